@@ -1,0 +1,38 @@
+#include "app/InfoCommand.h"
+
+#include "book/Book.h"
+#include "book/BookJson.h"
+#include "util/Error.h"
+
+#include <cstdio>
+
+int runInfoCommand(const QString& path) {
+    Book book;
+    QString status = QStringLiteral("ok");
+    QString message;
+    int exitCode = 0;
+    try {
+        if (book.OpenBook(path) == OpenResult::UnknownFormat) {
+            status = QStringLiteral("unknown-format");
+            message = Book::UnknownFormatMessage;
+            exitCode = 2;
+        }
+    } catch (const EError& e) {
+        status = QStringLiteral("error");
+        message = e.message();
+        exitCode = 1;
+    }
+    OrderedJson json = OrderedJson::object();
+    json.add(QStringLiteral("status"), status)
+        .add(QStringLiteral("message"), message)
+        .add(QStringLiteral("bookIsOpen"), book.BookIsOpen())
+        .add(QStringLiteral("caption"), book.caption())
+        .add(QStringLiteral("docRoot"), book.FDocRoot)
+        .add(QStringLiteral("metadata"), metadataJson(book))
+        .add(QStringLiteral("entries"), entriesJson(book))
+        .add(QStringLiteral("toc"), tocJson(book));
+    const QByteArray out = json.toJson();
+    fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    fflush(stdout);
+    return exitCode;
+}

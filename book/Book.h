@@ -1,0 +1,84 @@
+#pragma once
+
+#include "book/ArchiveReader.h"
+#include "book/PageInfo.h"
+#include "book/THRef.h"
+#include "book/TocTree.h"
+
+#include <QDomNode>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+/// How an open ended when it raised no error.
+enum class OpenResult {
+    Opened,        ///< the book model is read; the caller pages it and shows page 1
+    UnknownFormat, ///< "Unknown ebook format." is to be shown; the archive stays open
+};
+
+/// The state of the open book: the archive, the entry list, the metadata, the table of contents
+/// and the page table, and the caption the open leaves for the main window.
+class Book {
+public:
+    static inline const QString UnknownFormatMessage = QStringLiteral("Unknown ebook format.");
+    static inline const QString AppTitle = QStringLiteral("Pagolin");
+
+    Book();
+    ~Book();
+    Book(const Book&) = delete;
+    Book& operator=(const Book&) = delete;
+
+    /// Discards the previous book and reads the book file at `path`. Throws EArchiveError or
+    /// EXmlError; the state is then left as far as the open got.
+    OpenResult OpenBook(const QString& path);
+
+    /// True when an archive reader exists and holds a file name.
+    bool BookIsOpen() const;
+    /// Frees every entry and empties the list.
+    void ClearEntries();
+    /// Sets the caption to `text` + " - Pagolin" unless `text` is blank.
+    void SetBookCaption(const QString& text);
+
+    /// Index of `entry` in FItems, or -1.
+    int indexOf(const THRef* entry) const;
+    /// The window caption the last open left ("Pagolin" until a book sets it).
+    const QString& caption() const { return FCaption; }
+
+    QString FCurrBook;
+    int32_t FCurrPage = 0;
+    std::vector<TPageInfo> FPages;
+    int32_t FPageCount = 0;
+    std::vector<std::unique_ptr<THRef>> FItems;
+    std::unique_ptr<ArchiveReader> FEpub;
+    QString FDocRoot;
+    QString FFindString;
+    QString FMetaTitle;
+    QString FMetaCreator;
+    QString FMetaLang;
+    QString FMetaDesc;
+    QString FMetaPublisher;
+    QString FMetaRights;
+    QString FMetaIdent;
+    /// The spine's `idref`s in reading order, read on every open.
+    QStringList FSpine;
+    /// The table of contents (the tree `tvTOC` shows it).
+    TocTree FToc;
+
+private:
+    void resetForOpen();
+    QDomDocument loadDocument(const QString& name);
+    void readMetadata(const QDomNodeList& top);
+    void readGuide(const QDomNodeList& top);
+    OpenResult readManifest(const QDomNodeList& top, QString& ncxPath);
+    void readSpineOrder(const QDomNodeList& top);
+    void readNcx(const QString& ncxPath);
+    OpenResult buildTreeFromSpine(const QDomNodeList& top);
+    void AddNavPoints(TocNode* parent, const QDomNode& element);
+    THRef* appendEntry(THRef entry);
+
+    QString FCaption = AppTitle;
+};
+
+/// `s` without leading and trailing blanks and control characters.
+QString TrimBlanks(const QString& s);

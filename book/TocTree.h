@@ -1,0 +1,34 @@
+#pragma once
+
+#include "book/THRef.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+/// One node of the table of contents: its text and the entry it leads to (not owned; may be
+/// null). Several nodes may carry the same entry.
+struct TocNode {
+    QString text;
+    THRef* entry = nullptr;
+    TocNode* parent = nullptr;
+    std::vector<std::unique_ptr<TocNode>> children;
+};
+
+/// The table of contents as the book model builds it; the window shows a copy of it.
+class TocTree {
+public:
+    const std::vector<std::unique_ptr<TocNode>>& roots() const { return FRoots; }
+    bool isEmpty() const { return FRoots.empty(); }
+    void clear() { FRoots.clear(); }
+
+    TocNode* insertFirstRoot(const QString& text, THRef* entry);
+    /// Adds a node as the last child of `parent`, or as the last root when `parent` is null.
+    TocNode* append(TocNode* parent, const QString& text, THRef* entry);
+
+    /// The first root, or null.
+    TocNode* first() const { return FRoots.empty() ? nullptr : FRoots.front().get(); }
+
+private:
+    std::vector<std::unique_ptr<TocNode>> FRoots;
+};

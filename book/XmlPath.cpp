@@ -1,0 +1,100 @@
+#include "book/XmlPath.h"
+
+#include "util/Ascii.h"
+#include "util/Error.h"
+
+#include <QDomElement>
+#include <QDomNamedNodeMap>
+
+QDomDocument LoadXmlDocument(const QByteArray& data, const QString& what) {
+    QDomDocument doc;
+    QString reason;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(data, true, &reason, &line, &column)) {
+        if (data.isEmpty())
+            reason = QStringLiteral("the document is empty or missing");
+        throw EXmlError(QStringLiteral("The document \"%1\" is not well-formed XML: %2 (line %3)")
+                            .arg(what, reason)
+                            .arg(line));
+    }
+    return doc;
+}
+
+QDomNode FindChildNode(const QDomNodeList& nodes, const QString& name) {
+    if (name.isEmpty())
+        return {};
+    for (int i = 0; i < nodes.count(); ++i) {
+        const QDomNode node = nodes.item(i);
+        if (Ascii::equalsIgnoreCase(node.nodeName(), name))
+            return node;
+    }
+    return {};
+}
+
+QDomNode FindNodePath(const QDomNodeList& nodes, const QStringList& path) {
+    if (path.isEmpty())
+        return {};
+    QDomNode current = FindChildNode(nodes, path.first());
+    for (qsizetype k = 1; k < path.size() && !current.isNull(); ++k)
+        current = FindChildNode(current.childNodes(), path.at(k));
+    return current;
+}
+
+QString GetNodePathText(const QDomNodeList& nodes, const QStringList& path) {
+    const QDomNode node = FindNodePath(nodes, path);
+    return node.isNull() ? QString() : NodeText(node);
+}
+
+QString NodeText(const QDomNode& node) {
+    if (!node.isElement())
+        return node.nodeValue();
+    const QDomNodeList children = node.childNodes();
+    if (children.isEmpty())
+        return QString();
+    const QDomNode only = children.item(0);
+    if (children.count() == 1 && (only.isText() || only.isCDATASection()))
+        return only.nodeValue();
+    throw EXmlError(
+        QStringLiteral("Element \"%1\" does not contain a single text node").arg(node.nodeName()));
+}
+
+QDomNode FindNodeByNameAndNamespace(const QDomNodeList& nodes, const QString& name,
+                                    const QString& namespaceUri) {
+    for (int i = 0; i < nodes.count(); ++i) {
+        const QDomNode node = nodes.item(i);
+        if (!Ascii::equalsIgnoreCase(node.namespaceURI(), namespaceUri))
+            continue;
+        if (node.nodeName() == name || node.localName() == name)
+            return node;
+    }
+    return {};
+}
+
+namespace {
+
+// With namespace processing a prefixed attribute is stored under its local name; match the name
+// as written in the document.
+QDomNode findAttribute(const QDomNode& node, const QString& name) {
+    const QDomNamedNodeMap attrs = node.attributes();
+    const QDomNode direct = attrs.namedItem(name);
+    if (!direct.isNull() || !name.contains(u':'))
+        return direct;
+    for (int i = 0; i < attrs.count(); ++i) {
+        const QDomNode attr = attrs.item(i);
+        if (!attr.prefix().isEmpty() && attr.prefix() + u':' + attr.localName() == name)
+            return attr;
+    }
+    return {};
+}
+
+} // namespace
+
+QString AttributeText(const QDomNode& node, const QString& name) {
+    const QDomNode attr = findAttribute(node, name);
+    return attr.isNull() ? QString() : attr.nodeValue();
+}
+
+bool HasAttribute(const QDomNode& node, const QString& name) {
+    return !findAttribute(node, name).isNull();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QDomNode>
+#include <QDomNodeList>
+#include <QString>
+#include <QStringList>
+
+// Walking the book's XML documents by element names. Names are matched with their prefix as
+// written, ignoring the case of ASCII letters.
+
+/// Parses `data` as XML with namespace processing; whitespace-only text does not become nodes.
+/// Throws EXmlError with the parser's reason and line; `what` names the document in the message.
+QDomDocument LoadXmlDocument(const QByteArray& data, const QString& what);
+
+/// First node of `nodes` whose name equals `name` ignoring ASCII case; a null node when `name`
+/// is empty or nothing matches.
+QDomNode FindChildNode(const QDomNodeList& nodes, const QString& name);
+
+/// Follows `path` one level at a time, taking the first match at each level.
+QDomNode FindNodePath(const QDomNodeList& nodes, const QStringList& path);
+
+/// The text of the node FindNodePath finds, or an empty string when it finds none.
+QString GetNodePathText(const QDomNodeList& nodes, const QStringList& path);
+
+/// Text of a node: for an element, its only text or CDATA child, empty without children;
+/// throws EXmlError for any other content. For other nodes, their value.
+QString NodeText(const QDomNode& node);
+
+/// First node of `nodes` in namespace `namespaceUri` (compared ignoring ASCII case) whose
+/// qualified or local name equals `name` exactly.
+QDomNode FindNodeByNameAndNamespace(const QDomNodeList& nodes, const QString& name,
+                                    const QString& namespaceUri);
+
+/// Value of the attribute named exactly `name`, empty when absent.
+QString AttributeText(const QDomNode& node, const QString& name);
+/// True when the element carries an attribute named exactly `name`.
+bool HasAttribute(const QDomNode& node, const QString& name);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "tests/EpubWriter.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+/// A folder for the books of one test, removed afterwards.
+class BookFolder {
+public:
+    BookFolder() { QVERIFY2(FDir.isValid(), "cannot create a temporary folder"); }
+
+    /// Writes `writer` as `name` in the folder and returns the file's path.
+    QString write(const EpubWriter& writer, const QString& name = QStringLiteral("book.epub")) {
+        const QString path = FDir.filePath(name);
+        QString error;
+        if (!writer.write(path, &error))
+            qFatal("cannot write test book %s: %s", qPrintable(path), qPrintable(error));
+        return path;
+    }
+    /// Writes raw bytes as file `name`.
+    QString writeRaw(const QByteArray& bytes, const QString& name) {
+        const QString path = FDir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    QString path(const QString& name) const { return FDir.filePath(name); }
+
+private:
+    QTemporaryDir FDir;
+};
+
+/// A package document with the given metadata, manifest, spine and guide contents (inner XML).
+inline QByteArray opfXml(const QByteArray& metadata, const QByteArray& manifest,
+                         const QByteArray& spine, const QByteArray& guide = {}) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" "
+                     "unique-identifier=\"uid\">\n"
+                     "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+                     metadata + "</metadata>\n<manifest>" + manifest + "</manifest>\n";
+    if (!spine.isNull())
+        xml += "<spine toc=\"ncx\">" + spine + "</spine>\n";
+    if (!guide.isNull())
+        xml += "<guide>" + guide + "</guide>\n";
+    return xml + "</package>\n";
+}
+
+/// An NCX document whose navMap holds `navPoints` (inner XML).
+inline QByteArray ncxXml(const QByteArray& navPoints, const QByteArray& docTitle = "Book") {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
+           "<head/><docTitle><text>" +
+           docTitle + "</text></docTitle>\n<navMap>" + navPoints + "</navMap>\n</ncx>\n";
+}
+
+/// A navPoint with a label and a target, and `inner` nested inside after them.
+inline QByteArray navPoint(const QByteArray& label, const QByteArray& src,
+                           const QByteArray& inner = {}) {
+    return "<navPoint><navLabel><text>" + label + "</text></navLabel><content src=\"" + src +
+           "\"/>" + inner + "</navPoint>";
+}
+
+/// A small XHTML document with `body` as its body.
+inline QByteArray xhtml(const QByteArray& body, const QByteArray& head = {}) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>" +
+           head + "</head><body>" + body + "</body></html>\n";
+}

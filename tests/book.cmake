@@ -1,0 +1,6 @@
+pagolin_add_test(test_util SOURCES test_util.cpp LIBS pagolin_core)
+pagolin_add_test(test_archive SOURCES test_archive.cpp TestBooks.h LIBS pagolin_core)
+pagolin_add_test(test_xmlpath SOURCES test_xmlpath.cpp LIBS pagolin_core)
+pagolin_add_test(test_openbook SOURCES test_openbook.cpp TestBooks.h LIBS pagolin_core)
+pagolin_add_test(test_info_command SOURCES test_info_command.cpp TestBooks.h LIBS pagolin_core)
+add_dependencies(test_info_command pagolin)

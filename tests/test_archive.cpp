@@ -1,0 +1,133 @@
+#include "book/ArchiveReader.h"
+#include "tests/TestBooks.h"
+#include "util/Error.h"
+
+#include <QBuffer>
+#include <QTest>
+
+namespace {
+
+QByteArray extract(ArchiveReader& reader, const QString& name) {
+    QByteArray data;
+    QBuffer stream(&data);
+    stream.open(QIODevice::WriteOnly);
+    reader.extractToStream(name, stream);
+    return data;
+}
+
+} // namespace
+
+class ArchiveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void namesMatchIgnoringAsciiCase() {
+        BookFolder folder;
+        EpubWriter w;
+        w.add("META-INF/CONTAINER.XML", "<c/>").add("OEBPS/Text/Ch1.XHTML", "chapter");
+        ArchiveReader reader;
+        reader.setFileName(folder.write(w));
+        QCOMPARE(extract(reader, "META-INF/container.xml"), QByteArray("<c/>"));
+        QCOMPARE(extract(reader, "oebps/text/ch1.xhtml"), QByteArray("chapter"));
+        QCOMPARE(reader.entrySize("oebps/text/ch1.xhtml"), 7);
+    }
+
+    void missingEntryWritesNothing() {
+        BookFolder folder;
+        ArchiveReader reader;
+        reader.setFileName(folder.write(EpubWriter()));
+        QByteArray data;
+        QBuffer stream(&data);
+        stream.open(QIODevice::WriteOnly);
+        reader.extractToStream("OEBPS/none.html", stream);
+        reader.extractToStream("", stream);
+        QCOMPARE(data.size(), 0);
+        QCOMPARE(stream.pos(), 0);
+    }
+
+    void writesAtTheStreamPosition() {
+        BookFolder folder;
+        EpubWriter w;
+        w.add("a.txt", "abc");
+        ArchiveReader reader;
+        reader.setFileName(folder.write(w));
+        QByteArray data = "0123456";
+        QBuffer stream(&data);
+        stream.open(QIODevice::ReadWrite);
+        stream.seek(2);
+        reader.extractToStream("a.txt", stream);
+        QCOMPARE(data, QByteArray("01abc56"));
+    }
+
+    // Each damaged input gives a clear error naming the file; the name is taken only once the
+    // file exists and is not empty.
+    void damagedInput_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("nameTaken");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << "missing" << false << "does not exist";
+        QTest::newRow("empty file") << "empty" << false << "is empty";
+        QTest::newRow("not a zip") << "text" << true << "not a ZIP archive";
+        QTest::newRow("truncated zip") << "truncated" << true << "";
+        QTest::newRow("folder") << "folder" << false << "does not exist";
+    }
+    void damagedInput() {
+        QFETCH(QString, kind);
+        QFETCH(bool, nameTaken);
+        QFETCH(QString, reason);
+        BookFolder folder;
+        QString path = folder.path("book.epub");
+        if (kind == "empty") {
+            path = folder.writeRaw({}, "book.epub");
+        } else if (kind == "text") {
+            path = folder.writeRaw("This is not an archive at all.\n", "book.epub");
+        } else if (kind == "truncated") {
+            EpubWriter w;
+            w.add("META-INF/container.xml", QByteArray(5000, 'x'));
+            QFile f(folder.write(w));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray whole = f.readAll();
+            path = folder.writeRaw(whole.left(whole.size() / 2), "cut.epub");
+        } else if (kind == "folder") {
+            QVERIFY(QDir(folder.path("")).mkdir("dir.epub"));
+            path = folder.path("dir.epub");
+        }
+        ArchiveReader reader;
+        try {
+            reader.setFileName(path);
+            QFAIL("the open should have failed");
+        } catch (const EArchiveError& e) {
+            QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
+        }
+        QCOMPARE(reader.fileName().isEmpty(), !nameTaken);
+        QVERIFY(!reader.isOpen());
+        QVERIFY_THROWS_EXCEPTION(EArchiveError, extract(reader, "META-INF/container.xml"));
+    }
+
+    void extractWithoutArchiveFails() {
+        ArchiveReader reader;
+        QVERIFY_THROWS_EXCEPTION(EArchiveError, extract(reader, "a"));
+    }
+
+    // A few hundred kilobytes of archive that would inflate past the limit are refused before
+    // anything is inflated.
+    void zipBombIsRefused() {
+        BookFolder folder;
+        EpubWriter w;
+        w.add("OEBPS/bomb.html", QByteArray(ArchiveReader::MaxEntrySize + 1, '\0'));
+        const QString path = folder.write(w);
+        QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+        ArchiveReader reader;
+        reader.setFileName(path);
+        try {
+            extract(reader, "OEBPS/bomb.html");
+            QFAIL("the entry should have been refused");
+        } catch (const EArchiveError& e) {
+            QVERIFY2(e.message().contains("too large"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("OEBPS/bomb.html"), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ArchiveTest)
+#include "test_archive.moc"

@@ -1,0 +1,90 @@
+#include "tests/TestBooks.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+};
+
+Run info(const QString& path) {
+    QProcess p;
+    p.start(PAGOLIN_BINARY, {"--info", path});
+    p.waitForFinished(60000);
+    return {p.exitCode(), p.readAllStandardOutput()};
+}
+
+} // namespace
+
+class InfoCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void printsTheBookStateInItsFixedLayout() {
+        BookFolder folder;
+        EpubWriter w;
+        w.container("OEBPS/content.opf")
+            .add("OEBPS/content.opf",
+                 opfXml("<dc:title>T\xc3\xa9</dc:title>",
+                        "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                        "<item id=\"a\" href=\"a.html\"/>",
+                        ""))
+            .add("OEBPS/toc.ncx", ncxXml(navPoint("A", "a.html", navPoint("In A", "a.html#s"))));
+        const Run run = info(folder.write(w));
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray expectedStart = "{\n  \"status\": \"ok\",\n  \"message\": \"\",\n"
+                                         "  \"bookIsOpen\": true,\n"
+                                         "  \"caption\": \"T\xc3\xa9 - Pagolin\",\n"
+                                         "  \"docRoot\": \"OEBPS/\",\n  \"metadata\": {\n"
+                                         "    \"title\": \"T\xc3\xa9\",\n";
+        QVERIFY2(run.out.startsWith(expectedStart), run.out.constData());
+        const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+        const QJsonArray toc = json["toc"].toArray();
+        QCOMPARE(toc.size(), 1);
+        QCOMPARE(toc[0]["caption"].toString(), QString("A"));
+        QCOMPARE(toc[0]["entry"].toInt(), 1);
+        QCOMPARE(toc[0]["children"][0]["entry"].toInt(), 2);
+        QCOMPARE(json["entries"][2]["anchor"].toString(), QString("s"));
+        // The nested point stands after the label and the content: position 2.
+        QCOMPARE(json["entries"][2]["order"].toString(), QString("1.2"));
+    }
+
+    void statusAndExitCode_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("bookIsOpen");
+        QTest::newRow("unknown format") << "unknown" << 2 << "unknown-format" << true;
+        QTest::newRow("missing file") << "missing" << 1 << "error" << false;
+        QTest::newRow("not a zip") << "text" << 1 << "error" << true;
+    }
+    void statusAndExitCode() {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        QFETCH(QString, status);
+        QFETCH(bool, bookIsOpen);
+        BookFolder folder;
+        QString path = folder.path("none.epub");
+        if (kind == "unknown")
+            path = folder.write(EpubWriter().add("META-INF/container.xml", "<container/>"));
+        else if (kind == "text")
+            path = folder.writeRaw("text", "t.epub");
+        const Run run = info(path);
+        QCOMPARE(run.exitCode, exitCode);
+        const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(json["status"].toString(), status);
+        QCOMPARE(json["bookIsOpen"].toBool(), bookIsOpen);
+        QVERIFY(!json["message"].toString().isEmpty());
+        if (kind == "unknown")
+            QCOMPARE(json["message"].toString(), QString("Unknown ebook format."));
+        QVERIFY(json["caption"].toString().endsWith(" - Pagolin"));
+    }
+};
+
+QTEST_GUILESS_MAIN(InfoCommandTest)
+#include "test_info_command.moc"

@@ -1,0 +1,365 @@
+#include "book/Book.h"
+#include "tests/TestBooks.h"
+#include "util/Error.h"
+
+#include <QTest>
+
+namespace {
+
+const QByteArray Dc = "<dc:title>The Title</dc:title>";
+
+/// A book whose package document is OEBPS/content.opf, with `ncx` as OEBPS/toc.ncx when given.
+EpubWriter bookWith(const QByteArray& opf, const QByteArray& ncx = {}) {
+    EpubWriter w;
+    w.container("OEBPS/content.opf").add("OEBPS/content.opf", opf);
+    if (!ncx.isNull())
+        w.add("OEBPS/toc.ncx", ncx);
+    return w;
+}
+
+const QByteArray NcxItem = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+
+struct Opened {
+    std::unique_ptr<Book> book = std::make_unique<Book>();
+    OpenResult result = OpenResult::Opened;
+};
+
+Opened open(BookFolder& folder, const EpubWriter& w) {
+    Opened o;
+    o.result = o.book->OpenBook(folder.write(w));
+    return o;
+}
+
+QStringList captions(const std::vector<std::unique_ptr<TocNode>>& nodes) {
+    QStringList out;
+    for (const auto& n : nodes)
+        out << n->text;
+    return out;
+}
+
+QString hrefs(const Book& book) {
+    QStringList out;
+    for (const auto& e : book.FItems)
+        out << e->href;
+    return out.join(u' ');
+}
+
+} // namespace
+
+class OpenBookTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsMetadataEntriesAndNcxTree() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(
+            "<dc:title>\n  A Diary \t</dc:title><dc:creator> Ann </dc:creator>"
+            "<dc:language>en</dc:language><dc:description>About &amp; more</dc:description>"
+            "<dc:rights>CC</dc:rights><dc:identifier id=\"uid\">urn:x</dc:identifier>",
+            NcxItem + "<item id=\"ch1\" href=\"Text/Ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                      "<!-- a comment counts as a position -->"
+                      "<item id=\"ch2\" href=\"Text/ch2.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<itemref idref=\"ch1\"/><itemref idref=\"ch2\"/>");
+        const QByteArray ncx = ncxXml(navPoint("One", "Text/ch1.xhtml") +
+                                      navPoint("Two", "Text/ch2.xhtml"));
+        auto o = open(folder, bookWith(opf, ncx));
+        const Book& b = *o.book;
+        QCOMPARE(o.result, OpenResult::Opened);
+        QCOMPARE(b.FMetaTitle, QString("A Diary"));
+        QCOMPARE(b.FMetaCreator, QString(" Ann "));
+        QCOMPARE(b.FMetaDesc, QString("About & more"));
+        QCOMPARE(b.FMetaPublisher, QString());
+        QCOMPARE(b.FMetaIdent, QString("urn:x"));
+        QCOMPARE(b.caption(), QString("A Diary - Pagolin"));
+        QCOMPARE(b.FDocRoot, QString("OEBPS/"));
+        QCOMPARE(b.FItems.size(), size_t(3));
+        const THRef& ch1 = *b.FItems[1];
+        QCOMPARE(ch1.caption, QString("One"));
+        QCOMPARE(ch1.href, QString("text/ch1.xhtml"));
+        QCOMPARE(ch1.filename, QString("OEBPS/text/ch1.xhtml"));
+        QCOMPARE(ch1.order, QString("1"));
+        QCOMPARE(b.FItems[2]->order, QString("3"));
+        QCOMPARE(captions(b.FToc.roots()), QStringList({"One", "Two"}));
+        QCOMPARE(b.FToc.roots()[0]->entry, b.FItems[1].get());
+        QCOMPARE(b.FSpine, QStringList({"ch1", "ch2"}));
+        QCOMPARE(b.FCurrBook, folder.path("book.epub"));
+        QVERIFY(b.BookIsOpen());
+    }
+
+    void packageAtArchiveRoot() {
+        BookFolder folder;
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf", opfXml(Dc, "<item id=\"a\" href=\"A.html\"/>", "<itemref idref=\"a\"/>"));
+        auto o = open(folder, w);
+        QCOMPARE(o.book->FDocRoot, QString());
+        QCOMPARE(o.book->FItems[0]->filename, QString("a.html"));
+        QCOMPARE(o.book->FItems[0]->filename, o.book->FItems[0]->href);
+    }
+
+    void ncxMediaTypeIsCaseSensitive() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(
+            Dc, "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"Application/X-DTBNCX+XML\"/>"
+                "<item id=\"c1\" href=\"c1.html\"/>",
+            "<itemref idref=\"c1\"/>");
+        auto o = open(folder, bookWith(opf, ncxXml(navPoint("From NCX", "c1.html"))));
+        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"c1"}));
+    }
+
+    void elementNameCases() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(
+            Dc, "<ITEM id=\"big\" href=\"big.html\"/><Item id=\"mixed\" href=\"m.html\"/>",
+            "<itemref idref=\"big\"/>",
+            "<Reference type=\"cover\" href=\"c.html\" title=\"Not taken\"/>"
+            "<reference type=\"COVER\" href=\"Cover.html\" title=\"Cover\"/>");
+        auto o = open(folder, bookWith(opf));
+        QCOMPARE(hrefs(*o.book), QString("cover.html big.html m.html"));
+        QCOMPARE(o.book->FItems[0]->id, QString("cover"));
+        QCOMPARE(o.book->FItems[0]->order, QString("0"));
+        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Cover", "big"}));
+    }
+
+    void lastCoverReferenceComesFirst() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(Dc, "<item id=\"a\" href=\"a.html\"/>", "",
+                                      "<reference type=\"cover\" id=\"one\" href=\"1.html\" title=\"First\"/>"
+                                      "<reference type=\"cover\" id=\"two\" href=\"2.html\" title=\"Second\"/>");
+        auto o = open(folder, bookWith(opf));
+        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Second", "First"}));
+        QCOMPARE(o.book->FItems[1]->id, QString("twocover"));
+    }
+
+    void onlyTheFirstNcxIsRead() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(
+            Dc, NcxItem + "<item id=\"ncx2\" href=\"other.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                          "<item id=\"c1\" href=\"c1.html\"/>",
+            "<itemref idref=\"c1\"/>");
+        EpubWriter w = bookWith(opf, ncxXml(navPoint("First NCX", "c1.html")));
+        w.add("OEBPS/other.ncx", ncxXml(navPoint("Second NCX", "c1.html")));
+        auto o = open(folder, w);
+        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"First NCX"}));
+    }
+
+    void captionPrecedence_data() {
+        QTest::addColumn<QByteArray>("metadata");
+        QTest::addColumn<QByteArray>("docTitle");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("title wins") << QByteArray(Dc) << QByteArray("NCX title") << "The Title - Pagolin";
+        QTest::newRow("blank title, NCX docTitle")
+            << QByteArray("<dc:title>  </dc:title>") << QByteArray("NCX title") << "NCX title - Pagolin";
+        QTest::newRow("no title, blank docTitle")
+            << QByteArray() << QByteArray(" ") << "book.epub - Pagolin";
+    }
+    void captionPrecedence() {
+        QFETCH(QByteArray, metadata);
+        QFETCH(QByteArray, docTitle);
+        QFETCH(QString, caption);
+        BookFolder folder;
+        const QByteArray opf = opfXml(metadata, NcxItem + "<item id=\"c\" href=\"c.html\"/>", "");
+        auto o = open(folder, bookWith(opf, ncxXml(navPoint("C", "c.html"), docTitle)));
+        QCOMPARE(o.book->caption(), caption);
+    }
+
+    void nestedPointsWithFragments() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(
+            Dc, NcxItem + "<item id=\"a\" href=\"a.html\"/><item id=\"b\" href=\"b.html\"/>"
+                          "<item id=\"c\" href=\"c.html\"/>",
+            "");
+        // c.html has the order label 3; its two nested points stand at positions 2 and 3.
+        const QByteArray ncx = ncxXml(navPoint(
+            "Chapter C", "c.html",
+            navPoint("Part one", "c.html#P1") + navPoint("Part two", "C.HTML#Sec2")));
+        auto o = open(folder, bookWith(opf, ncx));
+        const Book& b = *o.book;
+        QCOMPARE(b.FItems.size(), size_t(6));
+        const THRef& p1 = *b.FItems[4];
+        const THRef& p2 = *b.FItems[5];
+        QCOMPARE(p1.order, QString("3.2"));
+        QCOMPARE(p2.order, QString("3.3"));
+        QCOMPARE(p1.anchor, QString("p1"));
+        QCOMPARE(p2.href, QString("c.html#sec2"));
+        QCOMPARE(p2.anchor, QString("sec2"));
+        QCOMPARE(p2.filename, QString("OEBPS/c.html"));
+        QCOMPARE(p2.id, QString("c"));
+        QCOMPARE(p2.caption, QString("Part two"));
+        const TocNode& chapter = *b.FToc.roots()[0];
+        QCOMPARE(chapter.entry, b.FItems[3].get());
+        QCOMPARE(captions(chapter.children), QStringList({"Part one", "Part two"}));
+    }
+
+    void duplicateWholeDocumentPoints() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(Dc, NcxItem + "<item id=\"a\" href=\"a.html\"/>", "");
+        auto o = open(folder, bookWith(opf, ncxXml(navPoint("First", "a.html") +
+                                                   navPoint("Second", "a.html"))));
+        const Book& b = *o.book;
+        QCOMPARE(b.FItems[1]->caption, QString("Second"));
+        QCOMPARE(captions(b.FToc.roots()), QStringList({"First", "Second"}));
+        QCOMPARE(b.FToc.roots()[0]->entry, b.FToc.roots()[1]->entry);
+        // A second point with the same fragment makes a second anchor entry.
+        auto again = open(folder, bookWith(opf, ncxXml(navPoint("X", "a.html#f") +
+                                                       navPoint("Y", "a.html#f"))));
+        QCOMPARE(again.book->FItems.size(), size_t(4));
+    }
+
+    void pointsThatDoNotFitAreLeftOut() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(Dc, NcxItem + "<item id=\"a\" href=\"a.html\"/>", "");
+        const QByteArray ncx = ncxXml(
+            navPoint("Elsewhere", "../OEBPS/a.html", navPoint("Nested", "a.html#x")) +
+            "<navPoint><navLabel><text>No content</text></navLabel>" +
+            navPoint("Nested2", "a.html") + "</navPoint>" +
+            "<navpoint><navLabel><text>lower</text></navLabel><content src=\"a.html\"/></navpoint>" +
+            "<navPoint><CONTENT src=\"a.html\"/></navPoint>" +
+            "<navPoint><content src=\"a.html#z\"/></navPoint>" +
+            "<navPoint><NAVLABEL><TEXT>Caps</TEXT></NAVLABEL><content src=\"a.html\"/></navPoint>");
+        auto o = open(folder, bookWith(opf, ncx));
+        const Book& b = *o.book;
+        // No label: the whole document keeps its caption, the fragment takes the document's.
+        QCOMPARE(captions(b.FToc.roots()), QStringList({"a", "a", "Caps"}));
+        QCOMPARE(b.FItems[1]->caption, QString("Caps"));
+        QCOMPARE(b.FItems.size(), size_t(3));
+    }
+
+    void spineFallback() {
+        BookFolder folder;
+        const QByteArray opf =
+            opfXml(Dc, "<item id=\"cover\" href=\"cover.html\"/><item id=\"c1\" href=\"c1.html\"/>",
+                   "<itemref idref=\"COVER\"/><itemref idref=\"none\"/><itemref/><itemref idref=\"c1\"/>",
+                   "<reference type=\"cover\" href=\"cover.html\" title=\"Cover page\"/>");
+        auto o = open(folder, bookWith(opf));
+        // The guide entry's id is "cover" too, so that spine item gives two nodes.
+        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Cover page", "Cover page", "cover", "c1"}));
+    }
+
+    void metadataUnderAnotherPrefixIsNotFound() {
+        BookFolder folder;
+        const QByteArray opf =
+            "<package xmlns='http://www.idpf.org/2007/opf'><metadata "
+            "xmlns:dcterms='http://purl.org/dc/elements/1.1/'><dcterms:title>T</dcterms:title>"
+            "</metadata><manifest><item id='a' href='a.html'/></manifest><spine/></package>";
+        auto o = open(folder, bookWith(opf));
+        QCOMPARE(o.book->FMetaTitle, QString());
+        QCOMPARE(o.book->caption(), QString("book.epub - Pagolin"));
+    }
+
+    void unknownFormat_data() {
+        QTest::addColumn<QByteArray>("container");
+        QTest::addColumn<QByteArray>("opf");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("no rootfile") << QByteArray("<container><rootfiles/></container>")
+                                     << QByteArray() << 0;
+        QTest::newRow("empty full-path")
+            << QByteArray("<container><rootfiles><rootfile full-path=''/></rootfiles></container>")
+            << QByteArray() << 0;
+        QTest::newRow("no manifest")
+            << QByteArray() << opfXml(Dc, "", "").replace("<manifest></manifest>", "") << 0;
+        QTest::newRow("no NCX and no spine")
+            << QByteArray() << opfXml(Dc, "<item id=\"a\" href=\"a.html\"/>", QByteArray()) << 1;
+        QTest::newRow("prefixed package")
+            << QByteArray()
+            << QByteArray("<opf:package xmlns:opf='http://www.idpf.org/2007/opf'><opf:manifest>"
+                          "<opf:item id='a' href='a.html'/></opf:manifest></opf:package>")
+            << 0;
+    }
+    void unknownFormat() {
+        QFETCH(QByteArray, container);
+        QFETCH(QByteArray, opf);
+        QFETCH(int, entries);
+        BookFolder folder;
+        EpubWriter w = bookWith(opf);
+        if (!container.isNull())
+            w.add("META-INF/container.xml", container);
+        auto o = open(folder, w);
+        QCOMPARE(o.result, OpenResult::UnknownFormat);
+        QVERIFY(o.book->BookIsOpen());
+        QCOMPARE(int(o.book->FItems.size()), entries);
+        QCOMPARE(o.book->FCurrBook, QString());
+    }
+
+    // Every damaged book ends the open with a clear error and leaves no book half-read.
+    void damagedBooks_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("bookIsOpen");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << "missing" << false << "does not exist";
+        QTest::newRow("empty file") << "empty" << false << "is empty";
+        QTest::newRow("not a zip") << "text" << true << "not a ZIP archive";
+        QTest::newRow("missing container") << "no-container" << true << "META-INF/container.xml";
+        QTest::newRow("missing package") << "no-package" << true << "OEBPS/content.opf";
+        QTest::newRow("missing ncx") << "no-ncx" << true << "OEBPS/toc.ncx";
+        QTest::newRow("malformed package") << "malformed" << true << "not well-formed";
+        QTest::newRow("description with markup")
+            << "text-node" << true << "Element \"dc:description\" does not contain a single text node";
+        QTest::newRow("huge entry") << "bomb" << true << "too large";
+    }
+    void damagedBooks() {
+        QFETCH(QString, kind);
+        QFETCH(bool, bookIsOpen);
+        QFETCH(QString, message);
+        BookFolder folder;
+        const QByteArray opf =
+            opfXml(Dc, NcxItem + "<item id=\"a\" href=\"a.html\"/>", "<itemref idref=\"a\"/>");
+        QString path = folder.path("book.epub");
+        EpubWriter w;
+        if (kind == "empty")
+            path = folder.writeRaw({}, "book.epub");
+        else if (kind == "text")
+            path = folder.writeRaw("plain text", "book.epub");
+        else if (kind == "no-container")
+            path = folder.write(w);
+        else if (kind == "no-package")
+            path = folder.write(w.container("OEBPS/content.opf"));
+        else if (kind == "no-ncx")
+            path = folder.write(bookWith(opf));
+        else if (kind == "malformed")
+            path = folder.write(bookWith("<package><manifest></package>"));
+        else if (kind == "text-node")
+            path = folder.write(bookWith(opfXml("<dc:description><p>x</p></dc:description>", "", "")));
+        else if (kind == "bomb")
+            path = folder.write(w.container("OEBPS/content.opf")
+                                    .add("OEBPS/content.opf", QByteArray(300 * 1024 * 1024, ' ')));
+        Book book;
+        try {
+            book.OpenBook(path);
+            QFAIL("the open should have failed");
+        } catch (const EError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        QCOMPARE(book.BookIsOpen(), bookIsOpen);
+        QCOMPARE(book.FCurrBook, QString());
+    }
+
+    void secondOpenStartsAfresh() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(
+            "<dc:title>First</dc:title><dc:publisher>P</dc:publisher>",
+            NcxItem + "<item id=\"a\" href=\"a.html\"/>", "");
+        Book book;
+        book.OpenBook(folder.write(bookWith(opf, ncxXml(navPoint("A", "a.html#x"))), "one.epub"));
+        book.FFindString = "word";
+        book.FCurrPage = 3;
+        book.FPages.push_back({1, 1, 0, "epub://local/a.html"});
+        book.FPageCount = 1;
+        const QByteArray opf2 = opfXml("<dc:title>Second</dc:title>",
+                                       "<item id=\"b\" href=\"b.html\"/>", "<itemref idref=\"b\"/>");
+        EpubWriter w2;
+        w2.container("content.opf").add("content.opf", opf2);
+        QCOMPARE(book.OpenBook(folder.write(w2, "two.epub")), OpenResult::Opened);
+        QCOMPARE(hrefs(book), QString("b.html"));
+        QCOMPARE(captions(book.FToc.roots()), QStringList({"b"}));
+        QCOMPARE(book.FDocRoot, QString());
+        QCOMPARE(book.FFindString, QString());
+        QCOMPARE(book.FCurrPage, 0);
+        QVERIFY(book.FPages.empty());
+        QCOMPARE(book.FPageCount, 0);
+        QCOMPARE(book.FMetaPublisher, QString());
+        QCOMPARE(book.caption(), QString("Second - Pagolin"));
+    }
+};
+
+QTEST_GUILESS_MAIN(OpenBookTest)
+#include "test_openbook.moc"

@@ -1,0 +1,73 @@
+#include "util/Ascii.h"
+#include "util/OrderedJson.h"
+#include "util/Utils.h"
+
+#include <QTest>
+
+class UtilTest : public QObject {
+    Q_OBJECT
+private slots:
+    void splitAtChar_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QChar>("sep");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("rest");
+        QTest::newRow("found") << "7 / 240" << QChar(u'/') << "7 " << " 240";
+        QTest::newRow("absent") << "12" << QChar(u'/') << "12" << "";
+        QTest::newRow("first of two") << "a#b#c" << QChar(u'#') << "a" << "b#c";
+        QTest::newRow("at start") << "#x" << QChar(u'#') << "" << "x";
+        QTest::newRow("empty") << "" << QChar(u'#') << "" << "";
+    }
+    void splitAtChar() {
+        QFETCH(QString, input);
+        QFETCH(QChar, sep);
+        QFETCH(QString, before);
+        QFETCH(QString, rest);
+        QCOMPARE(SplitAtChar(input, sep), before);
+        QCOMPARE(input, rest);
+    }
+
+    void strToFloatAnySep_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("dot") << "1.5" << 1.5;
+        QTest::newRow("comma") << "1,5" << 1.5;
+        QTest::newRow("integer") << "2" << 2.0;
+        QTest::newRow("two hundredths") << "1.01" << 1.01;
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("word") << "abc" << 0.0;
+        QTest::newRow("html") << "<html>" << 0.0;
+    }
+    void strToFloatAnySep() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(StrToFloatAnySep(text), value);
+    }
+
+    void textInListIgnoresAsciiCaseOnly() {
+        const QStringList ext = {".html", ".xhtml", ".htm"};
+        QVERIFY(TextInList(".XHTML", ext));
+        QVERIFY(TextInList(".htm", ext));
+        QVERIFY(!TextInList(".html#s1", ext));
+        QVERIFY(!TextInList("", ext));
+        // Only A-Z fold: a dotless capital I does not equal i.
+        QVERIFY(!TextInList(QString::fromUtf8("\xc4\xb0"), {"i"}));
+        QCOMPARE(Ascii::lower(QString::fromUtf8("\xc3\x84" "Bc")), QString::fromUtf8("\xc3\x84" "bc"));
+    }
+
+    void tempDirEndsWithDelimiter() {
+        QVERIFY(GetTempDir().endsWith(u'/'));
+    }
+
+    void orderedJsonKeepsMemberOrderAndEscapes() {
+        OrderedJson o = OrderedJson::object();
+        o.add("z", 1).add("a", QString::fromUtf8("q\"\\\n\x01\xc3\xa9")).add("n", OrderedJson());
+        o.add("list", OrderedJson::array()).add("t", true);
+        QCOMPARE(o.toJson(),
+                 QByteArray("{\n  \"z\": 1,\n  \"a\": \"q\\\"\\\\\\n\\u0001\xc3\xa9\",\n"
+                            "  \"n\": null,\n  \"list\": [],\n  \"t\": true\n}\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(UtilTest)
+#include "test_util.moc"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+/// Base of every error the program raises. The message is what the user sees in the error box.
+class EError : public std::exception {
+public:
+    explicit EError(const QString& message) : FMessage(message), FUtf8(message.toUtf8()) {}
+    const QString& message() const noexcept { return FMessage; }
+    const char* what() const noexcept override { return FUtf8.constData(); }
+
+private:
+    QString FMessage;
+    QByteArray FUtf8;
+};
+
+/// A book file that cannot be opened or read as an archive.
+class EArchiveError : public EError {
+public:
+    using EError::EError;
+};
+
+/// A book document that is not well-formed XML, or an element read as text that holds no single text.
+class EXmlError : public EError {
+public:
+    using EError::EError;
+};

@@ -1,0 +1,105 @@
+#include "util/OrderedJson.h"
+
+#include <cmath>
+
+namespace {
+
+void writeString(QByteArray& out, const QString& s) {
+    out += '"';
+    for (const char ch : s.toUtf8()) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20)
+                out += QByteArray("\\u") + QByteArray::number(c, 16).rightJustified(4, '0');
+            else
+                out += char(c);
+        }
+    }
+    out += '"';
+}
+
+void writeNumber(QByteArray& out, double n) {
+    if (std::isfinite(n) && n == std::floor(n) && std::fabs(n) < 1e15)
+        out += QByteArray::number(qint64(n));
+    else if (std::isfinite(n))
+        out += QByteArray::number(n, 'g', 17);
+    else
+        out += "null";
+}
+
+QByteArray indent(int level) { return QByteArray(level * 2, ' '); }
+
+} // namespace
+
+OrderedJson OrderedJson::object() {
+    OrderedJson v;
+    v.FValue = Object{};
+    return v;
+}
+
+OrderedJson OrderedJson::array() {
+    OrderedJson v;
+    v.FValue = Array{};
+    return v;
+}
+
+OrderedJson& OrderedJson::add(const QString& key, OrderedJson value) {
+    std::get<Object>(FValue).members.emplace_back(key, std::move(value));
+    return *this;
+}
+
+OrderedJson& OrderedJson::append(OrderedJson value) {
+    std::get<Array>(FValue).items.push_back(std::move(value));
+    return *this;
+}
+
+QByteArray OrderedJson::toJson() const {
+    QByteArray out;
+    write(out, 0);
+    out += '\n';
+    return out;
+}
+
+void OrderedJson::write(QByteArray& out, int level) const {
+    if (std::holds_alternative<std::monostate>(FValue)) {
+        out += "null";
+    } else if (const bool* b = std::get_if<bool>(&FValue)) {
+        out += *b ? "true" : "false";
+    } else if (const double* n = std::get_if<double>(&FValue)) {
+        writeNumber(out, *n);
+    } else if (const QString* s = std::get_if<QString>(&FValue)) {
+        writeString(out, *s);
+    } else if (const Object* o = std::get_if<Object>(&FValue)) {
+        if (o->members.empty()) {
+            out += "{}";
+            return;
+        }
+        out += "{\n";
+        for (size_t i = 0; i < o->members.size(); ++i) {
+            out += indent(level + 1);
+            writeString(out, o->members[i].first);
+            out += ": ";
+            o->members[i].second.write(out, level + 1);
+            out += i + 1 < o->members.size() ? ",\n" : "\n";
+        }
+        out += indent(level) + '}';
+    } else if (const Array* a = std::get_if<Array>(&FValue)) {
+        if (a->items.empty()) {
+            out += "[]";
+            return;
+        }
+        out += "[\n";
+        for (size_t i = 0; i < a->items.size(); ++i) {
+            out += indent(level + 1);
+            a->items[i].write(out, level + 1);
+            out += i + 1 < a->items.size() ? ",\n" : "\n";
+        }
+        out += indent(level) + ']';
+    }
+}
