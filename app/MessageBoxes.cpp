@@ -23,17 +23,25 @@ QMessageBox::StandardButton show(QMessageBox::Icon icon, const QString& text,
 
 } // namespace
 
-void setMessageBoxResponder(MessageBoxResponder r) { responder() = std::move(r); }
+void setMessageBoxResponder(MessageBoxResponder r) {
+    responder() = std::move(r);
+}
 
 QMessageBox::StandardButton AskQuestion(const QString& text, QMessageBox::StandardButtons buttons) {
     return show(QMessageBox::Question, text, buttons);
 }
 
-void ShowInfo(const QString& text) { show(QMessageBox::NoIcon, text, QMessageBox::Ok); }
+void ShowInfo(const QString& text) {
+    show(QMessageBox::NoIcon, text, QMessageBox::Ok);
+}
 
-void ShowMessage(const QString& text) { show(QMessageBox::NoIcon, text, QMessageBox::Ok); }
+void ShowMessage(const QString& text) {
+    show(QMessageBox::NoIcon, text, QMessageBox::Ok);
+}
 
-void ShowError(const QString& text) { show(QMessageBox::Critical, text, QMessageBox::Ok); }
+void ShowError(const QString& text) {
+    show(QMessageBox::Critical, text, QMessageBox::Ok);
+}
 
 QString ErrorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar(u'.'))
@@ -41,4 +49,6 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
-void ShowErrorBox(const QString& message) { ShowError(ErrorBoxText(message)); }
+void ShowErrorBox(const QString& message) {
+    ShowError(ErrorBoxText(message));
+}

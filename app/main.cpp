@@ -1,8 +1,31 @@
 #include "app/CommandLine.h"
 #include "app/InfoCommand.h"
+#include "app/MainWindow.h"
+#include "app/PagolinApplication.h"
+#include "app/ProcessLocks.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// The web engine's sandbox refuses to start as root; only then is it turned off.
+void allowEngineAsRoot() {
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+int runWindow(int argc, char* argv[], const CommandLine& cl) {
+    allowEngineAsRoot();
+    PagolinApplication app(argc, argv);
+    takeProcessLocks();
+    MainWindow window(cl.file.isEmpty() ? QStringList() : QStringList{cl.file});
+    window.show();
+    return app.exec();
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QStringList args;
@@ -25,6 +48,5 @@ int main(int argc, char* argv[]) {
     case CommandLine::Mode::Window:
         break;
     }
-    fputs("pagolin: the reader window is not available in this build; use --info FILE\n", stderr);
-    return 1;
+    return runWindow(argc, argv, cl);
 }

@@ -34,7 +34,9 @@ QString openFailure(const QString& path, int code) {
 
 ArchiveReader::ArchiveReader() = default;
 
-ArchiveReader::~ArchiveReader() { close(); }
+ArchiveReader::~ArchiveReader() {
+    close();
+}
 
 void ArchiveReader::close() {
     if (FZip) {
@@ -46,7 +48,8 @@ void ArchiveReader::close() {
 void ArchiveReader::setFileName(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
-        throw EArchiveError(QStringLiteral("Cannot open \"%1\": the file does not exist").arg(path));
+        throw EArchiveError(
+            QStringLiteral("Cannot open \"%1\": the file does not exist").arg(path));
     if (info.size() == 0)
         throw EArchiveError(QStringLiteral("Cannot open \"%1\": the file is empty").arg(path));
 
@@ -79,7 +82,8 @@ void ArchiveReader::extractToStream(const QString& name, QIODevice& stream) {
     if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
         st.size > zip_uint64_t(MaxEntrySize)) {
         throw EArchiveError(
-            QStringLiteral("The entry \"%1\" of \"%2\" is too large (%3 bytes; at most %4 are read)")
+            QStringLiteral(
+                "The entry \"%1\" of \"%2\" is too large (%3 bytes; at most %4 are read)")
                 .arg(name, FFileName)
                 .arg(qulonglong(st.size))
                 .arg(MaxEntrySize));

@@ -39,9 +39,13 @@ Book::~Book() {
     ClearEntries();
 }
 
-bool Book::BookIsOpen() const { return FEpub && !FEpub->fileName().isEmpty(); }
+bool Book::BookIsOpen() const {
+    return FEpub && !FEpub->fileName().isEmpty();
+}
 
-void Book::ClearEntries() { FItems.clear(); }
+void Book::ClearEntries() {
+    FItems.clear();
+}
 
 void Book::SetBookCaption(const QString& text) {
     if (!TrimBlanks(text).isEmpty())

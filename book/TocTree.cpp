@@ -22,4 +22,3 @@ TocNode* TocTree::append(TocNode* parent, const QString& text, THRef* entry) {
     list.push_back(makeNode(parent, text, entry));
     return list.back().get();
 }
-

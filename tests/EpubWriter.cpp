@@ -3,7 +3,9 @@
 #include <QFile>
 #include <zip.h>
 
-EpubWriter::EpubWriter() { addStored(QStringLiteral("mimetype"), "application/epub+zip"); }
+EpubWriter::EpubWriter() {
+    addStored(QStringLiteral("mimetype"), "application/epub+zip");
+}
 
 EpubWriter& EpubWriter::put(Entry entry) {
     for (Entry& e : FEntries) {
@@ -53,7 +55,8 @@ bool EpubWriter::write(const QString& path, QString* error) const {
         return fail(QStringLiteral("cannot create %1 (libzip error %2)").arg(path).arg(code));
     for (const Entry& e : FEntries) {
         // libzip reads the buffers at zip_close; FEntries outlives that call.
-        zip_source_t* src = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
+        zip_source_t* src =
+            zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
         const zip_int64_t index =
             src ? zip_file_add(za, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {

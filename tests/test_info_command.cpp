@@ -29,11 +29,12 @@ private slots:
         BookFolder folder;
         EpubWriter w;
         w.container("OEBPS/content.opf")
-            .add("OEBPS/content.opf",
-                 opfXml("<dc:title>T\xc3\xa9</dc:title>",
-                        "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
-                        "<item id=\"a\" href=\"a.html\"/>",
-                        ""))
+            .add(
+                "OEBPS/content.opf",
+                opfXml("<dc:title>T\xc3\xa9</dc:title>",
+                       "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                       "<item id=\"a\" href=\"a.html\"/>",
+                       ""))
             .add("OEBPS/toc.ncx", ncxXml(navPoint("A", "a.html", navPoint("In A", "a.html#s"))));
         const Run run = info(folder.write(w));
         QCOMPARE(run.exitCode, 0);

@@ -17,7 +17,8 @@ EpubWriter bookWith(const QByteArray& opf, const QByteArray& ncx = {}) {
     return w;
 }
 
-const QByteArray NcxItem = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+const QByteArray NcxItem =
+    "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
 
 struct Opened {
     std::unique_ptr<Book> book = std::make_unique<Book>();
@@ -55,12 +56,13 @@ private slots:
             "<dc:title>\n  A Diary \t</dc:title><dc:creator> Ann </dc:creator>"
             "<dc:language>en</dc:language><dc:description>About &amp; more</dc:description>"
             "<dc:rights>CC</dc:rights><dc:identifier id=\"uid\">urn:x</dc:identifier>",
-            NcxItem + "<item id=\"ch1\" href=\"Text/Ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-                      "<!-- a comment counts as a position -->"
-                      "<item id=\"ch2\" href=\"Text/ch2.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            NcxItem +
+                "<item id=\"ch1\" href=\"Text/Ch1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                "<!-- a comment counts as a position -->"
+                "<item id=\"ch2\" href=\"Text/ch2.xhtml\" media-type=\"application/xhtml+xml\"/>",
             "<itemref idref=\"ch1\"/><itemref idref=\"ch2\"/>");
-        const QByteArray ncx = ncxXml(navPoint("One", "Text/ch1.xhtml") +
-                                      navPoint("Two", "Text/ch2.xhtml"));
+        const QByteArray ncx =
+            ncxXml(navPoint("One", "Text/ch1.xhtml") + navPoint("Two", "Text/ch2.xhtml"));
         auto o = open(folder, bookWith(opf, ncx));
         const Book& b = *o.book;
         QCOMPARE(o.result, OpenResult::Opened);
@@ -89,7 +91,8 @@ private slots:
         BookFolder folder;
         EpubWriter w;
         w.container("content.opf")
-            .add("content.opf", opfXml(Dc, "<item id=\"a\" href=\"A.html\"/>", "<itemref idref=\"a\"/>"));
+            .add("content.opf",
+                 opfXml(Dc, "<item id=\"a\" href=\"A.html\"/>", "<itemref idref=\"a\"/>"));
         auto o = open(folder, w);
         QCOMPARE(o.book->FDocRoot, QString());
         QCOMPARE(o.book->FItems[0]->filename, QString("a.html"));
@@ -98,21 +101,22 @@ private slots:
 
     void ncxMediaTypeIsCaseSensitive() {
         BookFolder folder;
-        const QByteArray opf = opfXml(
-            Dc, "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"Application/X-DTBNCX+XML\"/>"
-                "<item id=\"c1\" href=\"c1.html\"/>",
-            "<itemref idref=\"c1\"/>");
+        const QByteArray opf =
+            opfXml(Dc,
+                   "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"Application/X-DTBNCX+XML\"/>"
+                   "<item id=\"c1\" href=\"c1.html\"/>",
+                   "<itemref idref=\"c1\"/>");
         auto o = open(folder, bookWith(opf, ncxXml(navPoint("From NCX", "c1.html"))));
         QCOMPARE(captions(o.book->FToc.roots()), QStringList({"c1"}));
     }
 
     void elementNameCases() {
         BookFolder folder;
-        const QByteArray opf = opfXml(
-            Dc, "<ITEM id=\"big\" href=\"big.html\"/><Item id=\"mixed\" href=\"m.html\"/>",
-            "<itemref idref=\"big\"/>",
-            "<Reference type=\"cover\" href=\"c.html\" title=\"Not taken\"/>"
-            "<reference type=\"COVER\" href=\"Cover.html\" title=\"Cover\"/>");
+        const QByteArray opf =
+            opfXml(Dc, "<ITEM id=\"big\" href=\"big.html\"/><Item id=\"mixed\" href=\"m.html\"/>",
+                   "<itemref idref=\"big\"/>",
+                   "<Reference type=\"cover\" href=\"c.html\" title=\"Not taken\"/>"
+                   "<reference type=\"COVER\" href=\"Cover.html\" title=\"Cover\"/>");
         auto o = open(folder, bookWith(opf));
         QCOMPARE(hrefs(*o.book), QString("cover.html big.html m.html"));
         QCOMPARE(o.book->FItems[0]->id, QString("cover"));
@@ -122,9 +126,10 @@ private slots:
 
     void lastCoverReferenceComesFirst() {
         BookFolder folder;
-        const QByteArray opf = opfXml(Dc, "<item id=\"a\" href=\"a.html\"/>", "",
-                                      "<reference type=\"cover\" id=\"one\" href=\"1.html\" title=\"First\"/>"
-                                      "<reference type=\"cover\" id=\"two\" href=\"2.html\" title=\"Second\"/>");
+        const QByteArray opf =
+            opfXml(Dc, "<item id=\"a\" href=\"a.html\"/>", "",
+                   "<reference type=\"cover\" id=\"one\" href=\"1.html\" title=\"First\"/>"
+                   "<reference type=\"cover\" id=\"two\" href=\"2.html\" title=\"Second\"/>");
         auto o = open(folder, bookWith(opf));
         QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Second", "First"}));
         QCOMPARE(o.book->FItems[1]->id, QString("twocover"));
@@ -133,8 +138,10 @@ private slots:
     void onlyTheFirstNcxIsRead() {
         BookFolder folder;
         const QByteArray opf = opfXml(
-            Dc, NcxItem + "<item id=\"ncx2\" href=\"other.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
-                          "<item id=\"c1\" href=\"c1.html\"/>",
+            Dc,
+            NcxItem +
+                "<item id=\"ncx2\" href=\"other.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                "<item id=\"c1\" href=\"c1.html\"/>",
             "<itemref idref=\"c1\"/>");
         EpubWriter w = bookWith(opf, ncxXml(navPoint("First NCX", "c1.html")));
         w.add("OEBPS/other.ncx", ncxXml(navPoint("Second NCX", "c1.html")));
@@ -146,9 +153,11 @@ private slots:
         QTest::addColumn<QByteArray>("metadata");
         QTest::addColumn<QByteArray>("docTitle");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("title wins") << QByteArray(Dc) << QByteArray("NCX title") << "The Title - Pagolin";
+        QTest::newRow("title wins")
+            << QByteArray(Dc) << QByteArray("NCX title") << "The Title - Pagolin";
         QTest::newRow("blank title, NCX docTitle")
-            << QByteArray("<dc:title>  </dc:title>") << QByteArray("NCX title") << "NCX title - Pagolin";
+            << QByteArray("<dc:title>  </dc:title>") << QByteArray("NCX title")
+            << "NCX title - Pagolin";
         QTest::newRow("no title, blank docTitle")
             << QByteArray() << QByteArray(" ") << "book.epub - Pagolin";
     }
@@ -164,14 +173,15 @@ private slots:
 
     void nestedPointsWithFragments() {
         BookFolder folder;
-        const QByteArray opf = opfXml(
-            Dc, NcxItem + "<item id=\"a\" href=\"a.html\"/><item id=\"b\" href=\"b.html\"/>"
-                          "<item id=\"c\" href=\"c.html\"/>",
-            "");
+        const QByteArray opf =
+            opfXml(Dc,
+                   NcxItem + "<item id=\"a\" href=\"a.html\"/><item id=\"b\" href=\"b.html\"/>"
+                             "<item id=\"c\" href=\"c.html\"/>",
+                   "");
         // c.html has the order label 3; its two nested points stand at positions 2 and 3.
-        const QByteArray ncx = ncxXml(navPoint(
-            "Chapter C", "c.html",
-            navPoint("Part one", "c.html#P1") + navPoint("Part two", "C.HTML#Sec2")));
+        const QByteArray ncx = ncxXml(
+            navPoint("Chapter C", "c.html",
+                     navPoint("Part one", "c.html#P1") + navPoint("Part two", "C.HTML#Sec2")));
         auto o = open(folder, bookWith(opf, ncx));
         const Book& b = *o.book;
         QCOMPARE(b.FItems.size(), size_t(6));
@@ -193,15 +203,16 @@ private slots:
     void duplicateWholeDocumentPoints() {
         BookFolder folder;
         const QByteArray opf = opfXml(Dc, NcxItem + "<item id=\"a\" href=\"a.html\"/>", "");
-        auto o = open(folder, bookWith(opf, ncxXml(navPoint("First", "a.html") +
-                                                   navPoint("Second", "a.html"))));
+        auto o =
+            open(folder,
+                 bookWith(opf, ncxXml(navPoint("First", "a.html") + navPoint("Second", "a.html"))));
         const Book& b = *o.book;
         QCOMPARE(b.FItems[1]->caption, QString("Second"));
         QCOMPARE(captions(b.FToc.roots()), QStringList({"First", "Second"}));
         QCOMPARE(b.FToc.roots()[0]->entry, b.FToc.roots()[1]->entry);
         // A second point with the same fragment makes a second anchor entry.
-        auto again = open(folder, bookWith(opf, ncxXml(navPoint("X", "a.html#f") +
-                                                       navPoint("Y", "a.html#f"))));
+        auto again = open(
+            folder, bookWith(opf, ncxXml(navPoint("X", "a.html#f") + navPoint("Y", "a.html#f"))));
         QCOMPARE(again.book->FItems.size(), size_t(4));
     }
 
@@ -212,7 +223,8 @@ private slots:
             navPoint("Elsewhere", "../OEBPS/a.html", navPoint("Nested", "a.html#x")) +
             "<navPoint><navLabel><text>No content</text></navLabel>" +
             navPoint("Nested2", "a.html") + "</navPoint>" +
-            "<navpoint><navLabel><text>lower</text></navLabel><content src=\"a.html\"/></navpoint>" +
+            "<navpoint><navLabel><text>lower</text></navLabel><content "
+            "src=\"a.html\"/></navpoint>" +
             "<navPoint><CONTENT src=\"a.html\"/></navPoint>" +
             "<navPoint><content src=\"a.html#z\"/></navPoint>" +
             "<navPoint><NAVLABEL><TEXT>Caps</TEXT></NAVLABEL><content src=\"a.html\"/></navPoint>");
@@ -226,13 +238,14 @@ private slots:
 
     void spineFallback() {
         BookFolder folder;
-        const QByteArray opf =
-            opfXml(Dc, "<item id=\"cover\" href=\"cover.html\"/><item id=\"c1\" href=\"c1.html\"/>",
-                   "<itemref idref=\"COVER\"/><itemref idref=\"none\"/><itemref/><itemref idref=\"c1\"/>",
-                   "<reference type=\"cover\" href=\"cover.html\" title=\"Cover page\"/>");
+        const QByteArray opf = opfXml(
+            Dc, "<item id=\"cover\" href=\"cover.html\"/><item id=\"c1\" href=\"c1.html\"/>",
+            "<itemref idref=\"COVER\"/><itemref idref=\"none\"/><itemref/><itemref idref=\"c1\"/>",
+            "<reference type=\"cover\" href=\"cover.html\" title=\"Cover page\"/>");
         auto o = open(folder, bookWith(opf));
         // The guide entry's id is "cover" too, so that spine item gives two nodes.
-        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Cover page", "Cover page", "cover", "c1"}));
+        QCOMPARE(captions(o.book->FToc.roots()),
+                 QStringList({"Cover page", "Cover page", "cover", "c1"}));
     }
 
     void metadataUnderAnotherPrefixIsNotFound() {
@@ -250,8 +263,8 @@ private slots:
         QTest::addColumn<QByteArray>("container");
         QTest::addColumn<QByteArray>("opf");
         QTest::addColumn<int>("entries");
-        QTest::newRow("no rootfile") << QByteArray("<container><rootfiles/></container>")
-                                     << QByteArray() << 0;
+        QTest::newRow("no rootfile")
+            << QByteArray("<container><rootfiles/></container>") << QByteArray() << 0;
         QTest::newRow("empty full-path")
             << QByteArray("<container><rootfiles><rootfile full-path=''/></rootfiles></container>")
             << QByteArray() << 0;
@@ -293,7 +306,8 @@ private slots:
         QTest::newRow("missing ncx") << "no-ncx" << true << "OEBPS/toc.ncx";
         QTest::newRow("malformed package") << "malformed" << true << "not well-formed";
         QTest::newRow("description with markup")
-            << "text-node" << true << "Element \"dc:description\" does not contain a single text node";
+            << "text-node" << true
+            << "Element \"dc:description\" does not contain a single text node";
         QTest::newRow("huge entry") << "bomb" << true << "too large";
     }
     void damagedBooks() {
@@ -318,7 +332,8 @@ private slots:
         else if (kind == "malformed")
             path = folder.write(bookWith("<package><manifest></package>"));
         else if (kind == "text-node")
-            path = folder.write(bookWith(opfXml("<dc:description><p>x</p></dc:description>", "", "")));
+            path =
+                folder.write(bookWith(opfXml("<dc:description><p>x</p></dc:description>", "", "")));
         else if (kind == "bomb")
             path = folder.write(w.container("OEBPS/content.opf")
                                     .add("OEBPS/content.opf", QByteArray(300 * 1024 * 1024, ' ')));
@@ -335,17 +350,17 @@ private slots:
 
     void secondOpenStartsAfresh() {
         BookFolder folder;
-        const QByteArray opf = opfXml(
-            "<dc:title>First</dc:title><dc:publisher>P</dc:publisher>",
-            NcxItem + "<item id=\"a\" href=\"a.html\"/>", "");
+        const QByteArray opf = opfXml("<dc:title>First</dc:title><dc:publisher>P</dc:publisher>",
+                                      NcxItem + "<item id=\"a\" href=\"a.html\"/>", "");
         Book book;
         book.OpenBook(folder.write(bookWith(opf, ncxXml(navPoint("A", "a.html#x"))), "one.epub"));
         book.FFindString = "word";
         book.FCurrPage = 3;
         book.FPages.push_back({1, 1, 0, "epub://local/a.html"});
         book.FPageCount = 1;
-        const QByteArray opf2 = opfXml("<dc:title>Second</dc:title>",
-                                       "<item id=\"b\" href=\"b.html\"/>", "<itemref idref=\"b\"/>");
+        const QByteArray opf2 =
+            opfXml("<dc:title>Second</dc:title>", "<item id=\"b\" href=\"b.html\"/>",
+                   "<itemref idref=\"b\"/>");
         EpubWriter w2;
         w2.container("content.opf").add("content.opf", opf2);
         QCOMPARE(book.OpenBook(folder.write(w2, "two.epub")), OpenResult::Opened);

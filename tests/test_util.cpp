@@ -12,11 +12,16 @@ private slots:
         QTest::addColumn<QChar>("sep");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("rest");
-        QTest::newRow("found") << "7 / 240" << QChar(u'/') << "7 " << " 240";
-        QTest::newRow("absent") << "12" << QChar(u'/') << "12" << "";
-        QTest::newRow("first of two") << "a#b#c" << QChar(u'#') << "a" << "b#c";
-        QTest::newRow("at start") << "#x" << QChar(u'#') << "" << "x";
-        QTest::newRow("empty") << "" << QChar(u'#') << "" << "";
+        QTest::newRow("found") << "7 / 240" << QChar(u'/') << "7 "
+                               << " 240";
+        QTest::newRow("absent") << "12" << QChar(u'/') << "12"
+                                << "";
+        QTest::newRow("first of two") << "a#b#c" << QChar(u'#') << "a"
+                                      << "b#c";
+        QTest::newRow("at start") << "#x" << QChar(u'#') << ""
+                                  << "x";
+        QTest::newRow("empty") << "" << QChar(u'#') << ""
+                               << "";
     }
     void splitAtChar() {
         QFETCH(QString, input);
@@ -52,12 +57,13 @@ private slots:
         QVERIFY(!TextInList("", ext));
         // Only A-Z fold: a dotless capital I does not equal i.
         QVERIFY(!TextInList(QString::fromUtf8("\xc4\xb0"), {"i"}));
-        QCOMPARE(Ascii::lower(QString::fromUtf8("\xc3\x84" "Bc")), QString::fromUtf8("\xc3\x84" "bc"));
+        QCOMPARE(Ascii::lower(QString::fromUtf8("\xc3\x84"
+                                                "Bc")),
+                 QString::fromUtf8("\xc3\x84"
+                                   "bc"));
     }
 
-    void tempDirEndsWithDelimiter() {
-        QVERIFY(GetTempDir().endsWith(u'/'));
-    }
+    void tempDirEndsWithDelimiter() { QVERIFY(GetTempDir().endsWith(u'/')); }
 
     void orderedJsonKeepsMemberOrderAndEscapes() {
         OrderedJson o = OrderedJson::object();

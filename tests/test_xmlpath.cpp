@@ -5,7 +5,9 @@
 
 namespace {
 
-QDomDocument parse(const QByteArray& xml) { return LoadXmlDocument(xml, "test.xml"); }
+QDomDocument parse(const QByteArray& xml) {
+    return LoadXmlDocument(xml, "test.xml");
+}
 
 } // namespace
 
@@ -25,7 +27,8 @@ private slots:
                                        "<rootfile full-path='first.opf'/>"
                                        "<rootfile full-path='second.opf'/>"
                                        "</rootfiles></container>");
-        const QDomNode node = FindNodePath(doc.childNodes(), {"container", "rootfiles", "rootfile"});
+        const QDomNode node =
+            FindNodePath(doc.childNodes(), {"container", "rootfiles", "rootfile"});
         QCOMPARE(AttributeText(node, "full-path"), QString("first.opf"));
 
         const QDomDocument two = parse("<package><metadata/><metadata><x>found</x></metadata>"
@@ -34,12 +37,13 @@ private slots:
     }
 
     void namesKeepTheirPrefix() {
-        const QDomDocument doc = parse(
-            "<package xmlns='http://www.idpf.org/2007/opf' xmlns:dc='http://purl.org/dc/elements/1.1/'"
-            " xmlns:x='http://purl.org/dc/elements/1.1/'>"
-            "<metadata><title>plain</title><x:title>other prefix</x:title>"
-            "<DC:TITLE xmlns:DC='http://purl.org/dc/elements/1.1/'>caps</DC:TITLE>"
-            "</metadata></package>");
+        const QDomDocument doc =
+            parse("<package xmlns='http://www.idpf.org/2007/opf' "
+                  "xmlns:dc='http://purl.org/dc/elements/1.1/'"
+                  " xmlns:x='http://purl.org/dc/elements/1.1/'>"
+                  "<metadata><title>plain</title><x:title>other prefix</x:title>"
+                  "<DC:TITLE xmlns:DC='http://purl.org/dc/elements/1.1/'>caps</DC:TITLE>"
+                  "</metadata></package>");
         QCOMPARE(GetNodePathText(doc.childNodes(), {"package", "metadata", "dc:title"}),
                  QString("caps"));
         const QDomDocument prefixed =
@@ -53,9 +57,11 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("plain") << QByteArray("<r><dc:t xmlns:dc='d'>Title</dc:t></r>") << "Title";
         QTest::newRow("empty element") << QByteArray("<r><dc:t xmlns:dc='d'/></r>") << "";
-        QTest::newRow("entity") << QByteArray("<r><dc:t xmlns:dc='d'>A &amp; B &lt;C&gt;</dc:t></r>")
+        QTest::newRow("entity") << QByteArray(
+                                       "<r><dc:t xmlns:dc='d'>A &amp; B &lt;C&gt;</dc:t></r>")
                                 << "A & B <C>";
-        QTest::newRow("cdata") << QByteArray("<r><dc:t xmlns:dc='d'><![CDATA[<b>x</b>]]></dc:t></r>")
+        QTest::newRow("cdata") << QByteArray(
+                                      "<r><dc:t xmlns:dc='d'><![CDATA[<b>x</b>]]></dc:t></r>")
                                << "<b>x</b>";
         QTest::newRow("blank") << QByteArray("<r><dc:t xmlns:dc='d'>   </dc:t></r>") << "";
     }
@@ -67,8 +73,8 @@ private slots:
 
     void textOfMixedContentFails_data() {
         QTest::addColumn<QByteArray>("xml");
-        QTest::newRow("child elements")
-            << QByteArray("<r><dc:description xmlns:dc='d'><p>One</p><p>Two</p></dc:description></r>");
+        QTest::newRow("child elements") << QByteArray(
+            "<r><dc:description xmlns:dc='d'><p>One</p><p>Two</p></dc:description></r>");
         QTest::newRow("text and element")
             << QByteArray("<r><dc:description xmlns:dc='d'>One <b>two</b></dc:description></r>");
         QTest::newRow("comment only")

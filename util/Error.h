@@ -22,7 +22,8 @@ public:
     using EError::EError;
 };
 
-/// A book document that is not well-formed XML, or an element read as text that holds no single text.
+/// A book document that is not well-formed XML, or an element read as text that holds no single
+/// text.
 class EXmlError : public EError {
 public:
     using EError::EError;

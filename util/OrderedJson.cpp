@@ -9,11 +9,21 @@ void writeString(QByteArray& out, const QString& s) {
     for (const char ch : s.toUtf8()) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20)
                 out += QByteArray("\\u") + QByteArray::number(c, 16).rightJustified(4, '0');
@@ -33,7 +43,9 @@ void writeNumber(QByteArray& out, double n) {
         out += "null";
 }
 
-QByteArray indent(int level) { return QByteArray(level * 2, ' '); }
+QByteArray indent(int level) {
+    return QByteArray(level * 2, ' ');
+}
 
 } // namespace
 

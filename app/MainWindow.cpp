@@ -1,0 +1,389 @@
+#include "app/MainWindow.h"
+
+#include "app/ActionTable.h"
+#include "app/AppImages.h"
+#include "app/MessageBoxes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+const QUrl HomeAddress(QStringLiteral("https://duckduckgo.com/"));
+constexpr int ButtonWidth = 44;
+constexpr int ButtonHeight = 38;
+constexpr int TreeEntryRole = Qt::UserRole;
+
+[[maybe_unused]] THRef* entryOf(const QTreeWidgetItem* item) {
+    return item ? reinterpret_cast<THRef*>(item->data(0, TreeEntryRole).value<quintptr>())
+                : nullptr;
+}
+
+QWidget* separator(int width) {
+    auto* gap = new QWidget;
+    gap->setFixedWidth(width);
+    return gap;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), FArguments(arguments) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(Book::AppTitle);
+    setWindowIcon(applicationIcon());
+    openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    createActions();
+    createPanels();
+    createToolBars();
+    createMenus();
+    resize(567, 672);
+    updateActions();
+}
+
+MainWindow::~MainWindow() {
+    // The page must go before the profile it was made with.
+    delete wb;
+    wb = nullptr;
+    tvTOC->clear();
+}
+
+QAction* MainWindow::action(const QString& name) const {
+    return FActions.value(name);
+}
+
+QWidget* MainWindow::viewer() const {
+    return wb;
+}
+
+QList<QToolBar*> MainWindow::topToolBars() const {
+    return {tlbTop, tlbTop2};
+}
+
+void MainWindow::createActions() {
+    for (const ActionInfo& info : mainActions()) {
+        auto* a = new QAction(info.caption, this);
+        a->setObjectName(info.name);
+        a->setToolTip(info.hint.isEmpty() ? QString(info.caption).remove(u'&') : info.hint);
+        a->setStatusTip(info.hint);
+        a->setIcon(actionImage(info.image));
+        a->setShortcut(info.shortcut);
+        a->setCheckable(info.checkable);
+        a->setVisible(info.visible);
+        // Shortcuts work in full screen too, where the tool bar is hidden.
+        addAction(a);
+        FActions.insert(info.name, a);
+        connect(a, &QAction::triggered, this, [this, a] {
+            if (const auto handler = FHandlers.value(a))
+                handler();
+            updateActions();
+        });
+    }
+    bind(QStringLiteral("actOpen"), [this] { actOpenExecute(); });
+    bind(QStringLiteral("actHome"), [this] { actHomeExecute(); });
+    bind(QStringLiteral("actShowTOC"), [this] { actShowTOCExecute(); });
+    bind(QStringLiteral("actFullScreen"), [this] { actFullScreenExecute(); });
+    bind(QStringLiteral("actExit"), [this] { close(); });
+}
+
+void MainWindow::bind(const QString& name, std::function<void()> execute) {
+    FHandlers.insert(action(name), std::move(execute));
+}
+
+void MainWindow::updateActions() {
+    // A command without a handler is disabled.
+    for (QAction* a : std::as_const(FActions))
+        a->setEnabled(FHandlers.contains(a));
+    if (FExitFullScreenButton)
+        FExitFullScreenButton->setVisible(action(QStringLiteral("actFullScreen"))->isChecked());
+}
+
+void MainWindow::createPanels() {
+    pnlTOC = new QWidget;
+    pnlTOC->setObjectName(QStringLiteral("pnlTOC"));
+    tvTOC = new QTreeWidget;
+    tvTOC->setObjectName(QStringLiteral("tvTOC"));
+    tvTOC->setHeaderHidden(true);
+    tvTOC->setIndentation(20);
+    tvTOC->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvTOC->setAllColumnsShowFocus(true);
+    tvTOC->setMouseTracking(true);
+    QFont treeFont(QStringLiteral("Verdana"));
+    treeFont.setPointSizeF(8.25);
+    tvTOC->setFont(treeFont);
+    // The selection stays drawn when the tree loses the focus.
+    QPalette palette = tvTOC->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    tvTOC->setPalette(palette);
+    connect(tvTOC, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+                // Single-expand: the branch selected before closes as the new one opens.
+                for (QTreeWidgetItem* i = before; i; i = i->parent()) {
+                    bool shared = false;
+                    for (QTreeWidgetItem* j = now; j && !shared; j = j->parent())
+                        shared = (i == j);
+                    if (!shared)
+                        i->setExpanded(false);
+                }
+                if (now)
+                    now->setExpanded(true);
+            });
+    ToolBar1 = new QToolBar;
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->addAction(action(QStringLiteral("actAddBookmark")));
+    ToolBar1->addAction(action(QStringLiteral("actDelBookmark")));
+    ToolBar1->hide();
+    auto* tocLayout = new QVBoxLayout(pnlTOC);
+    tocLayout->setContentsMargins(0, 0, 0, 0);
+    tocLayout->setSpacing(0);
+    tocLayout->addWidget(tvTOC);
+    tocLayout->addWidget(ToolBar1);
+    pnlTOC->hide();
+
+    pnlViewer = new QWidget;
+    pnlViewer->setObjectName(QStringLiteral("pnlViewer"));
+    FProfile = new QWebEngineProfile(this);
+    wb = new QWebEngineView(FProfile, pnlViewer);
+    wb->setObjectName(QStringLiteral("wb"));
+    scbViewer = new QScrollBar(Qt::Vertical);
+    scbViewer->setObjectName(QStringLiteral("scbViewer"));
+    scbViewer->setRange(1, 50);
+    scbViewer->setPageStep(1);
+    scbViewer->setValue(1);
+    scbViewer->setFixedWidth(18);
+    scbViewer->setFocusPolicy(Qt::NoFocus);
+    auto* viewerLayout = new QHBoxLayout(pnlViewer);
+    viewerLayout->setContentsMargins(0, 0, 0, 0);
+    viewerLayout->setSpacing(0);
+    viewerLayout->addWidget(wb, 1);
+    viewerLayout->addWidget(scbViewer);
+
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(4);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->addWidget(pnlTOC);
+    Splitter1->addWidget(pnlViewer);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({225, 342});
+    setCentralWidget(Splitter1);
+}
+
+void MainWindow::createToolBars() {
+    auto makeRow = [this](const QString& name) {
+        auto* bar = new QToolBar(this);
+        bar->setObjectName(name);
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setIconSize(QSize(32, 32));
+        bar->setContentsMargins(2, 0, 0, 0);
+        bar->toggleViewAction()->setEnabled(false);
+        addToolBar(Qt::TopToolBarArea, bar);
+        return bar;
+    };
+    auto addButton = [this](QToolBar* bar, const char* name) {
+        QAction* a = action(QString::fromLatin1(name));
+        bar->addAction(a);
+        if (QWidget* button = bar->widgetForAction(a))
+            button->setFixedSize(ButtonWidth, ButtonHeight);
+    };
+    tlbTop = makeRow(QStringLiteral("tlbTop"));
+    addButton(tlbTop, "actOpen");
+    addButton(tlbTop, "actSave");
+    addButton(tlbTop, "actShowTOC");
+    addButton(tlbTop, "actEmail");
+    tlbTop->addWidget(separator(8));
+    addButton(tlbTop, "actPrint");
+    tlbTop->addWidget(separator(8));
+    addToolBarBreak(Qt::TopToolBarArea);
+
+    tlbTop2 = makeRow(QStringLiteral("tlbTop2"));
+    addButton(tlbTop2, "actPrevPage");
+    addButton(tlbTop2, "actNextPage");
+    mmoPage = new QLineEdit(QStringLiteral("1 / 1"));
+    mmoPage->setObjectName(QStringLiteral("mmoPage"));
+    mmoPage->setAlignment(Qt::AlignCenter);
+    mmoPage->setMaxLength(15);
+    mmoPage->setFixedSize(105, ButtonHeight);
+    QFont pageFont(QStringLiteral("Tahoma"));
+    pageFont.setPointSizeF(18);
+    mmoPage->setFont(pageFont);
+    tlbTop2->addWidget(mmoPage);
+    tlbTop2->addWidget(separator(8));
+    addButton(tlbTop2, "actZoomIn");
+    addButton(tlbTop2, "actZoomOut");
+    tlbTop2->addWidget(separator(8));
+    addButton(tlbTop2, "actHome");
+}
+
+void MainWindow::createMenus() {
+    auto hiddenItem = [](QMenu* menu, const QString& caption) {
+        QAction* a = menu->addAction(caption);
+        a->setVisible(false);
+        a->setEnabled(false);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->addAction(action(QStringLiteral("actOpen")));
+    file->addAction(action(QStringLiteral("actProperties")));
+    file->addAction(action(QStringLiteral("actPrint")));
+    RecentlyopenedePubfiles1 = file->addMenu(QStringLiteral("Recent ePub files"));
+    RecentlyopenedePubfiles1->setObjectName(QStringLiteral("RecentlyopenedePubfiles1"));
+    file->addAction(action(QStringLiteral("actExit")));
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    hiddenItem(edit, QStringLiteral("Cut"));
+    edit->addAction(action(QStringLiteral("actCopy")));
+    hiddenItem(edit, QStringLiteral("Paste"));
+    edit->addAction(action(QStringLiteral("actFind")));
+    edit->addAction(action(QStringLiteral("actFindNext")));
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    QMenu* pageDisplay = view->addMenu(QStringLiteral("Page display"));
+    pageDisplay->menuAction()->setVisible(false);
+    pageDisplay->addAction(QStringLiteral("Single page"))->setEnabled(false);
+    pageDisplay->addAction(QStringLiteral("Double page"))->setEnabled(false);
+    hiddenItem(view, QStringLiteral("Read mode"));
+    view->addAction(action(QStringLiteral("actFullScreen")));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QAction* about = help->addAction(QStringLiteral("About"));
+    about->setObjectName(QStringLiteral("About1"));
+    about->setEnabled(false);
+    QAction* updates = help->addAction(QStringLiteral("Check for updates"));
+    updates->setObjectName(QStringLiteral("Checkforupdates1"));
+    updates->setEnabled(false);
+
+    // The bar item that leaves full screen stands at the right end of the menu bar.
+    ExitFullScreen = new QAction(QStringLiteral("F11 - Exit full screen"), this);
+    ExitFullScreen->setObjectName(QStringLiteral("ExitFullScreen"));
+    connect(ExitFullScreen, &QAction::triggered, this,
+            [this] { action(QStringLiteral("actFullScreen"))->trigger(); });
+    FExitFullScreenButton = new QToolButton(menuBar());
+    FExitFullScreenButton->setDefaultAction(ExitFullScreen);
+    FExitFullScreenButton->setAutoRaise(true);
+    FExitFullScreenButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    FExitFullScreenButton->setFocusPolicy(Qt::NoFocus);
+    menuBar()->setCornerWidget(FExitFullScreenButton, Qt::TopRightCorner);
+    FExitFullScreenButton->hide();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    // Open after the window has appeared, so a slow book never keeps it from showing.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            FormShow();
+        } catch (const std::exception& e) {
+            ShowErrorBox(QString::fromUtf8(e.what()));
+        }
+        updateActions();
+    });
+}
+
+void MainWindow::FormShow() {
+    if (FArguments.isEmpty())
+        return;
+    OpenBook(FArguments.first());
+}
+
+void MainWindow::OpenBook(const QString& path) {
+    tvTOC->clear();
+    struct Refresh {
+        MainWindow* w;
+        ~Refresh() {
+            // Whatever the open reached is shown, also when it ended with an error.
+            w->SetBookCaption();
+            w->fillTree();
+            w->updateActions();
+        }
+    } refresh{this};
+    if (FBook.OpenBook(path) == OpenResult::UnknownFormat) {
+        ShowMessage(Book::UnknownFormatMessage);
+        return;
+    }
+}
+
+void MainWindow::SetBookCaption() {
+    setWindowTitle(FBook.caption());
+}
+
+void MainWindow::fillTree() {
+    tvTOC->clear();
+    std::function<void(QTreeWidgetItem*, const TocNode&)> add = [&](QTreeWidgetItem* parent,
+                                                                    const TocNode& node) {
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvTOC);
+        item->setText(0, node.text);
+        item->setData(0, TreeEntryRole, QVariant::fromValue(quintptr(node.entry)));
+        for (const auto& child : node.children)
+            add(item, *child);
+    };
+    for (const auto& root : FBook.FToc.roots())
+        add(nullptr, *root);
+}
+
+void MainWindow::actOpenExecute() {
+    if (FOpenFolder.isEmpty())
+        FOpenFolder = QCoreApplication::applicationDirPath();
+    const QString path =
+        chooseBookFile ? chooseBookFile()
+                       : QFileDialog::getOpenFileName(this, QString(), FOpenFolder,
+                                                      QStringLiteral("EPub file book (*.epub)"),
+                                                      nullptr, QFileDialog::ReadOnly);
+    if (path.isEmpty())
+        return;
+    FOpenFolder = QFileInfo(path).absolutePath();
+    OpenBook(path);
+}
+
+void MainWindow::actShowTOCExecute() {
+    pnlTOC->setHidden(!pnlTOC->isHidden());
+    action(QStringLiteral("actShowTOC"))->setChecked(!pnlTOC->isHidden());
+    if (pnlTOC->isHidden())
+        wb->setFocus();
+}
+
+void MainWindow::actFullScreenExecute() {
+    QAction* fullScreen = action(QStringLiteral("actFullScreen"));
+    // The action's check state was toggled by the trigger: it is the mode now wanted.
+    if (fullScreen->isChecked()) {
+        tlbTop->hide();
+        tlbTop2->hide();
+        showFullScreen();
+    } else {
+        // Leaving full screen always gives a restored window, whatever it was before.
+        showNormal();
+        tlbTop->show();
+        tlbTop2->show();
+    }
+    FExitFullScreenButton->setVisible(fullScreen->isChecked());
+}
+
+void MainWindow::actHomeExecute() {
+    openUrl(HomeAddress);
+}

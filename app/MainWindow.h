@@ -1,0 +1,88 @@
+#pragma once
+
+#include "book/Book.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QMenu;
+class QScrollBar;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWebEngineProfile;
+class QWebEngineView;
+
+/// The reader's one window: tool bar, menus, table of contents, viewer. It owns the open book
+/// and wires the parts together; their logic lives in book/, protocol/ and viewer/.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    /// `arguments` is the command line after the program name; the first one names a book
+    /// that is opened when the window is first shown.
+    explicit MainWindow(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    /// Discards the open book and opens the book file at `path`. Errors reach the caller.
+    void OpenBook(const QString& path);
+
+    const Book& book() const { return FBook; }
+    QAction* action(const QString& name) const;
+    QTreeWidget* tree() const { return tvTOC; }
+    QWidget* tocPanel() const { return pnlTOC; }
+    QWidget* viewer() const;
+    QToolButton* exitFullScreenButton() const { return FExitFullScreenButton; }
+    QList<QToolBar*> topToolBars() const;
+    /// Brings every command's enabled and checked state up to date.
+    void updateActions();
+
+    /// Test hooks: the Open dialog's choice, and the opener of web addresses.
+    std::function<QString()> chooseBookFile;
+    std::function<void(const QUrl&)> openUrl;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createActions();
+    void createToolBars();
+    void createMenus();
+    void createPanels();
+    void bind(const QString& name, std::function<void()> execute);
+
+    void FormShow();
+    void actOpenExecute();
+    void actShowTOCExecute();
+    void actFullScreenExecute();
+    void actHomeExecute();
+    void SetBookCaption();
+    void fillTree();
+
+    Book FBook;
+    QStringList FArguments;
+    bool FShown = false;
+    QString FOpenFolder;
+
+    QHash<QString, QAction*> FActions;
+    QHash<QAction*, std::function<void()>> FHandlers;
+    QToolBar* tlbTop = nullptr;
+    QToolBar* tlbTop2 = nullptr;
+    QLineEdit* mmoPage = nullptr;
+    QWidget* pnlTOC = nullptr;
+    QTreeWidget* tvTOC = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* pnlViewer = nullptr;
+    QScrollBar* scbViewer = nullptr;
+    QWebEngineProfile* FProfile = nullptr;
+    QWebEngineView* wb = nullptr;
+    QMenu* RecentlyopenedePubfiles1 = nullptr;
+    QAction* ExitFullScreen = nullptr;
+    QToolButton* FExitFullScreenButton = nullptr;
+};

@@ -1,0 +1,24 @@
+#include "app/PagolinApplication.h"
+
+#include "app/AppImages.h"
+#include "app/MessageBoxes.h"
+#include "book/Book.h"
+#include "util/Error.h"
+
+PagolinApplication::PagolinApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(Book::AppTitle);
+    setApplicationDisplayName(Book::AppTitle);
+    setApplicationVersion(QStringLiteral("1.0"));
+    setWindowIcon(applicationIcon());
+}
+
+bool PagolinApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const EError& e) {
+        ShowErrorBox(e.message());
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromUtf8(e.what()));
+    }
+    return false;
+}

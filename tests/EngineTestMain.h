@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QApplication>
+#include <QTest>
+#include <unistd.h>
+
+/// main() of a test that needs widgets and the web engine: the engine's sandbox is turned off
+/// only when the tests run as root, where it cannot start.
+#define PAGOLIN_ENGINE_TEST_MAIN(TestClass)                                                        \
+    int main(int argc, char* argv[]) {                                                             \
+        if (geteuid() == 0)                                                                        \
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                           \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
+        QApplication app(argc, argv);                                                              \
+        app.setApplicationName(QStringLiteral("Pagolin"));                                         \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

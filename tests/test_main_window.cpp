@@ -1,0 +1,212 @@
+#include "app/MainWindow.h"
+#include "app/MessageBoxes.h"
+#include "tests/EngineTestMain.h"
+#include "tests/TestBooks.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+/// Answers every message box with OK and remembers what it showed.
+struct BoxRecorder {
+    QList<MessageBoxRequest> shown;
+    BoxRecorder() {
+        setMessageBoxResponder([this](const MessageBoxRequest& r) {
+            shown << r;
+            return QMessageBox::Ok;
+        });
+    }
+    ~BoxRecorder() { setMessageBoxResponder(nullptr); }
+};
+
+QString sampleBook(BookFolder& folder) {
+    EpubWriter w;
+    w.container("OEBPS/content.opf")
+        .add("OEBPS/content.opf",
+             opfXml("<dc:title>Sample</dc:title>",
+                    "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                    "<item id=\"c1\" href=\"c1.xhtml\"/><item id=\"c2\" href=\"c2.xhtml\"/>",
+                    "<itemref idref=\"c1\"/><itemref idref=\"c2\"/>"))
+        .add("OEBPS/toc.ncx", ncxXml(navPoint("One", "c1.xhtml", navPoint("Inside", "c1.xhtml#a")) +
+                                     navPoint("Two", "c2.xhtml")))
+        .add("OEBPS/c1.xhtml", xhtml("<p id=\"a\">One</p>"))
+        .add("OEBPS/c2.xhtml", xhtml("<p>Two</p>"));
+    return folder.write(w);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void commandsWithoutHandlersAreDisabled_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("enabled");
+        for (const char* on : {"actOpen", "actHome", "actShowTOC", "actFullScreen", "actExit"})
+            QTest::newRow(on) << on << true;
+        for (const char* off : {"actSave", "actAddBookmark", "actDelBookmark", "actRecentFiles"})
+            QTest::newRow(off) << off << false;
+    }
+    void commandsWithoutHandlersAreDisabled() {
+        QFETCH(QString, name);
+        QFETCH(bool, enabled);
+        BookFolder folder;
+        MainWindow w;
+        QCOMPARE(w.action(name)->isEnabled(), enabled);
+        w.OpenBook(sampleBook(folder));
+        QCOMPARE(w.action(name)->isEnabled(), enabled);
+        QVERIFY(!w.action("actSave")->isVisible());
+    }
+
+    void commandsCarryCaptionHintAndShortcut() {
+        MainWindow w;
+        QCOMPARE(w.action("actOpen")->text(), QString("Open"));
+        QCOMPARE(w.action("actOpen")->toolTip(), QString("Open new book"));
+        QCOMPARE(w.action("actOpen")->shortcut(), QKeySequence("Ctrl+O"));
+        QCOMPARE(w.action("actFindNext")->shortcut(), QKeySequence(Qt::Key_F3));
+        QCOMPARE(
+            w.action("actZoomIn")->shortcut(),
+            QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
+        QVERIFY(!w.action("actPrint")->icon().isNull());
+        QVERIFY(!w.action("actEmail")->icon().isNull());
+    }
+
+    void fullScreenFromMaximizedLeavesToARestoredWindow() {
+        MainWindow w;
+        w.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QAction* fullScreen = w.action("actFullScreen");
+        fullScreen->trigger();
+        QVERIFY(w.windowState() & Qt::WindowFullScreen);
+        QVERIFY(fullScreen->isChecked());
+        for (QToolBar* bar : w.topToolBars())
+            QVERIFY(bar->isHidden());
+        QVERIFY(w.exitFullScreenButton()->isVisible());
+        QVERIFY(w.menuBar()->isVisible());
+
+        // The bar item leaves full screen like F11.
+        w.exitFullScreenButton()->click();
+        QCOMPARE(w.windowState(), Qt::WindowNoState);
+        QVERIFY(!fullScreen->isChecked());
+        for (QToolBar* bar : w.topToolBars())
+            QVERIFY(!bar->isHidden());
+        QVERIFY(w.exitFullScreenButton()->isHidden());
+    }
+
+    void hidingTheContentsMovesFocusToTheViewer() {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.tocPanel()->isHidden());
+        w.action("actShowTOC")->trigger();
+        QVERIFY(!w.tocPanel()->isHidden());
+        w.tree()->setFocus();
+        w.action("actShowTOC")->trigger();
+        QVERIFY(w.tocPanel()->isHidden());
+        QTRY_VERIFY(w.viewer()->hasFocus() ||
+                    w.viewer()->isAncestorOf(QApplication::focusWidget()));
+        // Showing it again leaves the focus where it was.
+        QWidget* before = QApplication::focusWidget();
+        w.action("actShowTOC")->trigger();
+        QCOMPARE(QApplication::focusWidget(), before);
+    }
+
+    void bookOnTheCommandLineFillsTreeAndCaption() {
+        BookFolder folder;
+        BoxRecorder boxes;
+        MainWindow w({sampleBook(folder)});
+        w.show();
+        QTRY_COMPARE(w.tree()->topLevelItemCount(), 2);
+        QCOMPARE(w.windowTitle(), QString("Sample - Pagolin"));
+        QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
+        QCOMPARE(w.tree()->topLevelItem(0)->child(0)->text(0), QString("Inside"));
+        QVERIFY(boxes.shown.isEmpty());
+    }
+
+    void openProblemsAreShownInBoxes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unknown format")
+            << "unknown" << int(QMessageBox::NoIcon) << "Unknown ebook format.";
+        QTest::newRow("missing file")
+            << "missing" << int(QMessageBox::Critical) << "the file does not exist.";
+        QTest::newRow("not a book")
+            << "text" << int(QMessageBox::Critical) << "it is not a ZIP archive.";
+    }
+    void openProblemsAreShownInBoxes() {
+        QFETCH(QString, kind);
+        QFETCH(int, icon);
+        QFETCH(QString, text);
+        BookFolder folder;
+        QString path = folder.path("missing.epub");
+        if (kind == "unknown")
+            path = folder.write(EpubWriter().add("META-INF/container.xml", "<container/>"));
+        else if (kind == "text")
+            path = folder.writeRaw("text", "t.epub");
+        BoxRecorder boxes;
+        MainWindow w({path});
+        w.show();
+        QTRY_COMPARE(boxes.shown.size(), 1);
+        QCOMPARE(int(boxes.shown[0].icon), icon);
+        QVERIFY2(boxes.shown[0].text.endsWith(text), qPrintable(boxes.shown[0].text));
+        QCOMPARE(w.action("actOpen")->isEnabled(), true);
+    }
+
+    void openCommandOpensTheChosenBook() {
+        BookFolder folder;
+        const QString path = sampleBook(folder);
+        MainWindow w;
+        int asked = 0;
+        w.chooseBookFile = [&] {
+            ++asked;
+            return asked == 1 ? QString() : path;
+        };
+        w.action("actOpen")->trigger(); // cancelled
+        QCOMPARE(w.book().BookIsOpen(), false);
+        w.action("actOpen")->trigger();
+        QCOMPARE(w.book().FCurrBook, path);
+        QCOMPARE(w.tree()->topLevelItemCount(), 2);
+    }
+
+    void homeOpensASearchEngineInTheBrowser() {
+        MainWindow w;
+        QUrl opened;
+        w.openUrl = [&](const QUrl& url) { opened = url; };
+        w.action("actHome")->trigger();
+        QCOMPARE(opened.scheme(), QString("https"));
+    }
+
+    void errorBoxText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Error downloding setup"
+                                << "Error downloding setup.";
+        QTest::newRow("digit") << "code 5"
+                               << "code 5.";
+        QTest::newRow("period") << "Done."
+                                << "Done.";
+        QTest::newRow("bang") << "Stop!"
+                              << "Stop!";
+        QTest::newRow("parenthesis") << "failed (x)"
+                                     << "failed (x)";
+        QTest::newRow("slash sorts after") << "a/"
+                                           << "a/.";
+        QTest::newRow("non-ASCII letter")
+            << QString::fromUtf8("caf\xc3\xa9") << QString::fromUtf8("caf\xc3\xa9.");
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void errorBoxText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ErrorBoxText(message), shown);
+    }
+};
+
+PAGOLIN_ENGINE_TEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"
