@@ -75,6 +75,8 @@ void Book::resetForOpen() {
     FPages.clear();
     FPageCount = 0;
     FSpine.clear();
+    FCoverCount = 0;
+    FManifestCount = 0;
     // The previous book's metadata would otherwise show for a book whose open fails early.
     FMetaTitle.clear();
     FMetaCreator.clear();
@@ -123,10 +125,12 @@ OpenResult Book::OpenBook(const QString& path) {
     readMetadata(top);
     SetBookCaption(FMetaTitle);
     readGuide(top);
+    FCoverCount = int(FItems.size());
 
     QString ncxPath;
     if (readManifest(top, ncxPath) == OpenResult::UnknownFormat)
         return OpenResult::UnknownFormat;
+    FManifestCount = int(FItems.size()) - FCoverCount;
     readSpineOrder(top);
     if (!ncxPath.isEmpty())
         readNcx(ncxPath);

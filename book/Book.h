@@ -62,6 +62,9 @@ public:
     QString FMetaIdent;
     /// The spine's `idref`s in reading order, read on every open.
     QStringList FSpine;
+    /// FItems starts with this many guide cover entries, followed by this many manifest entries.
+    int FCoverCount = 0;
+    int FManifestCount = 0;
     /// The table of contents (the tree `tvTOC` shows it).
     TocTree FToc;
 
