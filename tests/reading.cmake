@@ -1,0 +1,1 @@
+pagolin_add_test(test_operation_guard SOURCES test_operation_guard.cpp LIBS pagolin_operations)
