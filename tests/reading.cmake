@@ -1,1 +1,2 @@
-pagolin_add_test(test_operation_guard SOURCES test_operation_guard.cpp LIBS pagolin_operations)
+pagolin_add_test(test_operation_guard SOURCES test_operation_guard.cpp LIBS pagolin_reading)
+pagolin_add_test(test_page_box SOURCES test_page_box.cpp LIBS pagolin_reading)

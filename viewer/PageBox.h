@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+/// The page box shows "page / pages" and takes a page number typed by the user.
+
+/// The box's text for page `current` of `count`.
+QString PageBoxText(int current, int count);
+
+/// True for the characters the box accepts as typed: none above the digit 9, so letters are
+/// dropped while digits, blanks and the slash pass.
+bool PageBoxAcceptsChar(QChar c);
+
+/// The page the user asks for with `text` (the part before a "/", blanks trimmed); `current`
+/// when that is not a whole number.
+int PageFromBoxText(const QString& text, int current);
