@@ -5,18 +5,43 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
 const QString NcxNamespace = QStringLiteral("http://www.daisy.org/z3986/2005/ncx/");
 const QString NcxMediaType = QStringLiteral("application/x-dtbncx+xml");
 
-QStringList packagePath(const QString& element) {
-    return {QStringLiteral("package"), element};
+const QString OpfNamespace = QStringLiteral("http://www.idpf.org/2007/opf");
+
+/// Follows `path` from the package document's top level. Steps written without a prefix also
+/// find elements that the book wrote with one in the package namespace ("opf:manifest").
+QDomNode packageNode(const QDomNodeList& top, const QStringList& path) {
+    QDomNode current;
+    QDomNodeList nodes = top;
+    for (const QString& step : path) {
+        current = step.contains(u':') ? FindChildNode(nodes, step)
+                                      : FindChildNodeOrPrefixed(nodes, step, OpfNamespace);
+        if (current.isNull())
+            return {};
+        nodes = current.childNodes();
+    }
+    return current;
 }
 
-QStringList metadataPath(const QString& element) {
-    return {QStringLiteral("package"), QStringLiteral("metadata"), element};
+QDomNode packageChild(const QDomNodeList& top, const QString& element) {
+    return packageNode(top, {QStringLiteral("package"), element});
+}
+
+QString metadataText(const QDomNodeList& top, const QString& element) {
+    const QDomNode node =
+        packageNode(top, {QStringLiteral("package"), QStringLiteral("metadata"), element});
+    return node.isNull() ? QString() : NodeText(node);
+}
+
+bool hasToken(const QString& list, const QString& token) {
+    return list.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
+        .contains(token);
 }
 
 } // namespace
@@ -128,39 +153,43 @@ OpenResult Book::OpenBook(const QString& path) {
     FCoverCount = int(FItems.size());
 
     QString ncxPath;
-    if (readManifest(top, ncxPath) == OpenResult::UnknownFormat)
+    QString navPath;
+    if (readManifest(top, ncxPath, navPath) == OpenResult::UnknownFormat)
         return OpenResult::UnknownFormat;
     FManifestCount = int(FItems.size()) - FCoverCount;
     readSpineOrder(top);
-    if (!ncxPath.isEmpty())
+    if (!ncxPath.isEmpty()) {
         readNcx(ncxPath);
-    else if (buildTreeFromSpine(top) == OpenResult::UnknownFormat)
-        return OpenResult::UnknownFormat;
+    } else if (navPath.isEmpty() || !readNavDocument(navPath)) {
+        if (buildTreeFromSpine(top) == OpenResult::UnknownFormat)
+            return OpenResult::UnknownFormat;
+    }
 
     FCurrBook = path;
     return OpenResult::Opened;
 }
 
 void Book::readMetadata(const QDomNodeList& top) {
-    FMetaTitle = TrimBlanks(GetNodePathText(top, metadataPath(QStringLiteral("dc:title"))));
-    FMetaCreator = GetNodePathText(top, metadataPath(QStringLiteral("dc:creator")));
-    FMetaLang = GetNodePathText(top, metadataPath(QStringLiteral("dc:language")));
-    FMetaDesc = GetNodePathText(top, metadataPath(QStringLiteral("dc:description")));
-    FMetaPublisher = GetNodePathText(top, metadataPath(QStringLiteral("dc:publisher")));
-    FMetaRights = GetNodePathText(top, metadataPath(QStringLiteral("dc:rights")));
-    FMetaIdent = GetNodePathText(top, metadataPath(QStringLiteral("dc:identifier")));
+    FMetaTitle = TrimBlanks(metadataText(top, QStringLiteral("dc:title")));
+    FMetaCreator = metadataText(top, QStringLiteral("dc:creator"));
+    FMetaLang = metadataText(top, QStringLiteral("dc:language"));
+    FMetaDesc = metadataText(top, QStringLiteral("dc:description"));
+    FMetaPublisher = metadataText(top, QStringLiteral("dc:publisher"));
+    FMetaRights = metadataText(top, QStringLiteral("dc:rights"));
+    FMetaIdent = metadataText(top, QStringLiteral("dc:identifier"));
 }
 
 void Book::readGuide(const QDomNodeList& top) {
-    const QDomNode guide = FindNodePath(top, packagePath(QStringLiteral("guide")));
+    const QDomNode guide = packageChild(top, QStringLiteral("guide"));
     if (guide.isNull())
         return;
     const QDomNodeList children = guide.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode ref = children.item(i);
-        if (ref.nodeName() != QStringLiteral("reference") ||
-            !Ascii::equalsIgnoreCase(AttributeText(ref, QStringLiteral("type")),
-                                     QStringLiteral("cover")))
+        const bool reference = ref.nodeName() == QStringLiteral("reference") ||
+                               IsPrefixedElement(ref, QStringLiteral("reference"), OpfNamespace);
+        if (!reference || !Ascii::equalsIgnoreCase(AttributeText(ref, QStringLiteral("type")),
+                                                   QStringLiteral("cover")))
             continue;
         THRef entry;
         entry.caption = AttributeText(ref, QStringLiteral("title"));
@@ -173,14 +202,15 @@ void Book::readGuide(const QDomNodeList& top) {
     }
 }
 
-OpenResult Book::readManifest(const QDomNodeList& top, QString& ncxPath) {
-    const QDomNode manifest = FindNodePath(top, packagePath(QStringLiteral("manifest")));
+OpenResult Book::readManifest(const QDomNodeList& top, QString& ncxPath, QString& navPath) {
+    const QDomNode manifest = packageChild(top, QStringLiteral("manifest"));
     if (manifest.isNull())
         return OpenResult::UnknownFormat;
     const QDomNodeList children = manifest.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode item = children.item(i);
-        if (!Ascii::equalsIgnoreCase(item.nodeName(), QStringLiteral("item")))
+        if (!Ascii::equalsIgnoreCase(item.nodeName(), QStringLiteral("item")) &&
+            !IsPrefixedElement(item, QStringLiteral("item"), OpfNamespace))
             continue;
         THRef entry;
         entry.id = AttributeText(item, QStringLiteral("id"));
@@ -192,12 +222,15 @@ OpenResult Book::readManifest(const QDomNodeList& top, QString& ncxPath) {
         if (ncxPath.isEmpty() && HasAttribute(item, QStringLiteral("media-type")) &&
             AttributeText(item, QStringLiteral("media-type")) == NcxMediaType)
             ncxPath = AttributeText(item, QStringLiteral("href"));
+        if (navPath.isEmpty() &&
+            hasToken(AttributeText(item, QStringLiteral("properties")), QStringLiteral("nav")))
+            navPath = AttributeText(item, QStringLiteral("href"));
     }
     return OpenResult::Opened;
 }
 
 void Book::readSpineOrder(const QDomNodeList& top) {
-    const QDomNode spine = FindNodePath(top, packagePath(QStringLiteral("spine")));
+    const QDomNode spine = packageChild(top, QStringLiteral("spine"));
     const QDomNodeList children = spine.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QString idref = AttributeText(children.item(i), QStringLiteral("idref"));
@@ -223,7 +256,7 @@ void Book::readNcx(const QString& ncxPath) {
 }
 
 OpenResult Book::buildTreeFromSpine(const QDomNodeList& top) {
-    const QDomNode spine = FindNodePath(top, packagePath(QStringLiteral("spine")));
+    const QDomNode spine = packageChild(top, QStringLiteral("spine"));
     if (spine.isNull())
         return OpenResult::UnknownFormat;
     const QDomNodeList children = spine.childNodes();
@@ -250,31 +283,40 @@ void Book::AddNavPoints(TocNode* parent, const QDomNode& element) {
         if (content.isNull())
             continue;
         const QString src = Ascii::lower(AttributeText(content, QStringLiteral("src")));
-        const QStringList labelPath = {QStringLiteral("navLabel"), QStringLiteral("text")};
-
-        TocNode* added = nullptr;
-        const size_t last = FItems.size();
-        for (size_t k = 0; k < last && !added; ++k) {
-            THRef* entry = FItems[k].get();
-            if (src == entry->href) {
-                const QDomNode label = FindNodePath(point.childNodes(), labelPath);
-                if (!label.isNull())
-                    entry->caption = NodeText(label);
-                added = FToc.append(parent, entry->caption, entry);
-            } else if (src.startsWith(entry->href + u'#')) {
-                THRef anchor;
-                anchor.id = entry->id;
-                anchor.filename = entry->filename;
-                anchor.href = src;
-                anchor.anchor = src.mid(entry->href.size() + 1);
-                anchor.order = entry->order + u'.' + QString::number(i);
-                const QDomNode label = FindNodePath(point.childNodes(), labelPath);
-                anchor.caption = label.isNull() ? entry->caption : NodeText(label);
-                THRef* made = appendEntry(std::move(anchor));
-                added = FToc.append(parent, made->caption, made);
-            }
-        }
-        if (added)
+        const auto label = [&point]() -> std::optional<QString> {
+            const QDomNode text = FindNodePath(
+                point.childNodes(), {QStringLiteral("navLabel"), QStringLiteral("text")});
+            if (text.isNull())
+                return std::nullopt;
+            return NodeText(text);
+        };
+        if (TocNode* added = addNavTarget(parent, src, i, label))
             AddNavPoints(added, point);
     }
+}
+
+TocNode* Book::addNavTarget(TocNode* parent, const QString& src, int position,
+                            const std::function<std::optional<QString>()>& label) {
+    // The first entry that fits decides; entries added by this search are not tried.
+    const size_t last = FItems.size();
+    for (size_t k = 0; k < last; ++k) {
+        THRef* entry = FItems[k].get();
+        if (src == entry->href) {
+            if (const auto text = label())
+                entry->caption = *text;
+            return FToc.append(parent, entry->caption, entry);
+        }
+        if (src.startsWith(entry->href + u'#')) {
+            THRef anchor;
+            anchor.id = entry->id;
+            anchor.filename = entry->filename;
+            anchor.href = src;
+            anchor.anchor = src.mid(entry->href.size() + 1);
+            anchor.order = entry->order + u'.' + QString::number(position);
+            anchor.caption = label().value_or(entry->caption);
+            THRef* made = appendEntry(std::move(anchor));
+            return FToc.append(parent, made->caption, made);
+        }
+    }
+    return nullptr;
 }

@@ -5,10 +5,13 @@
 #include "book/THRef.h"
 #include "book/TocTree.h"
 
+#include <QDomElement>
 #include <QDomNode>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /// How an open ended when it raised no error.
@@ -73,11 +76,21 @@ private:
     QDomDocument loadDocument(const QString& name);
     void readMetadata(const QDomNodeList& top);
     void readGuide(const QDomNodeList& top);
-    OpenResult readManifest(const QDomNodeList& top, QString& ncxPath);
+    OpenResult readManifest(const QDomNodeList& top, QString& ncxPath, QString& navPath);
     void readSpineOrder(const QDomNodeList& top);
     void readNcx(const QString& ncxPath);
     OpenResult buildTreeFromSpine(const QDomNodeList& top);
     void AddNavPoints(TocNode* parent, const QDomNode& element);
+    /// Adds a table-of-contents node under `parent` for the target `src` (lower-cased, relative
+    /// to the package document's folder): a whole document renames its entry, a place in a
+    /// document gets an anchor entry. Null when no entry fits. `label` gives the node's text,
+    /// or nothing when the point has none.
+    TocNode* addNavTarget(TocNode* parent, const QString& src, int position,
+                          const std::function<std::optional<QString>()>& label);
+    /// Builds the table of contents from the navigation document `navHref`; false when the
+    /// document gives none (it is missing, not well-formed or has no list of links).
+    bool readNavDocument(const QString& navHref);
+    void addNavList(TocNode* parent, const QDomElement& list, const QString& navFolder);
     THRef* appendEntry(THRef entry);
 
     QString FCaption = AppTitle;

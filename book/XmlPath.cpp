@@ -32,6 +32,27 @@ QDomNode FindChildNode(const QDomNodeList& nodes, const QString& name) {
     return {};
 }
 
+QDomNode FindChildNodeOrPrefixed(const QDomNodeList& nodes, const QString& name,
+                                 const QString& namespaceUri) {
+    const QDomNode byName = FindChildNode(nodes, name);
+    if (!byName.isNull() || name.isEmpty())
+        return byName;
+    for (int i = 0; i < nodes.count(); ++i) {
+        const QDomNode node = nodes.item(i);
+        if (node.isElement() && !node.prefix().isEmpty() &&
+            Ascii::equalsIgnoreCase(node.namespaceURI(), namespaceUri) &&
+            Ascii::equalsIgnoreCase(node.localName(), name))
+            return node;
+    }
+    return {};
+}
+
+bool IsPrefixedElement(const QDomNode& node, const QString& localName,
+                       const QString& namespaceUri) {
+    return node.isElement() && !node.prefix().isEmpty() && node.localName() == localName &&
+           Ascii::equalsIgnoreCase(node.namespaceURI(), namespaceUri);
+}
+
 QDomNode FindNodePath(const QDomNodeList& nodes, const QStringList& path) {
     if (path.isEmpty())
         return {};

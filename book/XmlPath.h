@@ -32,6 +32,16 @@ QString NodeText(const QDomNode& node);
 QDomNode FindNodeByNameAndNamespace(const QDomNodeList& nodes, const QString& name,
                                     const QString& namespaceUri);
 
+/// Like FindChildNode, but when no node has the name as written, also takes the first element
+/// written with a prefix whose namespace is `namespaceUri` and whose local name equals `name`
+/// ignoring ASCII case. Books may write their package document with a prefix ("opf:manifest").
+QDomNode FindChildNodeOrPrefixed(const QDomNodeList& nodes, const QString& name,
+                                 const QString& namespaceUri);
+
+/// True when `node` is an element written with a prefix, in namespace `namespaceUri`, whose
+/// local name is `localName` (exact).
+bool IsPrefixedElement(const QDomNode& node, const QString& localName, const QString& namespaceUri);
+
 /// Value of the attribute named exactly `name`, empty when absent.
 QString AttributeText(const QDomNode& node, const QString& name);
 /// True when the element carries an attribute named exactly `name`.

@@ -259,6 +259,101 @@ private slots:
         QCOMPARE(o.book->caption(), QString("book.epub - Pagolin"));
     }
 
+    void prefixedPackageOpensLikeAnyOther() {
+        BookFolder folder;
+        const QByteArray opf =
+            "<opf:package xmlns:opf='http://www.idpf.org/2007/opf' "
+            "xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+            "<opf:metadata><dc:title>Prefixed</dc:title></opf:metadata>"
+            "<opf:manifest><opf:item id='a' href='A.html'/><opf:item id='b' href='b.html'/>"
+            "</opf:manifest><opf:spine><opf:itemref idref='b'/><opf:itemref idref='a'/></opf:spine>"
+            "<opf:guide><opf:reference type='cover' href='a.html' title='Cover'/></opf:guide>"
+            "</opf:package>";
+        auto o = open(folder, bookWith(opf));
+        QCOMPARE(o.result, OpenResult::Opened);
+        QCOMPARE(o.book->FMetaTitle, QString("Prefixed"));
+        QCOMPARE(hrefs(*o.book), QString("a.html a.html b.html"));
+        QCOMPARE(o.book->FItems[2]->order, QString("1"));
+        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Cover", "b", "a"}));
+        QCOMPARE(o.book->FSpine, QStringList({"b", "a"}));
+    }
+
+    void navigationDocumentGivesTheTree() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(
+            "<dc:title>EPUB 3</dc:title>",
+            "<item id=\"nav\" href=\"nav/toc.xhtml\" properties=\"scripted nav\"/>"
+            "<item id=\"c1\" href=\"text/c1.xhtml\"/><item id=\"c2\" href=\"text/c2.xhtml\"/>",
+            "<itemref idref=\"c1\"/><itemref idref=\"c2\"/>");
+        const QByteArray nav =
+            "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:epub='http://www.idpf.org/2007/ops'>"
+            "<body><nav epub:type='landmarks'><ol><li><a href='../text/c2.xhtml'>Landmark</a></li>"
+            "</ol></nav>"
+            "<nav epub:type='toc'><h1>Contents</h1><ol>"
+            "<li><a href='../text/c1.xhtml'>Chapter\n   <b>One</b></a>"
+            "  <ol><li><a href='../Text/C1.xhtml#Part'>A part</a></li></ol></li>"
+            "<li><span>Appendices</span><ol>"
+            "    <li><a href='../text/c2.xhtml'>Two</a></li>"
+            "    <li><a href='../text/missing.xhtml'>Gone</a></li>"
+            "    <li><a href='http://example.invalid/'>Web</a></li></ol></li>"
+            "</ol></nav></body></html>";
+        EpubWriter w = bookWith(opf);
+        w.add("OEBPS/nav/toc.xhtml", nav);
+        auto o = open(folder, w);
+        const Book& b = *o.book;
+        QCOMPARE(captions(b.FToc.roots()), QStringList({"Chapter One", "Appendices"}));
+        const TocNode& one = *b.FToc.roots()[0];
+        QCOMPARE(one.entry, b.FItems[1].get());
+        QCOMPARE(b.FItems[1]->caption, QString("Chapter One"));
+        QCOMPARE(captions(one.children), QStringList({"A part"}));
+        const THRef& part = *one.children[0]->entry;
+        QCOMPARE(part.href, QString("text/c1.xhtml#part"));
+        QCOMPARE(part.anchor, QString("part"));
+        QCOMPARE(part.filename, QString("OEBPS/text/c1.xhtml"));
+        QCOMPARE(part.id, QString("c1"));
+        QCOMPARE(part.order, QString("1.0"));
+        const TocNode& appendices = *b.FToc.roots()[1];
+        QCOMPARE(appendices.entry, nullptr);
+        QCOMPARE(captions(appendices.children), QStringList({"Two"}));
+    }
+
+    void navigationDocumentFallbacks_data() {
+        QTest::addColumn<QByteArray>("ncx");
+        QTest::addColumn<QByteArray>("nav");
+        QTest::addColumn<QStringList>("tree");
+        const QByteArray goodNav =
+            "<html xmlns='http://www.w3.org/1999/xhtml'><body><nav><ol>"
+            "<li><a href='c1.xhtml'>From nav</a></li></ol></nav></body></html>";
+        QTest::newRow("the NCX wins")
+            << ncxXml(navPoint("From NCX", "c1.xhtml")) << goodNav << QStringList({"From NCX"});
+        QTest::newRow("first nav without a toc type")
+            << QByteArray() << goodNav << QStringList({"From nav"});
+        QTest::newRow("malformed nav")
+            << QByteArray() << QByteArray("<html><body>&nbsp;</body>") << QStringList({"c1"});
+        QTest::newRow("nav without links")
+            << QByteArray()
+            << QByteArray("<html xmlns='http://www.w3.org/1999/xhtml'><body><nav>"
+                          "<ol/></nav></body></html>")
+            << QStringList({"c1"});
+    }
+    void navigationDocumentFallbacks() {
+        QFETCH(QByteArray, ncx);
+        QFETCH(QByteArray, nav);
+        QFETCH(QStringList, tree);
+        BookFolder folder;
+        const QByteArray ncxItem = ncx.isNull() ? QByteArray() : NcxItem;
+        const QByteArray opf =
+            opfXml(Dc,
+                   ncxItem + "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\"/>"
+                             "<item id=\"c1\" href=\"c1.xhtml\"/>",
+                   "<itemref idref=\"c1\"/>");
+        EpubWriter w = bookWith(opf, ncx);
+        w.add("OEBPS/nav.xhtml", nav);
+        auto o = open(folder, w);
+        QCOMPARE(o.result, OpenResult::Opened);
+        QCOMPARE(captions(o.book->FToc.roots()), tree);
+    }
+
     void unknownFormat_data() {
         QTest::addColumn<QByteArray>("container");
         QTest::addColumn<QByteArray>("opf");
@@ -272,11 +367,6 @@ private slots:
             << QByteArray() << opfXml(Dc, "", "").replace("<manifest></manifest>", "") << 0;
         QTest::newRow("no NCX and no spine")
             << QByteArray() << opfXml(Dc, "<item id=\"a\" href=\"a.html\"/>", QByteArray()) << 1;
-        QTest::newRow("prefixed package")
-            << QByteArray()
-            << QByteArray("<opf:package xmlns:opf='http://www.idpf.org/2007/opf'><opf:manifest>"
-                          "<opf:item id='a' href='a.html'/></opf:manifest></opf:package>")
-            << 0;
     }
     void unknownFormat() {
         QFETCH(QByteArray, container);

@@ -1,0 +1,99 @@
+// The table of contents of books that have a navigation document instead of an NCX map: the
+// document's table-of-contents list of links, each link a node as a navigation point would be.
+#include "book/Book.h"
+
+#include "book/XmlPath.h"
+#include "util/Ascii.h"
+#include "util/Error.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+namespace {
+
+const QString XhtmlNamespace = QStringLiteral("http://www.w3.org/1999/xhtml");
+const QString OpsNamespace = QStringLiteral("http://www.idpf.org/2007/ops");
+
+QDomElement firstChildElement(const QDomElement& parent, const QString& localName) {
+    for (QDomElement e = parent.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
+        if (e.localName() == localName || e.tagName() == localName)
+            return e;
+    }
+    return {};
+}
+
+/// The document's table-of-contents `nav` (epub:type holds "toc"), else its first `nav`.
+QDomElement tocNav(QDomDocument doc) {
+    QDomNodeList navs = doc.elementsByTagNameNS(XhtmlNamespace, QStringLiteral("nav"));
+    if (navs.isEmpty())
+        navs = doc.elementsByTagName(QStringLiteral("nav"));
+    for (int i = 0; i < navs.count(); ++i) {
+        const QDomElement nav = navs.item(i).toElement();
+        const QStringList types =
+            nav.attributeNS(OpsNamespace, QStringLiteral("type"))
+                .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (types.contains(QStringLiteral("toc")))
+            return nav;
+    }
+    return navs.isEmpty() ? QDomElement() : navs.item(0).toElement();
+}
+
+/// `href` of a link in the navigation document, made relative to the package document's
+/// folder; empty for links that lead out of the book or only into the navigation document.
+QString targetOf(const QString& href, const QString& navFolder) {
+    if (href.contains(QStringLiteral("://")) || href.startsWith(QStringLiteral("mailto:")))
+        return {};
+    const qsizetype hash = href.indexOf(u'#');
+    const QString path = hash < 0 ? href : href.left(hash);
+    if (path.isEmpty())
+        return {};
+    QString target = QDir::cleanPath(navFolder + path);
+    if (hash >= 0)
+        target += href.mid(hash);
+    return target;
+}
+
+} // namespace
+
+bool Book::readNavDocument(const QString& navHref) {
+    QDomDocument doc;
+    try {
+        doc = loadDocument(FDocRoot + navHref);
+    } catch (const EError&) {
+        return false; // the spine gives the table of contents instead
+    }
+    const QDomElement list = firstChildElement(tocNav(doc), QStringLiteral("ol"));
+    if (list.isNull())
+        return false;
+    const size_t before = FToc.roots().size();
+    addNavList(nullptr, list, navHref.left(navHref.lastIndexOf(u'/') + 1));
+    return FToc.roots().size() > before;
+}
+
+void Book::addNavList(TocNode* parent, const QDomElement& list, const QString& navFolder) {
+    const QDomNodeList children = list.childNodes();
+    for (int i = 0; i < children.count(); ++i) {
+        const QDomElement item = children.item(i).toElement();
+        if (item.isNull() || item.localName() != QStringLiteral("li"))
+            continue;
+        QDomElement label = firstChildElement(item, QStringLiteral("a"));
+        if (label.isNull())
+            label = firstChildElement(item, QStringLiteral("span"));
+        if (label.isNull())
+            continue;
+        const QString caption = label.text().simplified();
+        const QDomElement nested = firstChildElement(item, QStringLiteral("ol"));
+        TocNode* node = nullptr;
+        if (label.hasAttribute(QStringLiteral("href"))) {
+            const QString src =
+                Ascii::lower(targetOf(label.attribute(QStringLiteral("href")), navFolder));
+            if (!src.isEmpty())
+                node = addNavTarget(parent, src, i, [&caption] { return caption; });
+        } else {
+            // A heading without a link groups the entries below it.
+            node = FToc.append(parent, caption, nullptr);
+        }
+        if (node && !nested.isNull())
+            addNavList(node, nested, navFolder);
+    }
+}
