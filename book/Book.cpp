@@ -100,6 +100,8 @@ void Book::resetForOpen() {
     FPages.clear();
     FPageCount = 0;
     FSpine.clear();
+    FUniqueIdentifier.clear();
+    FEncryption.clear();
     FCoverCount = 0;
     FManifestCount = 0;
     // The previous book's metadata would otherwise show for a book whose open fails early.
@@ -149,6 +151,8 @@ OpenResult Book::OpenBook(const QString& path) {
         SetBookCaption(NodeText(topTitle));
     readMetadata(top);
     SetBookCaption(FMetaTitle);
+    FUniqueIdentifier = uniqueIdentifier(top);
+    FEncryption.read(*FEpub, FUniqueIdentifier);
     readGuide(top);
     FCoverCount = int(FItems.size());
 
@@ -177,6 +181,20 @@ void Book::readMetadata(const QDomNodeList& top) {
     FMetaPublisher = metadataText(top, QStringLiteral("dc:publisher"));
     FMetaRights = metadataText(top, QStringLiteral("dc:rights"));
     FMetaIdent = metadataText(top, QStringLiteral("dc:identifier"));
+}
+
+QString Book::uniqueIdentifier(const QDomNodeList& top) const {
+    const QString id = AttributeText(packageNode(top, {QStringLiteral("package")}),
+                                     QStringLiteral("unique-identifier"));
+    const QDomNode metadata = packageChild(top, QStringLiteral("metadata"));
+    const QDomNodeList children = metadata.childNodes();
+    for (int i = 0; i < children.count(); ++i) {
+        const QDomNode node = children.item(i);
+        if (!id.isEmpty() && node.localName() == QStringLiteral("identifier") &&
+            AttributeText(node, QStringLiteral("id")) == id && node.childNodes().count() == 1)
+            return node.firstChild().nodeValue().trimmed();
+    }
+    return FMetaIdent.trimmed();
 }
 
 void Book::readGuide(const QDomNodeList& top) {

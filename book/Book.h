@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/ArchiveReader.h"
+#include "book/Encryption.h"
 #include "book/PageInfo.h"
 #include "book/THRef.h"
 #include "book/TocTree.h"
@@ -70,11 +71,19 @@ public:
     int FManifestCount = 0;
     /// The table of contents (the tree `tvTOC` shows it).
     TocTree FToc;
+    /// The text of the identifier the package names as the book's unique one.
+    QString FUniqueIdentifier;
+    /// Which entries are encrypted: obfuscated fonts are served readable, anything else makes
+    /// the book a protected one.
+    BookEncryption FEncryption;
+    /// True when the book's content is encrypted and cannot be shown.
+    bool isProtected() const { return FEncryption.hasProtectedEntries(); }
 
 private:
     void resetForOpen();
     QDomDocument loadDocument(const QString& name);
     void readMetadata(const QDomNodeList& top);
+    QString uniqueIdentifier(const QDomNodeList& top) const;
     void readGuide(const QDomNodeList& top);
     OpenResult readManifest(const QDomNodeList& top, QString& ncxPath, QString& navPath);
     void readSpineOrder(const QDomNodeList& top);

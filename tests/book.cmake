@@ -5,3 +5,4 @@ pagolin_add_test(test_openbook SOURCES test_openbook.cpp TestBooks.h LIBS pagoli
 pagolin_add_test(test_info_command SOURCES test_info_command.cpp TestBooks.h LIBS pagolin_core)
 add_dependencies(test_info_command pagolin)
 pagolin_add_test(test_page_table SOURCES test_page_table.cpp LIBS pagolin_core)
+pagolin_add_test(test_encryption SOURCES test_encryption.cpp LIBS pagolin_core)

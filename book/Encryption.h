@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+class ArchiveReader;
+
+/// How an entry of the book is encrypted, from META-INF/encryption.xml.
+enum class EntryEncryption {
+    None,
+    IdpfFont,  ///< a font obfuscated with the package's unique identifier
+    AdobeFont, ///< a font obfuscated with the older scheme keyed by a UUID identifier
+    Other,     ///< encrypted content the reader cannot read (a protected book)
+};
+
+/// The encrypted entries of a book and the keys to undo font obfuscation.
+class BookEncryption {
+public:
+    /// Reads META-INF/encryption.xml from `archive` when there is one; `uniqueIdentifier` is the
+    /// text of the package's unique identifier. A missing or unreadable file means nothing is
+    /// encrypted.
+    void read(ArchiveReader& archive, const QString& uniqueIdentifier);
+    void clear();
+
+    /// How the entry `name` (its path in the archive) is encrypted.
+    EntryEncryption of(const QString& name) const;
+    /// True when some entry is encrypted with something other than font obfuscation.
+    bool hasProtectedEntries() const;
+
+    /// Undoes the font obfuscation of entry `name` in `data`; false when it has none.
+    bool deobfuscate(const QString& name, QByteArray& data) const;
+
+    /// The IDPF key: SHA-1 of the identifier without blanks.
+    static QByteArray idpfKey(const QString& uniqueIdentifier);
+    /// The Adobe key: the identifier's UUID as 16 bytes; empty when it holds no UUID.
+    static QByteArray adobeKey(const QString& uniqueIdentifier);
+    /// XORs the first `length` bytes of `data` with `key`, repeated.
+    static void applyKey(QByteArray& data, const QByteArray& key, int length);
+
+private:
+    QHash<QString, EntryEncryption> FEntries; // by lower-cased entry path
+    QByteArray FIdpfKey;
+    QByteArray FAdobeKey;
+};
