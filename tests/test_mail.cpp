@@ -1,0 +1,152 @@
+#include "app/MailSender.h"
+#include "app/MessageBoxes.h"
+#include "book/Book.h"
+#include "tests/TestBooks.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+/// A folder on PATH holding a stand-in for xdg-email that records its arguments, one a line,
+/// and ends with a given shell command.
+class MailToolStandIn {
+public:
+    MailToolStandIn() : FOldPath(qgetenv("PATH")) { QVERIFY(FDir.isValid()); }
+    ~MailToolStandIn() { qputenv("PATH", FOldPath); }
+
+    /// Installs the stand-in ending with `ending` ("exit 3", "kill -KILL $$") first on PATH.
+    void install(const QByteArray& ending) {
+        const QString script = FDir.filePath(QStringLiteral("xdg-email"));
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                QFile::encodeName(argsFile()) + "'\n" + ending + "\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", QFile::encodeName(FDir.path()) + ":" + FOldPath);
+    }
+    /// Leaves only this folder, without any mail tool, on PATH.
+    void removeAll() { qputenv("PATH", QFile::encodeName(FDir.path())); }
+
+    /// The arguments of the last run; empty when the tool did not run.
+    QStringList arguments() const {
+        QFile f(argsFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QString argsFile() const { return FDir.filePath(QStringLiteral("arguments")); }
+
+    QTemporaryDir FDir;
+    QByteArray FOldPath;
+};
+
+/// Records the boxes shown.
+class Boxes {
+public:
+    Boxes() {
+        setMessageBoxResponder([this](const MessageBoxRequest& r) {
+            shown << r;
+            return QMessageBox::Ok;
+        });
+    }
+    ~Boxes() { setMessageBoxResponder({}); }
+    QList<MessageBoxRequest> shown;
+};
+
+std::unique_ptr<Book> openBook(BookFolder& folder, const QString& name) {
+    EpubWriter w;
+    w.container("content.opf")
+        .add("content.opf", opfXml("<dc:title>T</dc:title>", "<item id=\"a\" href=\"a.html\"/>",
+                                   "<itemref idref=\"a\"/>"))
+        .add("a.html", xhtml("<p>a</p>"));
+    auto book = std::make_unique<Book>();
+    book->OpenBook(folder.write(w, name));
+    return book;
+}
+
+} // namespace
+
+class MailTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theToolsOutcomeDecidesTheResult_data() {
+        QTest::addColumn<QByteArray>("ending");
+        QTest::addColumn<int>("result");
+        QTest::newRow("handed over") << QByteArray("exit 0") << 0;
+        QTest::newRow("syntax error") << QByteArray("exit 1") << 101;
+        QTest::newRow("attachment missing") << QByteArray("exit 2") << 102;
+        QTest::newRow("required tool missing") << QByteArray("exit 3") << 103;
+        QTest::newRow("action failed") << QByteArray("exit 4") << 104;
+        QTest::newRow("no permission") << QByteArray("exit 5") << 105;
+        QTest::newRow("killed") << QByteArray("kill -KILL $$") << 2;
+    }
+
+    void theToolsOutcomeDecidesTheResult() {
+        QFETCH(QByteArray, ending);
+        QFETCH(int, result);
+        MailToolStandIn tool;
+        tool.install(ending);
+        Boxes boxes;
+        BookFolder folder;
+        const auto book = openBook(folder, QStringLiteral("my b\u00f6ok & more.epub"));
+
+        QCOMPARE(SendBookByMail(QStringLiteral("Ebook for you"),
+                                QStringLiteral("Hi. You can find the ebook attached to this email"),
+                                book->FEpub->fileName()),
+                 result);
+        QCOMPARE(tool.arguments(),
+                 (QStringList{"--subject", "Ebook for you", "--body",
+                              "Hi. You can find the ebook attached to this email", "--attach",
+                              folder.path(QStringLiteral("my b\u00f6ok & more.epub"))}));
+        if (result == 0) {
+            QVERIFY(boxes.shown.isEmpty());
+            return;
+        }
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(boxes.shown.at(0).text, QStringLiteral("Error sending mail (%1).").arg(result));
+    }
+
+    void aMissingToolIsMinusOne() {
+        MailToolStandIn tool;
+        tool.removeAll();
+        Boxes boxes;
+        BookFolder folder;
+        const auto book = openBook(folder, QStringLiteral("book.epub"));
+        QCOMPARE(SendBookByMail(QStringLiteral("s"), QStringLiteral("t"), book->FEpub->fileName()),
+                 -1);
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown.at(0).text, QStringLiteral("Error sending mail (-1)."));
+    }
+
+    void theCommandAttachesTheOpenBook() {
+        MailToolStandIn tool;
+        tool.install("exit 0");
+        Boxes boxes;
+        BookFolder folder;
+        const auto book = openBook(folder, QStringLiteral("book.epub"));
+        actEmailExecute(*book);
+        QCOMPARE(tool.arguments().mid(4), (QStringList{"--attach", folder.path("book.epub")}));
+        QVERIFY(boxes.shown.isEmpty());
+    }
+
+    void theCommandWithoutABookOnlySaysSo() {
+        MailToolStandIn tool;
+        tool.install("exit 0");
+        Boxes boxes;
+        Book closed;
+        actEmailExecute(closed);
+        QVERIFY(tool.arguments().isEmpty());
+        QCOMPARE(boxes.shown.size(), 1);
+        QCOMPARE(boxes.shown.at(0).icon, QMessageBox::NoIcon);
+        QCOMPARE(boxes.shown.at(0).text, QStringLiteral("Please open epub book first."));
+    }
+};
+
+QTEST_MAIN(MailTest)
+#include "test_mail.moc"
