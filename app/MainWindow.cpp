@@ -1,8 +1,13 @@
 #include "app/MainWindow.h"
 
+#include "app/AboutBox.h"
 #include "app/ActionTable.h"
 #include "app/AppImages.h"
+#include "app/MailSender.h"
 #include "app/MessageBoxes.h"
+#include "app/PropertiesDialog.h"
+#include "app/RecentFiles.h"
+#include "app/UpdateChecker.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,6 +59,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
     createPanels();
     createToolBars();
     createMenus();
+    createRecentFiles();
     resize(567, 672);
     updateActions();
 }
@@ -101,16 +107,25 @@ void MainWindow::createActions() {
     bind(QStringLiteral("actShowTOC"), [this] { actShowTOCExecute(); });
     bind(QStringLiteral("actFullScreen"), [this] { actFullScreenExecute(); });
     bind(QStringLiteral("actExit"), [this] { close(); });
+    bind(QStringLiteral("actProperties"), [this] { showBookProperties(this, FBook); });
+    bind(
+        QStringLiteral("actEmail"), [this] { actEmailExecute(FBook); },
+        [this] { return FBook.BookIsOpen(); });
 }
 
-void MainWindow::bind(const QString& name, std::function<void()> execute) {
+void MainWindow::bind(const QString& name, std::function<void()> execute,
+                      std::function<bool()> update) {
     FHandlers.insert(action(name), std::move(execute));
+    if (update)
+        FUpdates.insert(action(name), std::move(update));
 }
 
 void MainWindow::updateActions() {
-    // A command without a handler is disabled.
-    for (QAction* a : std::as_const(FActions))
-        a->setEnabled(FHandlers.contains(a));
+    // A command without a handler is disabled; one with an update rule follows it.
+    for (QAction* a : std::as_const(FActions)) {
+        const auto update = FUpdates.value(a);
+        a->setEnabled(FHandlers.contains(a) && (!update || update()));
+    }
     if (FExitFullScreenButton)
         FExitFullScreenButton->setVisible(action(QStringLiteral("actFullScreen"))->isChecked());
 }
@@ -269,10 +284,10 @@ void MainWindow::createMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     QAction* about = help->addAction(QStringLiteral("About"));
     about->setObjectName(QStringLiteral("About1"));
-    about->setEnabled(false);
+    connect(about, &QAction::triggered, this, [this] { showAboutBox(this); });
     QAction* updates = help->addAction(QStringLiteral("Check for updates"));
     updates->setObjectName(QStringLiteral("Checkforupdates1"));
-    updates->setEnabled(false);
+    connect(updates, &QAction::triggered, this, [this] { Checkforupdates1Click(this); });
 
     // The bar item that leaves full screen stands at the right end of the menu bar.
     ExitFullScreen = new QAction(QStringLiteral("F11 - Exit full screen"), this);
@@ -286,6 +301,22 @@ void MainWindow::createMenus() {
     FExitFullScreenButton->setFocusPolicy(Qt::NoFocus);
     menuBar()->setCornerWidget(FExitFullScreenButton, Qt::TopRightCorner);
     FExitFullScreenButton->hide();
+}
+
+void MainWindow::createRecentFiles() {
+    FMRU = new TadpMRU(this);
+    FMRU->setRegistryPath(QStringLiteral("Software/EPub"));
+    FMRU->setParentMenuItem(RecentlyopenedePubfiles1);
+    // A click only opens: the list is neither reordered nor saved.
+    FMRU->setOnClick([this](QObject*, const QString& fileName) { OpenBook(fileName); });
+}
+
+void MainWindow::openAndRemember(const QString& path) {
+    OpenBook(path);
+    if (FBook.BookIsOpen()) {
+        FMRU->AddItem(path);
+        FMRU->SaveMRU();
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
@@ -309,7 +340,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::FormShow() {
     if (FArguments.isEmpty())
         return;
-    OpenBook(FArguments.first());
+    openAndRemember(FArguments.first());
 }
 
 void MainWindow::OpenBook(const QString& path) {
@@ -358,7 +389,7 @@ void MainWindow::actOpenExecute() {
     if (path.isEmpty())
         return;
     FOpenFolder = QFileInfo(path).absolutePath();
-    OpenBook(path);
+    openAndRemember(path);
 }
 
 void MainWindow::actShowTOCExecute() {

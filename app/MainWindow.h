@@ -18,6 +18,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWebEngineProfile;
 class QWebEngineView;
+class TadpMRU;
 
 /// The reader's one window: tool bar, menus, table of contents, viewer. It owns the open book
 /// and wires the parts together; their logic lives in book/, protocol/ and viewer/.
@@ -37,6 +38,7 @@ public:
     QTreeWidget* tree() const { return tvTOC; }
     QWidget* tocPanel() const { return pnlTOC; }
     QWidget* viewer() const;
+    QMenu* recentFilesMenu() const { return RecentlyopenedePubfiles1; }
     QToolButton* exitFullScreenButton() const { return FExitFullScreenButton; }
     QList<QToolBar*> topToolBars() const;
     /// Brings every command's enabled and checked state up to date.
@@ -54,7 +56,11 @@ private:
     void createToolBars();
     void createMenus();
     void createPanels();
-    void bind(const QString& name, std::function<void()> execute);
+    void bind(const QString& name, std::function<void()> execute,
+              std::function<bool()> update = {});
+    void createRecentFiles();
+    /// Opens `path` and, when the book is open afterwards, puts it at the top of the recent files.
+    void openAndRemember(const QString& path);
 
     void FormShow();
     void actOpenExecute();
@@ -71,6 +77,8 @@ private:
 
     QHash<QString, QAction*> FActions;
     QHash<QAction*, std::function<void()>> FHandlers;
+    QHash<QAction*, std::function<bool()>> FUpdates;
+    TadpMRU* FMRU = nullptr;
     QToolBar* tlbTop = nullptr;
     QToolBar* tlbTop2 = nullptr;
     QLineEdit* mmoPage = nullptr;

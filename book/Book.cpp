@@ -91,6 +91,7 @@ THRef* Book::appendEntry(THRef entry) {
 }
 
 void Book::resetForOpen() {
+    ++FGeneration;
     FToc.clear();
     ClearEntries();
     FDocRoot.clear();

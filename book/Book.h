@@ -49,6 +49,8 @@ public:
     /// The window caption the last open left ("Pagolin" until a book sets it).
     const QString& caption() const { return FCaption; }
 
+    /// Counts the opens: an operation that waits can tell that the book was replaced meanwhile.
+    quint64 FGeneration = 0;
     QString FCurrBook;
     int32_t FCurrPage = 0;
     std::vector<TPageInfo> FPages;

@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
+#include "app/SettingsStore.h"
 #include "tests/EngineTestMain.h"
 #include "tests/TestBooks.h"
 
 #include <QAction>
 #include <QMenuBar>
+#include <QSettings>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -46,19 +48,23 @@ private slots:
     void commandsWithoutHandlersAreDisabled_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("enabled");
-        for (const char* on : {"actOpen", "actHome", "actShowTOC", "actFullScreen", "actExit"})
-            QTest::newRow(on) << on << true;
+        QTest::addColumn<bool>("enabledWithBook");
+        for (const char* on :
+             {"actOpen", "actHome", "actShowTOC", "actFullScreen", "actExit", "actProperties"})
+            QTest::newRow(on) << on << true << true;
         for (const char* off : {"actSave", "actAddBookmark", "actDelBookmark", "actRecentFiles"})
-            QTest::newRow(off) << off << false;
+            QTest::newRow(off) << off << false << false;
+        QTest::newRow("actEmail") << "actEmail" << false << true;
     }
     void commandsWithoutHandlersAreDisabled() {
         QFETCH(QString, name);
         QFETCH(bool, enabled);
+        QFETCH(bool, enabledWithBook);
         BookFolder folder;
         MainWindow w;
         QCOMPARE(w.action(name)->isEnabled(), enabled);
         w.OpenBook(sampleBook(folder));
-        QCOMPARE(w.action(name)->isEnabled(), enabled);
+        QCOMPARE(w.action(name)->isEnabled(), enabledWithBook);
         QVERIFY(!w.action("actSave")->isVisible());
     }
 
@@ -171,6 +177,41 @@ private slots:
         w.action("actOpen")->trigger();
         QCOMPARE(w.book().FCurrBook, path);
         QCOMPARE(w.tree()->topLevelItemCount(), 2);
+    }
+
+    // Two runs of the program, each opening a book from its command line.
+    void booksOpenedFromTheCommandLineAreRemembered() {
+        const QString settings = SettingsStore::defaultFileName();
+        QFile::remove(settings);
+        BookFolder folder;
+        const QString first =
+            folder.write(EpubWriter().add("META-INF/container.xml", "<c/>"), "first.epub");
+        const QString second = sampleBook(folder);
+        BoxRecorder boxes;
+        for (const QString& path : {first, second}) {
+            MainWindow w({path});
+            w.show();
+            QTRY_VERIFY(w.book().BookIsOpen());
+        }
+        MainWindow third;
+        QStringList items;
+        for (QAction* a : third.recentFilesMenu()->actions())
+            items << a->text();
+        QCOMPARE(items, QStringList({second, first}));
+        QSettings stored(settings, QSettings::IniFormat);
+        QCOMPARE(stored.childGroups(), QStringList({SettingsStore::sectionName("Software/EPub")}));
+        stored.beginGroup(SettingsStore::sectionName("Software/EPub"));
+        QCOMPARE(stored.value("MRU1").toString(), second);
+        QCOMPARE(stored.value("MRU2").toString(), first);
+
+        // A click on a recent file only opens it: the order stays.
+        third.recentFilesMenu()->actions().at(1)->trigger();
+        QCOMPARE(third.book().FCurrBook, QString());
+        QVERIFY(third.book().BookIsOpen());
+        QSettings after(settings, QSettings::IniFormat);
+        after.beginGroup(SettingsStore::sectionName("Software/EPub"));
+        QCOMPARE(after.value("MRU1").toString(), second);
+        QFile::remove(settings);
     }
 
     void homeOpensASearchEngineInTheBrowser() {
