@@ -1,0 +1,141 @@
+#include "protocol/BookUrlScheme.h"
+
+#include "protocol/ContentResolver.h"
+#include "protocol/InternetProtocol.h"
+
+#include <QBuffer>
+#include <QUrl>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <optional>
+
+namespace {
+
+const QByteArray BookScheme = "epub";
+
+class ContentSink : public IInternetProtocolSink {
+public:
+    HRESULT ReportData(quint32, qint64, qint64 ulProgressMax) override {
+        size = ulProgressMax;
+        return Inet::S_OK;
+    }
+    HRESULT ReportResult(HRESULT, quint32, const QString&) override { return Inet::S_OK; }
+
+    qint64 size = 0;
+};
+
+QByteArray readContent(TInternetProtocolHandler& handler, qint64 size) {
+    QByteArray data(size, Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        qint64 n = 0;
+        const HRESULT result = handler.Read(data.data() + got, data.size() - got, n);
+        got += n;
+        if (result != Inet::E_PENDING || n == 0)
+            break;
+    }
+    data.truncate(got);
+    return data;
+}
+
+// The content the component registered for the URL's scheme gives, or nothing when it declines.
+std::optional<QByteArray> fetchContent(const QUrl& url) {
+    std::shared_ptr<TInternetProtocolHandler> handler;
+    TInternetProtocolHandlerFactory().CreateInstance(nullptr, Inet::IID_IInternetProtocol, handler);
+    auto sink = std::make_shared<ContentSink>();
+    if (handler->Start(protocolUrlText(url), sink) != Inet::S_OK)
+        return std::nullopt;
+    QByteArray content = readContent(*handler, sink->size);
+    handler->Terminate();
+    return content;
+}
+
+// The placeholder answers URLs that name no document (epub:blank, any URL while no book is
+// open): it is HTML whatever the URL's extension says.
+QByteArray contentType(const QUrl& url, const QByteArray& content) {
+    if (content == ContentResolver::PlaceholderPage)
+        return "text/html";
+    return ContentResolver::mimeTypeFor(url.path(QUrl::FullyEncoded));
+}
+
+class BookSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const std::optional<QByteArray> content = fetchContent(job->requestUrl());
+        if (!content) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* device = new QBuffer(job);
+        device->setData(*content);
+        device->open(QIODevice::ReadOnly);
+        job->reply(contentType(job->requestUrl(), *content), device);
+    }
+};
+
+bool isNetworkScheme(const QString& scheme) {
+    static const QStringList schemes = {"http", "https", "ws", "wss", "ftp"};
+    return schemes.contains(scheme);
+}
+
+// Runs on the UI thread, as the engine calls interceptors there.
+class BookRequestInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        // The engine lets no scheme handler take http, so what the http component answers is
+        // fetched from the epub handler instead.
+        if (url.scheme() == u"http" && fetchContent(url)) {
+            QUrl target = url;
+            target.setScheme(QString::fromLatin1(BookScheme));
+            info.redirect(target);
+            return;
+        }
+        // Book content is not trusted: it must not reach or report to the network.
+        if (isNetworkScheme(url.scheme()) &&
+            info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+            isBookPage(info))
+            info.block(true);
+    }
+
+private:
+    static bool isBookPage(const QWebEngineUrlRequestInfo& info) {
+        return info.firstPartyUrl().scheme() == QLatin1String(BookScheme) ||
+               info.initiator().scheme() == QLatin1String(BookScheme);
+    }
+};
+
+} // namespace
+
+void registerBookUrlSchemes() {
+    if (QWebEngineUrlScheme::schemeByName(BookScheme).name() == BookScheme)
+        return;
+    QWebEngineUrlScheme scheme(BookScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
+    // Never LocalAccessAllowed: book content could then read the user's files. Not LocalScheme:
+    // the engine then refuses the redirects from http.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+void installBookSchemes(QWebEngineProfile* profile) {
+    profile->installUrlSchemeHandler(BookScheme, new BookSchemeHandler(profile));
+    profile->setUrlRequestInterceptor(new BookRequestInterceptor(profile));
+}
+
+QString protocolUrlText(const QUrl& url) {
+    const QString path = url.path(QUrl::FullyEncoded);
+    if (url.host() == u"blank" && (path.isEmpty() || path == u"/") && !url.hasQuery() &&
+        url.userInfo().isEmpty() && url.port() == -1)
+        return url.scheme() + QStringLiteral(":blank");
+    return url.toString(QUrl::FullyEncoded);
+}

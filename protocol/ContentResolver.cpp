@@ -1,0 +1,115 @@
+#include "protocol/ContentResolver.h"
+
+#include "book/Book.h"
+#include "util/Ascii.h"
+
+#include <QBuffer>
+
+namespace {
+
+const QString LocalPrefix = QStringLiteral("//local/");
+
+std::unique_ptr<QIODevice> memoryStream(const QByteArray& data) {
+    auto stream = std::make_unique<QBuffer>();
+    stream->setData(data);
+    stream->open(QIODevice::ReadOnly);
+    return stream;
+}
+
+// The archive entry a "//local/" request names: the path up to any "#", behind the package
+// document's folder, with one trailing "/" removed. Empty when it names nothing.
+QString entryNameFor(const QString& request, const QString& docRoot) {
+    QString path = request.mid(LocalPrefix.size());
+    const qsizetype hash = path.indexOf(u'#');
+    if (hash >= 0)
+        path.truncate(hash);
+    QString name = docRoot + path;
+    if (name.endsWith(u'/'))
+        name.chop(1);
+    return name;
+}
+
+// Documents are served without their XML declaration. Spaces take its place: the length stays
+// and no byte is moved.
+void blankXmlDeclaration(QByteArray& data) {
+    if (data.size() < 6 ||
+        !Ascii::equalsIgnoreCase(QString::fromLatin1(data.left(6)), QStringLiteral("<?xml ")))
+        return;
+    for (qsizetype i = 0; i + 1 < data.size() && data[i] != '\0'; ++i) {
+        if (data[i] == '?' && data[i + 1] == '>') {
+            data.replace(0, i + 2, QByteArray(i + 2, ' '));
+            return;
+        }
+    }
+}
+
+} // namespace
+
+ContentResolver::ContentResolver(const Book& book) : FBook(book) {}
+
+void ContentResolver::HandleRequestStream(TInternetProtocol* /*Sender*/, const QString& Request,
+                                          std::unique_ptr<QIODevice>& Stream) {
+    Stream.reset();
+    if (!FBook.BookIsOpen() || Ascii::equalsIgnoreCase(Request, QStringLiteral("blank"))) {
+        Stream = memoryStream(PlaceholderPage);
+        return;
+    }
+    if (!Request.startsWith(LocalPrefix))
+        return;
+    const QString entryName = entryNameFor(Request, FBook.FDocRoot);
+    if (entryName.isEmpty())
+        return;
+    // A failure leaves the request to the engine's default handling and shows nothing.
+    try {
+        Stream = memoryStream(entryContent(entryName));
+    } catch (...) {
+        Stream.reset();
+    }
+}
+
+QByteArray ContentResolver::entryContent(const QString& entryName) const {
+    QByteArray data;
+    {
+        QBuffer out(&data);
+        out.open(QIODevice::WriteOnly);
+        FBook.FEpub->extractToStream(entryName, out);
+    }
+    if (FImageFitter)
+        FImageFitter(entryName, data);
+    blankXmlDeclaration(data);
+    return data;
+}
+
+QByteArray ContentResolver::mimeTypeFor(const QString& entryName) {
+    static const QList<std::pair<QString, QByteArray>> types = {
+        {"xhtml", "application/xhtml+xml"},
+        {"html", "text/html"},
+        {"htm", "text/html"},
+        {"css", "text/css"},
+        {"svg", "image/svg+xml"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"bmp", "image/bmp"},
+        {"webp", "image/webp"},
+        {"ttf", "font/ttf"},
+        {"otf", "font/otf"},
+        {"woff", "font/woff"},
+        {"woff2", "font/woff2"},
+        {"ncx", "application/xml"},
+        {"opf", "application/xml"},
+        {"xml", "application/xml"},
+        {"js", "text/javascript"},
+    };
+    const QString fileName = entryName.mid(entryName.lastIndexOf(u'/') + 1);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot >= 0) {
+        const QString extension = fileName.mid(dot + 1);
+        for (const auto& [known, type] : types) {
+            if (Ascii::equalsIgnoreCase(extension, known))
+                return type;
+        }
+    }
+    return "application/octet-stream";
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "protocol/InternetProtocol.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class Book;
+
+/// Answers the requests of the book's URL schemes: "//local/" + a path relative to the package
+/// document's folder gives that archive entry, "blank" gives a placeholder page, and while no
+/// book is open every request gives the placeholder page. Reads the book's state at each request.
+class ContentResolver {
+public:
+    /// The page shown while no book is open and for "blank".
+    static inline const QByteArray PlaceholderPage =
+        "<html><head><meta charset=\"UTF-8\"/></head><body><H3>Pagolin</H3></body></html>";
+
+    /// May replace the extracted bytes of entry `entryName` with a smaller image; returns true
+    /// when it did.
+    using ImageFitter = std::function<bool(const QString& entryName, QByteArray& data)>;
+
+    /// `book` must outlive the resolver.
+    explicit ContentResolver(const Book& book);
+
+    /// Sets the hook that shrinks oversized images; without one, entries are served as stored.
+    void setImageFitter(ImageFitter fitter) { FImageFitter = std::move(fitter); }
+
+    /// The request handler of the URL protocol components (bind it with std::bind_front).
+    /// Leaves `Stream` null to decline: a request that names no book content, or a book whose
+    /// archive cannot be read.
+    void HandleRequestStream(TInternetProtocol* Sender, const QString& Request,
+                             std::unique_ptr<QIODevice>& Stream);
+
+    /// The content type of an archive entry, from the extension of its name (any case);
+    /// "application/octet-stream" for names it does not know.
+    static QByteArray mimeTypeFor(const QString& entryName);
+
+private:
+    QByteArray entryContent(const QString& entryName) const;
+
+    const Book& FBook;
+    ImageFitter FImageFitter;
+};

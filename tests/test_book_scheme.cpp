@@ -1,0 +1,228 @@
+#include "book/Book.h"
+#include "protocol/BookUrlScheme.h"
+#include "protocol/ContentResolver.h"
+#include "protocol/InternetProtocol.h"
+#include "tests/TestBooks.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+QByteArray pngImage(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    image.save(&out, "PNG");
+    return bytes;
+}
+
+/// A book whose chapter links a style sheet and an image by relative paths, and a chapter
+/// that asks the network for content at `remote` (scheme and host, no trailing "/").
+EpubWriter schemeBook(const QByteArray& remote) {
+    const QByteArray manifest =
+        "<item id=\"ch\" href=\"Text/chapter.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item id=\"css\" href=\"Styles/style.css\" media-type=\"text/css\"/>"
+        "<item id=\"img\" href=\"Images/pic.png\" media-type=\"image/png\"/>";
+    const QByteArray remoteRefs =
+        "<img id=\"http\" src=\"http://" + remote + "/a.png\"/>" +
+        "<img id=\"https\" src=\"https://" + remote + "/b.png\"/>" + "<iframe src=\"https://" +
+        remote + "/c.html\"></iframe>" + "<script>var socket = new WebSocket('wss://" + remote +
+        "/');"
+        " socket.onerror = socket.onclose = function () { document.title = 'socket closed'; };"
+        "</script>";
+    EpubWriter w;
+    w.container("OEBPS/content.opf")
+        .add("OEBPS/content.opf",
+             opfXml("<dc:title>Schemes</dc:title>", manifest, "<itemref idref=\"ch\"/>"))
+        .add("OEBPS/Text/chapter.xhtml",
+             xhtml("<p>Chapter text</p><img src=\"../Images/pic.png\"/>",
+                   "<link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/style.css\"/>"))
+        .add("OEBPS/Styles/style.css", "p { color: rgb(255, 0, 0); }\n")
+        .add("OEBPS/Images/pic.png", pngImage(7, 5))
+        .add("OEBPS/Text/a%20b.xhtml", xhtml("<p>escaped name</p>"))
+        .add("OEBPS/Text/a b.xhtml", xhtml("<p>spaced name</p>"))
+        .add("OEBPS/Text/remote.xhtml",
+             xhtml("<p>remote</p>" + remoteRefs,
+                   "<link rel=\"stylesheet\" href=\"https://" + remote + "/d.css\"/>"));
+    return w;
+}
+
+} // namespace
+
+class BookSchemeTest : public QObject {
+    Q_OBJECT
+public:
+    BookSchemeTest() : FResolver(FBook) {}
+
+private slots:
+    void initTestCase() {
+        for (auto [component, scheme] :
+             {std::pair{&FAbout, "about"}, std::pair{&FHttp, "http"}, std::pair{&FEpub, "epub"}}) {
+            component->SetProtocol(scheme);
+            component->OnRequestStream =
+                std::bind_front(&ContentResolver::HandleRequestStream, &FResolver);
+            component->SetActive(true);
+        }
+        FProfile = new QWebEngineProfile(this);
+        QVERIFY(FProfile->isOffTheRecord());
+        installBookSchemes(FProfile);
+
+        // Counts every connection that reaches "the network" and drops it.
+        QVERIFY(FServer.listen(QHostAddress::LocalHost));
+        connect(&FServer, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = FServer.nextPendingConnection()) {
+                ++FConnections;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+    }
+
+    void init() {
+        FBook.FEpub.reset();
+        FConnections = 0;
+        FPage = std::make_unique<QWebEnginePage>(FProfile);
+    }
+    void cleanup() { FPage.reset(); }
+
+    void placeholderPage_data() {
+        QTest::addColumn<bool>("bookOpen");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("blank, no book") << false << "epub:blank";
+        QTest::newRow("blank, book open") << true << "epub:blank";
+        QTest::newRow("BLANK, book open") << true << "EPUB:BLANK";
+        QTest::newRow("book content, no book") << false << "epub://local/Text/chapter.xhtml";
+        QTest::newRow("http, no book") << false << "http://example.invalid/";
+        QTest::newRow("http page, no book") << false << "http://example.invalid/a/page.html";
+    }
+    void placeholderPage() {
+        QFETCH(bool, bookOpen);
+        QFETCH(QString, url);
+        if (bookOpen)
+            openBook();
+        QVERIFY(load(QUrl(url)));
+        QCOMPARE(js("document.querySelector('h3').textContent"), QVariant("Pagolin"));
+        QCOMPARE(js("document.contentType"), QVariant("text/html"));
+        QCOMPARE(FPage->url().scheme(), QString("epub"));
+    }
+
+    void bookPageWithStyleSheetAndImage() {
+        openBook();
+        QVERIFY(load(QUrl("epub://local/Text/chapter.xhtml")));
+        QCOMPARE(js("document.contentType"), QVariant("application/xhtml+xml"));
+        QCOMPARE(js("document.querySelector('p').textContent"), QVariant("Chapter text"));
+        QCOMPARE(js("getComputedStyle(document.querySelector('p')).color"),
+                 QVariant("rgb(255, 0, 0)"));
+        QCOMPARE(js("document.querySelector('img').naturalWidth"), QVariant(7));
+    }
+
+    void httpLocalServesTheBook() {
+        openBook();
+        QVERIFY(load(QUrl("http://local/Text/chapter.xhtml")));
+        QCOMPARE(FPage->url(), QUrl("epub://local/Text/chapter.xhtml"));
+        QCOMPARE(js("getComputedStyle(document.querySelector('p')).color"),
+                 QVariant("rgb(255, 0, 0)"));
+    }
+
+    // The path reaches the book as the engine sends it, escapes and all.
+    void pathIsNotDecoded() {
+        openBook();
+        QVERIFY(load(QUrl::fromEncoded("epub://local/Text/a%20b.xhtml")));
+        QCOMPARE(js("document.querySelector('p').textContent"), QVariant("escaped name"));
+    }
+
+    void declinedRequestFails() {
+        openBook();
+        QVERIFY(!load(QUrl("epub://elsewhere/Text/chapter.xhtml")));
+    }
+
+    // Book pages load nothing from the network; other pages still do.
+    void bookPagesStayOffTheNetwork() {
+        openBook();
+        QVERIFY(load(QUrl("epub://local/Text/remote.xhtml")));
+        QCOMPARE(js("document.querySelector('p').textContent"), QVariant("remote"));
+        QCOMPARE(js("document.getElementById('http').naturalWidth"), QVariant(0));
+        QCOMPARE(js("document.getElementById('https').naturalWidth"), QVariant(0));
+        QTRY_COMPARE_WITH_TIMEOUT(FPage->title(), QString("socket closed"), 60000);
+        QCOMPARE(FConnections, 0);
+
+        FPage->setHtml("<img src=\"https://" + remote() + "/b.png\"/>",
+                       QUrl("https://" + remote()));
+        QTRY_VERIFY_WITH_TIMEOUT(FConnections > 0, 60000);
+    }
+
+    // Book content must not read the user's files.
+    void bookPageCannotReadLocalFiles() {
+        BookFolder folder;
+        const QString secret = folder.writeRaw("secret", "secret.txt");
+        openBook();
+        QVERIFY(load(QUrl("epub://local/Text/chapter.xhtml")));
+        const QString code = "(function() { var x = new XMLHttpRequest();"
+                             " try { x.open('GET', '%1', false); x.send(); return 'read ' +"
+                             " x.responseText; } catch (e) { return 'refused'; } })()";
+        QCOMPARE(js(code.arg(QUrl::fromLocalFile(secret).toString(QUrl::FullyEncoded))),
+                 QVariant("refused"));
+    }
+
+private:
+    void openBook() {
+        QCOMPARE(FBook.OpenBook(FFolder.write(schemeBook(remote().toUtf8()))), OpenResult::Opened);
+    }
+
+    QString remote() const { return QStringLiteral("127.0.0.1:%1").arg(FServer.serverPort()); }
+
+    bool load(const QUrl& url) {
+        QSignalSpy finished(FPage.get(), &QWebEnginePage::loadFinished);
+        FPage->load(url);
+        return finished.wait(60000) && finished.first().first().toBool();
+    }
+
+    QVariant js(const QString& code) {
+        QVariant result;
+        bool done = false;
+        FPage->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 60000))
+            return QStringLiteral("(no answer)");
+        return result;
+    }
+
+    Book FBook;
+    ContentResolver FResolver;
+    TInternetProtocol FAbout;
+    TInternetProtocol FHttp;
+    TInternetProtocol FEpub;
+    QWebEngineProfile* FProfile = nullptr;
+    std::unique_ptr<QWebEnginePage> FPage;
+    BookFolder FFolder;
+    QTcpServer FServer;
+    int FConnections = 0;
+};
+
+int main(int argc, char* argv[]) {
+    // The engine's sandbox refuses to run as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    registerBookUrlSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    BookSchemeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_book_scheme.moc"

@@ -1,0 +1,236 @@
+#include "book/Book.h"
+#include "protocol/ContentResolver.h"
+#include "tests/TestBooks.h"
+#include "util/Error.h"
+
+#include <QTest>
+
+namespace {
+
+const QByteArray Placeholder =
+    "<html><head><meta charset=\"UTF-8\"/></head><body><H3>Pagolin</H3></body></html>";
+
+const QByteArray Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"; // 38 bytes
+
+/// A book with entries at the archive's root and in OEBPS/.
+EpubWriter resolverBook() {
+    EpubWriter w;
+    w.add("OEBPS/ch1.html", "oebps chapter")
+        .add("ch1.html", "root chapter")
+        .add("Text", "file Text")
+        .add("Text/", "folder Text")
+        .add("OEBPS/a%20b.html", "escaped name")
+        .add("OEBPS/a b.html", "spaced name")
+        .add("OEBPS/decl.xhtml", Declaration + "\n<html/>\n")
+        .add("OEBPS/caps.xhtml", "<?XML version=\"1.0\"?><a/>")
+        .add("OEBPS/bom.xhtml", "\xEF\xBB\xBF<?xml version=\"1.0\"?><a/>")
+        .add("OEBPS/pi.xhtml", "<?xml-stylesheet href=\"a.css\"?><a/>")
+        .add("OEBPS/newline.xhtml", "<?xml\nversion=\"1.0\"?><a/>")
+        .add("OEBPS/open.xhtml", "<?xml version=\"1.0\"<a/>")
+        .add("OEBPS/bare.xhtml", "<?xml ?>")
+        .add("OEBPS/five.xhtml", "<?xml")
+        .add("OEBPS/empty.xhtml", "")
+        .add("OEBPS/image.png", "archive image bytes");
+    w.add("OEBPS/zero.xhtml", QByteArray("<?xml a\0b?><a/>", 15));
+    return w;
+}
+
+/// What a declined request gives in these tests.
+const QByteArray Declined = "(declined)";
+
+/// Runs one request and returns the content served, or Declined.
+QByteArray resolve(ContentResolver& resolver, const QString& request) {
+    std::unique_ptr<QIODevice> stream;
+    resolver.HandleRequestStream(nullptr, request, stream);
+    if (!stream)
+        return Declined;
+    stream->seek(0);
+    return stream->readAll();
+}
+
+void openArchive(Book& book, const QString& path, const QString& docRoot) {
+    book.FEpub = std::make_unique<ArchiveReader>();
+    book.FEpub->setFileName(path);
+    book.FDocRoot = docRoot;
+}
+
+} // namespace
+
+class ContentResolverTest : public QObject {
+    Q_OBJECT
+private slots:
+    void requests_data() {
+        QTest::addColumn<bool>("bookOpen");
+        QTest::addColumn<QString>("docRoot");
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QByteArray>("expected");
+
+        QTest::newRow("no book, local") << false << ""
+                                        << "//local/ch1.html" << QByteArray(Placeholder);
+        QTest::newRow("no book, other host") << false << ""
+                                             << "//example.invalid/x" << QByteArray(Placeholder);
+        QTest::newRow("no book, other") << false << ""
+                                        << "other" << QByteArray(Placeholder);
+        QTest::newRow("blank") << true << "OEBPS/"
+                               << "blank" << QByteArray(Placeholder);
+        QTest::newRow("BLANK") << true << "OEBPS/"
+                               << "BLANK" << QByteArray(Placeholder);
+        QTest::newRow("Blank") << true << "OEBPS/"
+                               << "bLaNk" << QByteArray(Placeholder);
+        QTest::newRow("blank with more") << true << "OEBPS/"
+                                         << "blank/" << Declined;
+        QTest::newRow("other host") << true << "OEBPS/"
+                                    << "//example.invalid/ch1.html" << Declined;
+        QTest::newRow("not a local request") << true << "OEBPS/"
+                                             << "other" << Declined;
+        QTest::newRow("LOCAL in capitals") << true << "OEBPS/"
+                                           << "//LOCAL/ch1.html" << Declined;
+
+        QTest::newRow("docroot in front") << true << "OEBPS/"
+                                          << "//local/ch1.html" << QByteArray("oebps chapter");
+        QTest::newRow("fragment cut") << true << "OEBPS/"
+                                      << "//local/ch1.html#p3" << QByteArray("oebps chapter");
+        QTest::newRow("empty docroot") << true << ""
+                                       << "//local/ch1.html" << QByteArray("root chapter");
+        QTest::newRow("entry name any case") << true << ""
+                                             << "//local/CH1.HTML" << QByteArray("root chapter");
+        QTest::newRow("missing entry") << true << "OEBPS/"
+                                       << "//local/none.html" << QByteArray("");
+        QTest::newRow("nothing, empty docroot") << true << ""
+                                                << "//local/" << Declined;
+        QTest::newRow("only a fragment") << true << ""
+                                         << "//local/#p3" << Declined;
+        QTest::newRow("only a slash") << true << ""
+                                      << "//local//" << Declined;
+        QTest::newRow("nothing, docroot") << true << "OEBPS/"
+                                          << "//local/" << QByteArray("");
+        QTest::newRow("one trailing slash off") << true << ""
+                                                << "//local/Text/" << QByteArray("file Text");
+        QTest::newRow("two trailing slashes") << true << ""
+                                              << "//local/Text//" << QByteArray("folder Text");
+        QTest::newRow("escapes not decoded") << true << "OEBPS/"
+                                             << "//local/a%20b.html" << QByteArray("escaped name");
+        QTest::newRow("dot segments kept") << true << "OEBPS/"
+                                           << "//local/x/../ch1.html" << QByteArray("");
+
+        QTest::newRow("declaration blanked")
+            << true << "OEBPS/"
+            << "//local/decl.xhtml" << (QByteArray(38, ' ') + "\n<html/>\n");
+        QTest::newRow("declaration in capitals")
+            << true << "OEBPS/"
+            << "//local/caps.xhtml" << (QByteArray(21, ' ') + "<a/>");
+        QTest::newRow("declaration only") << true << "OEBPS/"
+                                          << "//local/bare.xhtml" << QByteArray("        ");
+        QTest::newRow("byte-order mark first")
+            << true << "OEBPS/"
+            << "//local/bom.xhtml" << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?><a/>");
+        QTest::newRow("stylesheet instruction")
+            << true << "OEBPS/"
+            << "//local/pi.xhtml" << QByteArray("<?xml-stylesheet href=\"a.css\"?><a/>");
+        QTest::newRow("line break after xml")
+            << true << "OEBPS/"
+            << "//local/newline.xhtml" << QByteArray("<?xml\nversion=\"1.0\"?><a/>");
+        QTest::newRow("declaration not closed")
+            << true << "OEBPS/"
+            << "//local/open.xhtml" << QByteArray("<?xml version=\"1.0\"<a/>");
+        QTest::newRow("zero byte before the end")
+            << true << "OEBPS/"
+            << "//local/zero.xhtml" << (QByteArray("<?xml a\0b?><a/>", 15));
+        QTest::newRow("five bytes") << true << "OEBPS/"
+                                    << "//local/five.xhtml" << QByteArray("<?xml");
+        QTest::newRow("empty entry") << true << "OEBPS/"
+                                     << "//local/empty.xhtml" << QByteArray("");
+    }
+    void requests() {
+        QFETCH(bool, bookOpen);
+        QFETCH(QString, docRoot);
+        QFETCH(QString, request);
+        QFETCH(QByteArray, expected);
+        BookFolder folder;
+        Book book;
+        if (bookOpen)
+            openArchive(book, folder.write(resolverBook()), docRoot);
+        ContentResolver resolver(book);
+        QCOMPARE(resolve(resolver, request), expected);
+    }
+
+    // The resolver reads the book as it is at each request.
+    void followsTheBook() {
+        BookFolder folder;
+        const QString path = folder.write(resolverBook());
+        Book book;
+        ContentResolver resolver(book);
+        QCOMPARE(resolve(resolver, "//local/ch1.html"), Placeholder);
+        openArchive(book, path, "");
+        QCOMPARE(resolve(resolver, "//local/ch1.html"), QByteArray("root chapter"));
+        book.FDocRoot = "OEBPS/";
+        QCOMPARE(resolve(resolver, "//local/ch1.html"), QByteArray("oebps chapter"));
+    }
+
+    // A file taken by name that is no archive: book requests are declined, blank still answered.
+    void unreadableArchiveDeclines() {
+        BookFolder folder;
+        Book book;
+        QVERIFY_THROWS_EXCEPTION(EArchiveError,
+                                 book.OpenBook(folder.writeRaw("not a zip archive", "bad.epub")));
+        QVERIFY(book.BookIsOpen());
+        ContentResolver resolver(book);
+        QCOMPARE(resolve(resolver, "//local/ch1.html"), Declined);
+        QCOMPARE(resolve(resolver, "blank"), Placeholder);
+    }
+
+    // The fitter sees the full entry name and the archive's bytes; what it writes is served.
+    void imageFitterReplacesTheBytes() {
+        BookFolder folder;
+        Book book;
+        openArchive(book, folder.write(resolverBook()), "OEBPS/");
+        ContentResolver resolver(book);
+        QStringList seen;
+        resolver.setImageFitter([&seen](const QString& entryName, QByteArray& data) {
+            seen << entryName + "=" + data;
+            if (!entryName.endsWith(".png"))
+                return false;
+            data = "shrunk";
+            return true;
+        });
+        QCOMPARE(resolve(resolver, "//local/image.png"), QByteArray("shrunk"));
+        QCOMPARE(resolve(resolver, "//local/ch1.html"), QByteArray("oebps chapter"));
+        QCOMPARE(seen, QStringList({"OEBPS/image.png=archive image bytes",
+                                    "OEBPS/ch1.html=oebps chapter"}));
+    }
+
+    void failingFitterDeclines() {
+        BookFolder folder;
+        Book book;
+        openArchive(book, folder.write(resolverBook()), "OEBPS/");
+        ContentResolver resolver(book);
+        resolver.setImageFitter(
+            [](const QString&, QByteArray&) -> bool { throw EError("broken"); });
+        QCOMPARE(resolve(resolver, "//local/image.png"), Declined);
+    }
+
+    void mimeTypes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("xhtml") << "OEBPS/Text/ch1.xhtml" << QByteArray("application/xhtml+xml");
+        QTest::newRow("capitals") << "CH1.HTM" << QByteArray("text/html");
+        QTest::newRow("css") << "s.css" << QByteArray("text/css");
+        QTest::newRow("svg") << "a.svg" << QByteArray("image/svg+xml");
+        QTest::newRow("jpeg") << "a.jpeg" << QByteArray("image/jpeg");
+        QTest::newRow("woff2") << "f.woff2" << QByteArray("font/woff2");
+        QTest::newRow("last extension counts") << "a.css.png" << QByteArray("image/png");
+        QTest::newRow("no extension") << "mimetype" << QByteArray("application/octet-stream");
+        QTest::newRow("dot in a folder only")
+            << "a.css/file" << QByteArray("application/octet-stream");
+        QTest::newRow("trailing dot") << "a." << QByteArray("application/octet-stream");
+        QTest::newRow("unknown") << "a.doc" << QByteArray("application/octet-stream");
+    }
+    void mimeTypes() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, type);
+        QCOMPARE(ContentResolver::mimeTypeFor(name), type);
+    }
+};
+
+QTEST_GUILESS_MAIN(ContentResolverTest)
+#include "test_content_resolver.moc"
