@@ -1,11 +1,46 @@
 #include "app/CommandLine.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 CommandLine invalid(const QString& why) {
     CommandLine cl;
     cl.mode = CommandLine::Mode::Invalid;
     cl.error = why;
+    return cl;
+}
+
+/// Reads "WxH" with both numbers above zero.
+bool parseSize(const QString& text, QSize& size) {
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    return size.width() > 0 && size.height() > 0;
+}
+
+/// The options and the one book file of a mode that runs without a window.
+CommandLine parseBookMode(CommandLine::Mode mode, const QString& name, const QStringList& rest) {
+    CommandLine cl;
+    cl.mode = mode;
+    QStringList files;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        const QString& arg = rest.at(i);
+        if (arg == QStringLiteral("--size") && mode == CommandLine::Mode::Paginate) {
+            if (i + 1 >= rest.size() || !parseSize(rest.at(i + 1), cl.viewSize))
+                return invalid(QStringLiteral("--size takes WIDTHxHEIGHT, for example 800x600"));
+            ++i;
+        } else if (arg.startsWith(QStringLiteral("--"))) {
+            return invalid(QStringLiteral("unknown option %1 for %2").arg(arg, name));
+        } else {
+            files << arg;
+        }
+    }
+    if (files.size() != 1)
+        return invalid(QStringLiteral("%1 takes one book file").arg(name));
+    cl.file = files.first();
     return cl;
 }
 
@@ -16,17 +51,15 @@ CommandLine CommandLine::parse(const QStringList& args) {
     if (args.isEmpty())
         return cl;
     const QString& first = args.first();
+    const QStringList rest = args.mid(1);
     if (first == QStringLiteral("--help") || first == QStringLiteral("-h")) {
         cl.mode = Mode::Help;
         return cl;
     }
-    if (first == QStringLiteral("--info")) {
-        if (args.size() != 2)
-            return invalid(QStringLiteral("--info takes one book file"));
-        cl.mode = Mode::Info;
-        cl.file = args.at(1);
-        return cl;
-    }
+    if (first == QStringLiteral("--info"))
+        return parseBookMode(Mode::Info, first, rest);
+    if (first == QStringLiteral("--paginate"))
+        return parseBookMode(Mode::Paginate, first, rest);
     if (first.startsWith(QStringLiteral("--")))
         return invalid(QStringLiteral("unknown option %1").arg(first));
     // As in every desktop program, only the first argument names the book to open.
@@ -37,11 +70,19 @@ CommandLine CommandLine::parse(const QStringList& args) {
 QString CommandLine::usage() {
     return QStringLiteral(
         "Usage:\n"
-        "  pagolin [FILE]        open the reader window, with the book FILE if given\n"
-        "  pagolin --info FILE   read the book FILE without a window and print its model as "
-        "JSON:\n"
-        "                        status (\"ok\", \"unknown-format\" or \"error\"), message,\n"
-        "                        bookIsOpen, caption, docRoot, metadata, entries and toc.\n"
-        "                        Exit status: 0 ok, 2 unknown format, 1 error.\n"
-        "  pagolin --help        show this text\n");
+        "  pagolin [FILE]\n"
+        "      Open the reader window, with the book FILE if given.\n"
+        "  pagolin --info FILE\n"
+        "      Read the book FILE without a window and print its model as JSON: status (\"ok\",\n"
+        "      \"unknown-format\" or \"error\"), message, bookIsOpen, caption, docRoot, metadata,\n"
+        "      entries and toc.\n"
+        "  pagolin --paginate FILE [--size WxH]\n"
+        "      Open the book FILE as the window does, with a viewer area of W x H pixels\n"
+        "      (default 800x600), page it without showing a window and print the page table as\n"
+        "      JSON: status, message, viewHeight, pageCount, pages (page, relPage, pageDocStart,\n"
+        "      href) and elapsedMs (open, paginate).\n"
+        "  pagolin --help\n"
+        "      Show this text.\n"
+        "The modes that print JSON exit with 0 when the book opened, 2 for an unknown format and\n"
+        "1 for an error.\n");
 }

@@ -6,11 +6,13 @@
 
 /// What the program was asked to do on its command line.
 struct CommandLine {
-    enum class Mode { Window, Info, Help, Invalid };
+    enum class Mode { Window, Info, Paginate, Help, Invalid };
 
     Mode mode = Mode::Window;
     /// The book to open (the first argument in window mode); may be empty.
     QString file;
+    /// The size of the viewer area in the modes that page a book without a window.
+    QSize viewSize = QSize(800, 600);
     /// Why the command line could not be read (Mode::Invalid).
     QString error;
 

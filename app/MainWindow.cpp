@@ -5,28 +5,35 @@
 #include "app/AppImages.h"
 #include "app/MailSender.h"
 #include "app/MessageBoxes.h"
+#include "app/PageInputFilter.h"
 #include "app/PropertiesDialog.h"
 #include "app/RecentFiles.h"
 #include "app/UpdateChecker.h"
+#include "viewer/BookViewer.h"
+#include "viewer/HtmlView.h"
+#include "viewer/PageBox.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 namespace {
@@ -36,7 +43,7 @@ constexpr int ButtonWidth = 44;
 constexpr int ButtonHeight = 38;
 constexpr int TreeEntryRole = Qt::UserRole;
 
-[[maybe_unused]] THRef* entryOf(const QTreeWidgetItem* item) {
+THRef* entryOf(const QTreeWidgetItem* item) {
     return item ? reinterpret_cast<THRef*>(item->data(0, TreeEntryRole).value<quintptr>())
                 : nullptr;
 }
@@ -60,14 +67,16 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
     createToolBars();
     createMenus();
     createRecentFiles();
+    createPageInput();
     resize(567, 672);
     updateActions();
 }
 
 MainWindow::~MainWindow() {
-    // The page must go before the profile it was made with.
-    delete wb;
-    wb = nullptr;
+    // The viewer goes first: nothing may still serve or page the book while it is freed.
+    delete pnlViewer;
+    pnlViewer = nullptr;
+    const QSignalBlocker quiet(tvTOC);
     tvTOC->clear();
 }
 
@@ -76,7 +85,11 @@ QAction* MainWindow::action(const QString& name) const {
 }
 
 QWidget* MainWindow::viewer() const {
-    return wb;
+    return pnlViewer->view();
+}
+
+HtmlView* MainWindow::htmlView() const {
+    return pnlViewer->view();
 }
 
 QList<QToolBar*> MainWindow::topToolBars() const {
@@ -108,6 +121,22 @@ void MainWindow::createActions() {
     bind(QStringLiteral("actFullScreen"), [this] { actFullScreenExecute(); });
     bind(QStringLiteral("actExit"), [this] { close(); });
     bind(QStringLiteral("actProperties"), [this] { showBookProperties(this, FBook); });
+    bind(
+        QStringLiteral("actPrint"), [this] { pnlViewer->print(); },
+        [this] { return FBook.BookIsOpen(); });
+    bind(
+        QStringLiteral("actPrevPage"), [this] { pnlViewer->GoToPage(FBook.FCurrPage - 1); },
+        [this] { return FBook.FCurrPage > 1; });
+    bind(
+        QStringLiteral("actNextPage"), [this] { pnlViewer->GoToPage(FBook.FCurrPage + 1); },
+        [this] { return FBook.FCurrPage < FBook.FPageCount; });
+    bind(
+        QStringLiteral("actZoomIn"), [this] { pnlViewer->zoomIn(); },
+        [this] { return pnlViewer->canZoomIn(); });
+    bind(
+        QStringLiteral("actZoomOut"), [this] { pnlViewer->zoomOut(); },
+        [this] { return pnlViewer->canZoomOut(); });
+    bind(QStringLiteral("actCopy"), [this] { pnlViewer->copy(); });
     bind(
         QStringLiteral("actEmail"), [this] { actEmailExecute(FBook); },
         [this] { return FBook.BookIsOpen(); });
@@ -175,23 +204,31 @@ void MainWindow::createPanels() {
     tocLayout->addWidget(ToolBar1);
     pnlTOC->hide();
 
-    pnlViewer = new QWidget;
-    pnlViewer->setObjectName(QStringLiteral("pnlViewer"));
-    FProfile = new QWebEngineProfile(this);
-    wb = new QWebEngineView(FProfile, pnlViewer);
-    wb->setObjectName(QStringLiteral("wb"));
-    scbViewer = new QScrollBar(Qt::Vertical);
-    scbViewer->setObjectName(QStringLiteral("scbViewer"));
-    scbViewer->setRange(1, 50);
-    scbViewer->setPageStep(1);
-    scbViewer->setValue(1);
-    scbViewer->setFixedWidth(18);
-    scbViewer->setFocusPolicy(Qt::NoFocus);
-    auto* viewerLayout = new QHBoxLayout(pnlViewer);
-    viewerLayout->setContentsMargins(0, 0, 0, 0);
-    viewerLayout->setSpacing(0);
-    viewerLayout->addWidget(wb, 1);
-    viewerLayout->addWidget(scbViewer);
+    mmoPage = new QLineEdit(QStringLiteral("1 / 1"));
+    mmoPage->setObjectName(QStringLiteral("mmoPage"));
+    mmoPage->setAlignment(Qt::AlignCenter);
+    mmoPage->setMaxLength(15);
+    mmoPage->setFixedSize(105, ButtonHeight);
+    QFont pageFont(QStringLiteral("Tahoma"));
+    pageFont.setPointSizeF(18);
+    mmoPage->setFont(pageFont);
+
+    pnlViewer = new BookViewer(FBook, *mmoPage);
+    pnlViewer->setAnchorSource([this] {
+        const THRef* entry = entryOf(tvTOC->currentItem());
+        return entry ? entry->anchor : QString();
+    });
+    pnlViewer->setProgressReporter([this](const QString& text) {
+        if (text.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(text);
+    });
+    connect(pnlViewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);
+    connect(tvTOC, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+                pnlViewer->tvTOCChanging(now != nullptr, entryOf(now), entryOf(before));
+            });
 
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -235,14 +272,6 @@ void MainWindow::createToolBars() {
     tlbTop2 = makeRow(QStringLiteral("tlbTop2"));
     addButton(tlbTop2, "actPrevPage");
     addButton(tlbTop2, "actNextPage");
-    mmoPage = new QLineEdit(QStringLiteral("1 / 1"));
-    mmoPage->setObjectName(QStringLiteral("mmoPage"));
-    mmoPage->setAlignment(Qt::AlignCenter);
-    mmoPage->setMaxLength(15);
-    mmoPage->setFixedSize(105, ButtonHeight);
-    QFont pageFont(QStringLiteral("Tahoma"));
-    pageFont.setPointSizeF(18);
-    mmoPage->setFont(pageFont);
     tlbTop2->addWidget(mmoPage);
     tlbTop2->addWidget(separator(8));
     addButton(tlbTop2, "actZoomIn");
@@ -311,14 +340,6 @@ void MainWindow::createRecentFiles() {
     FMRU->setOnClick([this](QObject*, const QString& fileName) { OpenBook(fileName); });
 }
 
-void MainWindow::openAndRemember(const QString& path) {
-    OpenBook(path);
-    if (FBook.BookIsOpen()) {
-        FMRU->AddItem(path);
-        FMRU->SaveMRU();
-    }
-}
-
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (FShown)
@@ -344,20 +365,61 @@ void MainWindow::FormShow() {
 }
 
 void MainWindow::OpenBook(const QString& path) {
-    tvTOC->clear();
-    struct Refresh {
-        MainWindow* w;
-        ~Refresh() {
-            // Whatever the open reached is shown, also when it ended with an error.
-            w->SetBookCaption();
-            w->fillTree();
-            w->updateActions();
-        }
-    } refresh{this};
-    if (FBook.OpenBook(path) == OpenResult::UnknownFormat) {
+    openNow(path, false);
+}
+
+void MainWindow::openAndRemember(const QString& path) {
+    openNow(path, true);
+}
+
+void MainWindow::openNow(const QString& path, bool remember) {
+    OperationGuard& guard = pnlViewer->guard();
+    if (guard.isBusy()) {
+        // The running operation still uses the book: open once it has ended.
+        guard.whenIdle(QStringLiteral("open"), [this, path, remember] {
+            try {
+                openNow(path, remember);
+            } catch (const std::exception& e) {
+                ShowErrorBox(QString::fromUtf8(e.what()));
+            }
+        });
+        return;
+    }
+    const OperationGuard::Scope running(guard);
+    {
+        const QSignalBlocker quiet(tvTOC);
+        tvTOC->clear();
+    }
+    OpenResult result = OpenResult::UnknownFormat;
+    QElapsedTimer clock;
+    clock.start();
+    FOpenMs = FPaginateMs = 0;
+    try {
+        result = FBook.OpenBook(path);
+        FOpenMs = clock.restart();
+    } catch (...) {
+        showBookState();
+        throw;
+    }
+    showBookState();
+    if (remember && FBook.BookIsOpen()) {
+        FMRU->AddItem(path);
+        FMRU->SaveMRU();
+    }
+    if (result == OpenResult::UnknownFormat) {
         ShowMessage(Book::UnknownFormatMessage);
         return;
     }
+    pnlViewer->showOpenedBook();
+    FPaginateMs = clock.elapsed();
+    updateActions();
+}
+
+void MainWindow::showBookState() {
+    // Whatever the open reached is shown, also when it ended with an error.
+    SetBookCaption();
+    fillTree();
+    updateActions();
 }
 
 void MainWindow::SetBookCaption() {
@@ -365,6 +427,7 @@ void MainWindow::SetBookCaption() {
 }
 
 void MainWindow::fillTree() {
+    const QSignalBlocker quiet(tvTOC);
     tvTOC->clear();
     std::function<void(QTreeWidgetItem*, const TocNode&)> add = [&](QTreeWidgetItem* parent,
                                                                     const TocNode& node) {
@@ -396,7 +459,7 @@ void MainWindow::actShowTOCExecute() {
     pnlTOC->setHidden(!pnlTOC->isHidden());
     action(QStringLiteral("actShowTOC"))->setChecked(!pnlTOC->isHidden());
     if (pnlTOC->isHidden())
-        wb->setFocus();
+        htmlView()->webView()->setFocus();
 }
 
 void MainWindow::actFullScreenExecute() {
@@ -417,4 +480,51 @@ void MainWindow::actFullScreenExecute() {
 
 void MainWindow::actHomeExecute() {
     openUrl(HomeAddress);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    OperationGuard& guard = pnlViewer->guard();
+    if (guard.isBusy()) {
+        // Closing now would free what the running operation uses: close once it has ended.
+        event->ignore();
+        guard.whenIdle(QStringLiteral("close"), [this] { close(); });
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::createPageInput() {
+    PageInputFilter::Targets targets{htmlView()->webView(), mmoPage, pnlViewer, tvTOC};
+    PageInputFilter::Commands commands{
+        [this] { action(QStringLiteral("actPrevPage"))->trigger(); },
+        [this] { action(QStringLiteral("actNextPage"))->trigger(); },
+        [this] { pnlViewer->GoToPage(1); },
+        [this] { pnlViewer->GoToPage(FBook.FPageCount); },
+        [this] { action(QStringLiteral("actFind"))->trigger(); },
+    };
+    qApp->installEventFilter(new PageInputFilter(targets, commands, this));
+    mmoPage->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mmoPage)
+        return pageBoxEvent(event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::pageBoxEvent(QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        // Select after the click that gave the focus has placed the caret.
+        QTimer::singleShot(0, mmoPage, &QLineEdit::selectAll);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        pnlViewer->GoToPage(PageFromBoxText(mmoPage->text(), FBook.FCurrPage));
+        return true;
+    }
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint() && !PageBoxAcceptsChar(text.at(0));
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QStringList>
+#include <QUrl>
 #include <functional>
 
 class QAction;
@@ -16,8 +17,8 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QWebEngineProfile;
-class QWebEngineView;
+class BookViewer;
+class HtmlView;
 class TadpMRU;
 
 /// The reader's one window: tool bar, menus, table of contents, viewer. It owns the open book
@@ -30,7 +31,9 @@ public:
     explicit MainWindow(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    /// Discards the open book and opens the book file at `path`. Errors reach the caller.
+    /// Discards the open book, opens the book file at `path`, pages it and shows its first
+    /// page. Errors reach the caller. Asked for while another operation waits, the open is
+    /// made once that operation has ended.
     void OpenBook(const QString& path);
 
     const Book& book() const { return FBook; }
@@ -38,9 +41,15 @@ public:
     QTreeWidget* tree() const { return tvTOC; }
     QWidget* tocPanel() const { return pnlTOC; }
     QWidget* viewer() const;
+    HtmlView* htmlView() const;
+    BookViewer* viewerPanel() const { return pnlViewer; }
+    QLineEdit* pageBox() const { return mmoPage; }
     QMenu* recentFilesMenu() const { return RecentlyopenedePubfiles1; }
     QToolButton* exitFullScreenButton() const { return FExitFullScreenButton; }
     QList<QToolBar*> topToolBars() const;
+    /// How long the last open took to read the book and to page it, in milliseconds.
+    qint64 lastOpenMs() const { return FOpenMs; }
+    qint64 lastPaginateMs() const { return FPaginateMs; }
     /// Brings every command's enabled and checked state up to date.
     void updateActions();
 
@@ -50,6 +59,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createActions();
@@ -61,6 +72,10 @@ private:
     void createRecentFiles();
     /// Opens `path` and, when the book is open afterwards, puts it at the top of the recent files.
     void openAndRemember(const QString& path);
+    void openNow(const QString& path, bool remember);
+    void showBookState();
+    void createPageInput();
+    bool pageBoxEvent(QEvent* event);
 
     void FormShow();
     void actOpenExecute();
@@ -73,6 +88,8 @@ private:
     Book FBook;
     QStringList FArguments;
     bool FShown = false;
+    qint64 FOpenMs = 0;
+    qint64 FPaginateMs = 0;
     QString FOpenFolder;
 
     QHash<QString, QAction*> FActions;
@@ -86,10 +103,7 @@ private:
     QTreeWidget* tvTOC = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QSplitter* Splitter1 = nullptr;
-    QWidget* pnlViewer = nullptr;
-    QScrollBar* scbViewer = nullptr;
-    QWebEngineProfile* FProfile = nullptr;
-    QWebEngineView* wb = nullptr;
+    BookViewer* pnlViewer = nullptr;
     QMenu* RecentlyopenedePubfiles1 = nullptr;
     QAction* ExitFullScreen = nullptr;
     QToolButton* FExitFullScreenButton = nullptr;

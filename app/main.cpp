@@ -1,8 +1,10 @@
 #include "app/CommandLine.h"
 #include "app/InfoCommand.h"
 #include "app/MainWindow.h"
+#include "app/PaginateCommand.h"
 #include "app/PagolinApplication.h"
 #include "app/ProcessLocks.h"
+#include "protocol/BookUrlScheme.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -16,8 +18,22 @@ void allowEngineAsRoot() {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-int runWindow(int argc, char* argv[], const CommandLine& cl) {
+void prepareEngine() {
     allowEngineAsRoot();
+    registerBookUrlSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+int runPaginate(int argc, char* argv[], const CommandLine& cl) {
+    // The book is paged in a window that is never put on a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    prepareEngine();
+    PagolinApplication app(argc, argv);
+    return runPaginateCommand(cl.file, cl.viewSize);
+}
+
+int runWindow(int argc, char* argv[], const CommandLine& cl) {
+    prepareEngine();
     PagolinApplication app(argc, argv);
     takeProcessLocks();
     MainWindow window(cl.file.isEmpty() ? QStringList() : QStringList{cl.file});
@@ -45,6 +61,8 @@ int main(int argc, char* argv[]) {
         QCoreApplication app(argc, argv);
         return runInfoCommand(cl.file);
     }
+    case CommandLine::Mode::Paginate:
+        return runPaginate(argc, argv, cl);
     case CommandLine::Mode::Window:
         break;
     }

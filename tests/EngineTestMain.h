@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/BookUrlScheme.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTest>
@@ -11,6 +13,7 @@
     int main(int argc, char* argv[]) {                                                             \
         if (geteuid() == 0)                                                                        \
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                           \
+        registerBookUrlSchemes();                                                                  \
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
         QApplication app(argc, argv);                                                              \
         app.setApplicationName(QStringLiteral("Pagolin"));                                         \

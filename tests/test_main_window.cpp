@@ -62,6 +62,7 @@ private slots:
         QFETCH(bool, enabledWithBook);
         BookFolder folder;
         MainWindow w;
+        w.show();
         QCOMPARE(w.action(name)->isEnabled(), enabled);
         w.OpenBook(sampleBook(folder));
         QCOMPARE(w.action(name)->isEnabled(), enabledWithBook);
@@ -167,6 +168,7 @@ private slots:
         BookFolder folder;
         const QString path = sampleBook(folder);
         MainWindow w;
+        w.show();
         int asked = 0;
         w.chooseBookFile = [&] {
             ++asked;
@@ -194,6 +196,7 @@ private slots:
             QTRY_VERIFY(w.book().BookIsOpen());
         }
         MainWindow third;
+        third.show();
         QStringList items;
         for (QAction* a : third.recentFilesMenu()->actions())
             items << a->text();

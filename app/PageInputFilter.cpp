@@ -1,0 +1,93 @@
+#include "app/PageInputFilter.h"
+
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+namespace {
+
+constexpr int WheelNotch = 120;
+
+void run(const std::function<void()>& command) {
+    if (command)
+        command();
+}
+
+} // namespace
+
+PageInputFilter::PageInputFilter(Targets targets, Commands commands, QObject* parent)
+    : QObject(parent), FTargets(std::move(targets)), FCommands(std::move(commands)) {}
+
+bool PageInputFilter::within(const QWidget* w, const QWidget* area) {
+    return w && area && (w == area || area->isAncestorOf(w));
+}
+
+bool PageInputFilter::eventFilter(QObject* watched, QEvent* event) {
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return keyPressed(target, static_cast<QKeyEvent*>(event));
+    case QEvent::Wheel:
+        return wheelTurned(target, static_cast<QWheelEvent*>(event));
+    default:
+        return false;
+    }
+}
+
+bool PageInputFilter::keyPressed(QWidget* target, QKeyEvent* event) {
+    if (!within(target, FTargets.view) && target != FTargets.pageBox)
+        return false;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_Up:
+        run(FCommands.previousPage);
+        return true;
+    case Qt::Key_PageDown:
+    case Qt::Key_Down:
+        run(FCommands.nextPage);
+        return true;
+    case Qt::Key_End:
+        if (ctrl)
+            run(FCommands.lastPage);
+        return true;
+    case Qt::Key_Home:
+        if (ctrl)
+            run(FCommands.firstPage);
+        return true;
+    case Qt::Key_F:
+        if (ctrl)
+            run(FCommands.find);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PageInputFilter::wheelTurned(QWidget* target, QWheelEvent* event) {
+    if (within(target, FTargets.tree))
+        return true; // the pointer is over the tree: no page turns, and the tree stays put
+    QWidget* panel = FTargets.viewerPanel;
+    if (!within(target, panel) && !(panel && target == panel->window()))
+        return false;
+    const bool overPanel =
+        panel && panel->isVisible() &&
+        panel->rect().contains(panel->mapFromGlobal(event->globalPosition().toPoint()));
+    if (overPanel) {
+        // A wheel turns one page a notch. Touchpads send many small steps; they turn a page
+        // once they add up to a notch.
+        int delta = event->angleDelta().y();
+        if (event->phase() != Qt::NoScrollPhase || !event->pixelDelta().isNull()) {
+            FPendingDelta += delta;
+            delta = qAbs(FPendingDelta) >= WheelNotch ? FPendingDelta : 0;
+            if (delta != 0)
+                FPendingDelta = 0;
+        }
+        if (delta > 0)
+            run(FCommands.previousPage);
+        else if (delta < 0)
+            run(FCommands.nextPage);
+    }
+    return true;
+}

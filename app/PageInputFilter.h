@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QKeyEvent;
+class QWheelEvent;
+
+/// Turns pages by keys and by the mouse wheel, for the whole application:
+/// - keys aimed at the document view or the page box: Page Up / Up the previous page, Page Down /
+///   Down the next one, Ctrl+Home the first, Ctrl+End the last, Ctrl+F the Find command. These
+///   keys never reach the view or the box, with or without Ctrl;
+/// - the wheel over the viewer panel turns one page a notch; over the tree it does nothing, and
+///   the tree never scrolls by it.
+class PageInputFilter : public QObject {
+    Q_OBJECT
+public:
+    struct Targets {
+        QPointer<QWidget> view;
+        QPointer<QWidget> pageBox;
+        QPointer<QWidget> viewerPanel;
+        QPointer<QWidget> tree;
+    };
+    struct Commands {
+        std::function<void()> previousPage;
+        std::function<void()> nextPage;
+        std::function<void()> firstPage;
+        std::function<void()> lastPage;
+        std::function<void()> find;
+    };
+
+    PageInputFilter(Targets targets, Commands commands, QObject* parent = nullptr);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool keyPressed(QWidget* target, QKeyEvent* event);
+    bool wheelTurned(QWidget* target, QWheelEvent* event);
+    static bool within(const QWidget* w, const QWidget* area);
+
+    Targets FTargets;
+    Commands FCommands;
+    int FPendingDelta = 0;
+};

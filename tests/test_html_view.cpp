@@ -1,0 +1,533 @@
+// The book view on the web engine: loading and its ready state, DOM access with the book's own
+// scripts off, presentation of each document, links, copy and print.
+#include "viewer/DocumentPresenter.h"
+#include "viewer/DocumentPrinter.h"
+#include "viewer/HtmlView.h"
+#include "viewer/Zoom.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QMenu>
+#include <QPointer>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <unistd.h>
+
+#ifdef PAGOLIN_HAVE_QTPDF
+#include <QPdfDocument>
+#endif
+
+namespace {
+
+const QString Scheme = u"testpage"_qs;
+const QString Root = u"testpage://local/"_qs;
+constexpr int LoadTimeout = 30000;
+
+// Serves pages of the test scheme from a map; "/hold/..." requests wait until released.
+class PageServer : public QWebEngineUrlSchemeHandler {
+public:
+    void serve(const QString& name, const QByteArray& body,
+               const QByteArray& mime = QByteArrayLiteral("text/html")) {
+        FPages.insert(u'/' + name, {mime, body});
+    }
+    int held() const { return int(FHeld.size()); }
+    void releaseHeld() {
+        for (const QPointer<QWebEngineUrlRequestJob>& job : std::exchange(FHeld, {})) {
+            if (job)
+                reply(job, "<html><body>late</body></html>", "text/html");
+        }
+    }
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const QString path = job->requestUrl().path();
+        if (path.startsWith(u"/hold/")) {
+            FHeld.append(job);
+            return;
+        }
+        const auto page = FPages.constFind(path);
+        if (page == FPages.constEnd()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        reply(job, page->second, page->first);
+    }
+
+private:
+    static void reply(QWebEngineUrlRequestJob* job, const QByteArray& body,
+                      const QByteArray& mime) {
+        auto* buffer = new QBuffer(job);
+        buffer->setData(body);
+        job->reply(mime, buffer);
+    }
+    QHash<QString, std::pair<QByteArray, QByteArray>> FPages;
+    QList<QPointer<QWebEngineUrlRequestJob>> FHeld;
+};
+
+// An HTML page whose body has no margins and holds `body`.
+QByteArray page(const QByteArray& body, const QByteArray& head = {}) {
+    return "<!DOCTYPE html><html><head><title>Test</title>" + head +
+           "</head><body style=\"margin:0\">" + body + "</body></html>";
+}
+
+QByteArray block(int height, const QByteArray& id = {}) {
+    const QByteArray idAttr = id.isEmpty() ? QByteArray() : " id=\"" + id + "\"";
+    return "<div" + idAttr + " style=\"height:" + QByteArray::number(height) + "px\"></div>";
+}
+
+// A view of 800 x 600 pixels on the test scheme, with a presenter as the window has one, and a
+// record of the addresses handed to the user's programs.
+struct Viewer {
+    explicit Viewer(QWebEngineProfile* profile)
+        : view(profile), presenter(&view, [this] { return anchor; }) {
+        view.setBookSchemes({Scheme});
+        view.setLinkOpener([this](const QUrl& url) { opened.append(url.toString()); });
+        view.resize(800, 600);
+        view.show();
+    }
+    // Navigates and waits as the viewer does: until the load has ended and the document has
+    // been presented.
+    bool load(const QString& name) {
+        view.Navigate2(Root + name);
+        return settle();
+    }
+    bool settle() {
+        return QTest::qWaitFor(
+            [this] { return view.ReadyState() == 4 && !view.Busy() && presenter.FLoaded; },
+            LoadTimeout);
+    }
+    int offsetTop(const QString& id) {
+        return view.evaluate(u"document.getElementById('%1').offsetTop"_qs.arg(id)).toInt();
+    }
+    QString computed(const QString& element, const QString& property) {
+        return view.evaluate(u"getComputedStyle(%1).%2"_qs.arg(element, property)).toString();
+    }
+    // Clicks the document at `pos` as the user does.
+    void click(QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* target = view.webView()->focusProxy();
+        QVERIFY(target);
+        QTest::mouseClick(target, button, {}, pos);
+    }
+
+    HtmlView view;
+    DocumentPresenter presenter;
+    QString anchor;
+    QStringList opened;
+};
+
+} // namespace
+
+class HtmlViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        FProfile = new QWebEngineProfile(this); // off the record, like the window's
+        FProfile->installUrlSchemeHandler(Scheme.toLatin1(), &FServer);
+        FServer.serve("a.html", page(block(1500) + "<p>page a</p>"));
+        FServer.serve("b.html", page("<p id=\"b\">page b</p>"));
+        FServer.serve("script.html",
+                      page("<p>scripted</p>", "<script>document.title = 'changed';</script>"));
+        FServer.serve("bordered.html", "<!DOCTYPE html><html><body style=\"margin:0; border:5px "
+                                       "solid red\">" +
+                                           block(1500) + "</body></html>");
+        FServer.serve(
+            "sections.html",
+            page(block(1000) + "<h2 id=\"s2\" style=\"margin:0\">Two</h2>" + block(2000)));
+        FServer.serve("picture.svg",
+                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                      "<rect width=\"10\" height=\"10\"/></svg>",
+                      "image/svg+xml");
+        FServer.serve("links.html",
+                      page("<a id=\"l\" href=\"__HREF__\" style=\"display:block; height:100px\">"
+                           "link</a>"));
+        FServer.serve("words.html",
+                      page("<p id=\"w\">Hello words</p>" + block(1000) +
+                           "<p id=\"c1\" style=\"margin:0\">Chapter one</p>" + block(1000) +
+                           "<p id=\"c2\" style=\"margin:0\">chapter two</p>" + block(1000)));
+    }
+    void cleanupTestCase() { delete FProfile; }
+
+    void readyStateFollowsALoad() {
+        Viewer v(FProfile);
+        QCOMPARE(v.view.ReadyState(), 0);
+        QVERIFY(!v.view.Busy());
+        QVERIFY(!v.view.HasDocument());
+        QVERIFY(!v.view.evaluate(u"1 + 1"_qs).isValid());
+
+        QStringList before;
+        connect(&v.view, &HtmlView::beforeNavigate, this,
+                [&before](QString& url) { before.append(url); });
+        QSignalSpy complete(&v.view, &HtmlView::documentComplete);
+        v.view.Navigate2(Root + u"a.html"_qs);
+        // The old state no longer counts as soon as Navigate2 returns.
+        QCOMPARE(v.view.ReadyState(), 1);
+        QVERIFY(v.view.Busy());
+        QVERIFY(!v.presenter.FLoaded);
+        QCOMPARE(before, QStringList{Root + u"a.html"_qs});
+        QVERIFY(v.settle());
+        QCOMPARE(complete.count(), 1);
+        QVERIFY(v.view.HasDocument());
+        QCOMPARE(v.view.LocationURL(), Root + u"a.html"_qs);
+
+        v.view.Navigate2(Root + u"b.html"_qs);
+        QCOMPARE(v.view.ReadyState(), 1);
+        QVERIFY(v.view.Busy());
+        QVERIFY(v.view.HasDocument());
+        QVERIFY(v.settle());
+        QCOMPARE(v.view.LocationURL(), Root + u"b.html"_qs);
+    }
+
+    void failedLoadEndsTheWait() {
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"missing.html"_qs));
+        QVERIFY(v.view.HasDocument());
+    }
+
+    void fragmentOfTheShownDocumentEndsTheWait() {
+        // The engine loads nothing for another fragment of the same document.
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"sections.html"_qs));
+        QSignalSpy complete(&v.view, &HtmlView::documentComplete);
+        QVERIFY(v.load(u"sections.html#s2"_qs));
+        QCOMPARE(complete.count(), 1);
+        QCOMPARE(v.view.scrollTop(), v.offsetTop(u"s2"_qs));
+    }
+
+    void newerNavigationReplacesAPendingOne() {
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"a.html"_qs));
+        QSignalSpy complete(&v.view, &HtmlView::documentComplete);
+        v.view.Navigate2(Root + u"hold/slow.html"_qs);
+        QTRY_COMPARE_WITH_TIMEOUT(FServer.held(), 1, LoadTimeout);
+        QVERIFY(v.load(u"b.html"_qs));
+        FServer.releaseHeld();
+        QCOMPARE(v.view.LocationURL(), Root + u"b.html"_qs);
+        QVERIFY(v.view.evaluate(u"!!document.getElementById('b')"_qs).toBool());
+        QVERIFY(!v.view.Busy());
+        QCOMPARE(complete.count(), 1);
+    }
+
+    void evaluateRunsWhileTheBookScriptsDoNot() {
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"script.html"_qs));
+        QCOMPARE(v.view.evaluate(u"document.title"_qs).toString(), u"Test"_qs);
+        QCOMPARE(v.view.evaluate(u"document.title = 'ours'; document.title"_qs).toString(),
+                 u"ours"_qs);
+        QCOMPARE(v.view.evaluate(u"6 * 7"_qs).toInt(), 42);
+    }
+
+    void viewDestroyedDuringEvaluate() {
+        auto* view = new HtmlView(FProfile);
+        view->setBookSchemes({Scheme});
+        view->resize(800, 600);
+        view->show();
+        view->Navigate2(Root + u"b.html"_qs);
+        QVERIFY(QTest::qWaitFor([view] { return view->ReadyState() == 4; }, LoadTimeout));
+        QPointer<HtmlView> guard(view);
+        QTimer::singleShot(0, this, [view] { delete view; });
+        // The script outlasts the timer, so the view goes away while evaluate waits.
+        const QVariant result =
+            view->evaluate(u"const end = Date.now() + 500; while (Date.now() < end) {} 1"_qs);
+        QVERIFY(!result.isValid());
+        QVERIFY(guard.isNull());
+    }
+
+    void measures_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("content");
+        QTest::newRow("one tall block") << block(1500) << 1500;
+        QTest::newRow("two blocks") << block(600) + block(300) << 900;
+        QTest::newRow("shorter than the view") << block(200) << 200;
+        QTest::newRow("empty body") << QByteArray() << 0;
+    }
+    void measures() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, content);
+        FServer.serve("measure.html", page(body));
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"measure.html"_qs));
+        QCOMPARE(v.view.viewHeight(), 600);
+        QCOMPARE(v.view.contentHeight(), content);
+    }
+
+    void scrolls() {
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"a.html"_qs));
+        QCOMPARE(v.view.scrollTop(), 0);
+        v.view.scrollTo(400);
+        QCOMPARE(v.view.scrollTop(), 400);
+        // Scrolling stops where the last view height of the content begins.
+        v.view.scrollTo(100000);
+        QCOMPARE(v.view.scrollTop(), v.view.contentHeight() - v.view.viewHeight());
+    }
+
+    void presentationStripsScrollBarsAndBorder() {
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"bordered.html"_qs));
+        QCOMPARE(v.computed(u"document.body"_qs, u"overflowX"_qs), u"hidden"_qs);
+        QCOMPARE(v.computed(u"document.body"_qs, u"overflowY"_qs), u"hidden"_qs);
+        QCOMPARE(v.computed(u"document.body"_qs, u"borderTopStyle"_qs), u"none"_qs);
+        QCOMPARE(v.computed(u"document.documentElement"_qs, u"overflow"_qs), u"hidden"_qs);
+        // No scroll bar takes width from the view, yet the reader can still scroll.
+        QCOMPARE(
+            v.view.evaluate(u"window.innerWidth - document.documentElement.clientWidth"_qs).toInt(),
+            0);
+        v.view.scrollTo(300);
+        QCOMPARE(v.view.scrollTop(), 300);
+    }
+
+    void documentWithoutBodyIsStillLoaded() {
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"picture.svg"_qs));
+        QVERIFY(v.view.HasDocument());
+        QVERIFY(!v.view.hasBody());
+        QCOMPARE(v.view.contentHeight(), 0);
+    }
+
+    void anchorScroll_data() {
+        QTest::addColumn<QString>("anchor");
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("element of the entry") << u"s2"_qs << true;
+        QTest::newRow("no anchor") << QString() << false;
+        QTest::newRow("anchor naming no element") << u"nowhere"_qs << false;
+    }
+    void anchorScroll() {
+        QFETCH(QString, anchor);
+        QFETCH(bool, scrolled);
+        Viewer v(FProfile);
+        v.anchor = anchor;
+        QVERIFY(v.load(u"sections.html"_qs));
+        QCOMPARE(v.view.scrollTop(), scrolled ? v.offsetTop(u"s2"_qs) : 0);
+    }
+
+    void aboutUrlIsRewrittenAndLoads() {
+        Viewer v(FProfile);
+        v.view.Navigate2(u"about:blank"_qs);
+        QVERIFY(v.settle());
+        QCOMPARE(v.view.page()->requestedUrl(), QUrl(u"about://blank"_qs));
+    }
+
+    void zoom_data() {
+        QTest::addColumn<bool>("bookOpen");
+        QTest::addColumn<bool>("withDocument");
+        QTest::addColumn<float>("zoom");
+        QTest::addColumn<QString>("style");
+        QTest::newRow("book and document") << true << true << 1.15f << u"1.15"_qs;
+        QTest::newRow("no book") << false << true << 1.0f << QString();
+        QTest::newRow("no document") << true << false << 1.0f << QString();
+    }
+    void zoom() {
+        QFETCH(bool, bookOpen);
+        QFETCH(bool, withDocument);
+        QFETCH(float, zoom);
+        QFETCH(QString, style);
+        Viewer v(FProfile);
+        if (withDocument)
+            QVERIFY(v.load(u"b.html"_qs));
+        v.presenter.ApplyZoom(ZoomInFactor, bookOpen);
+        QCOMPARE(v.presenter.FZoom, zoom);
+        if (withDocument)
+            QCOMPARE(v.view.evaluate(u"document.body.style.zoom"_qs).toString(), style);
+    }
+
+    void links_data() {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("location");
+        const QString here = Root + u"links.html"_qs;
+        QTest::newRow("web page") << u"https://example.com/x"_qs << u"https://example.com/x"_qs
+                                  << here;
+        QTest::newRow("mail address")
+            << u"mailto:a@example.com"_qs << u"mailto:a@example.com"_qs << here;
+        QTest::newRow("local file") << u"file:///etc/hostname"_qs << QString() << here;
+        QTest::newRow("within the book") << u"b.html"_qs << QString() << Root + u"b.html"_qs;
+    }
+    void links() {
+        QFETCH(QString, href);
+        QFETCH(QString, opened);
+        QFETCH(QString, location);
+        checkLink(href, {}, opened, location);
+    }
+
+    void linksForNewWindows_data() { links_data(); }
+    void linksForNewWindows() {
+        QFETCH(QString, href);
+        QFETCH(QString, opened);
+        QFETCH(QString, location);
+        checkLink(href, "target=\"_blank\"", opened, location);
+    }
+
+    void contextMenuOffersNothingThatNavigates() {
+        FServer.serve("menu.html", page("<a href=\"https://example.com/\" style=\"display:block;"
+                                        "height:100px\">link</a>"));
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"menu.html"_qs));
+        settleInput(v);
+        v.click(QPoint(10, 10), Qt::RightButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
+                                 LoadTimeout);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QWebEnginePage* p = v.view.page();
+        const QList<QAction*> allowed = {p->action(QWebEnginePage::Copy),
+                                         p->action(QWebEnginePage::SelectAll),
+                                         p->action(QWebEnginePage::CopyLinkToClipboard),
+                                         p->action(QWebEnginePage::CopyImageToClipboard)};
+        QVERIFY(!menu->actions().isEmpty());
+        for (QAction* action : menu->actions())
+            QVERIFY2(allowed.contains(action), qPrintable(action->text()));
+        menu->close();
+        QVERIFY(v.opened.isEmpty());
+    }
+
+    void copyPutsTheSelectionOnTheClipboard() {
+        Viewer v(FProfile);
+        QGuiApplication::clipboard()->setText(u"before"_qs);
+        v.view.Copy(); // no document yet: nothing happens
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
+        QVERIFY(v.load(u"words.html"_qs));
+        v.view.evaluate(u"const r = document.createRange();"
+                        "r.selectNodeContents(document.getElementById('w'));"
+                        "getSelection().removeAllRanges(); getSelection().addRange(r);"_qs);
+        QCOMPARE(v.view.selectionText(), u"Hello words"_qs);
+        v.view.Copy();
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), u"Hello words"_qs,
+                                  LoadTimeout);
+    }
+
+    void findsAfterTheSelection() {
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"words.html"_qs));
+        QVERIFY(v.view.findAfterSelection(u"chapter"_qs));
+        QCOMPARE(v.view.selectionText(), u"Chapter"_qs);
+        QCOMPARE(v.view.scrollTop(), v.offsetTop(u"c1"_qs));
+        QVERIFY(v.view.findAfterSelection(u"CHAPTER"_qs));
+        QCOMPARE(v.view.selectionText(), u"chapter"_qs);
+        QCOMPARE(v.view.scrollTop(), v.offsetTop(u"c2"_qs));
+        // Nothing after the last one: the selection stays where it was.
+        QVERIFY(!v.view.findAfterSelection(u"chapter"_qs));
+        QCOMPARE(v.view.selectionText(), u"chapter"_qs);
+        v.view.clearSelection();
+        QCOMPARE(v.view.selectionText(), QString());
+        QVERIFY(v.view.findAfterSelection(u"ter on"_qs));
+        QCOMPARE(v.view.selectionText(), u"ter on"_qs);
+    }
+
+    void printsToPdf() {
+        Viewer v(FProfile);
+        QTemporaryDir dir;
+        QVERIFY(!v.view.printToPdf(dir.filePath(u"none.pdf"_qs))); // no document
+        QVERIFY(v.load(u"words.html"_qs));
+        const QString path = dir.filePath(u"words.pdf"_qs);
+        QVERIFY(v.view.printToPdf(path));
+        checkPdf(path, true);
+    }
+
+    void printsWithoutDialog() {
+        Viewer v(FProfile);
+        DocumentPrinter printer(&v.view);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"printed.pdf"_qs);
+        int printersMade = 0;
+        printer.setPrinterSource([&] {
+            ++printersMade;
+            auto p = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+            p->setOutputFormat(QPrinter::PdfFormat);
+            p->setOutputFileName(path);
+            return p;
+        });
+        QSignalSpy finished(&printer, &DocumentPrinter::finished);
+        printer.PrintDocument(); // no document: nothing to print
+        QCOMPARE(printersMade, 0);
+        QVERIFY(!printer.printing());
+
+        QVERIFY(v.load(u"words.html"_qs));
+        printer.PrintDocument();
+        QVERIFY(printer.printing());
+        printer.PrintDocument(); // a second request while printing is ignored
+        QCOMPARE(printersMade, 1);
+        QVERIFY(finished.wait(LoadTimeout));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(!printer.printing());
+        // The engine prints page images, so the file holds no text to check.
+        checkPdf(path, false);
+    }
+
+private:
+    // Input reaches the document only once the engine has drawn it.
+    void settleInput(Viewer& v) {
+        QVERIFY(QTest::qWaitForWindowExposed(&v.view));
+        v.view.evaluate(u"new Promise(r => requestAnimationFrame(r)); 0"_qs);
+        QTRY_VERIFY_WITH_TIMEOUT(v.view.webView()->focusProxy(), LoadTimeout);
+    }
+
+    void checkLink(const QString& href, const QByteArray& attributes, const QString& opened,
+                   const QString& location) {
+        FServer.serve("links.html", page("<a " + attributes + " href=\"" + href.toUtf8() +
+                                         "\" style=\"display:block; height:100px\">link</a>"));
+        Viewer v(FProfile);
+        QVERIFY(v.load(u"links.html"_qs));
+        settleInput(v);
+        QSignalSpy complete(&v.view, &HtmlView::documentComplete);
+        v.click(QPoint(10, 10));
+        if (!opened.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(v.opened, QStringList{opened}, LoadTimeout);
+        if (location != v.view.LocationURL())
+            QTRY_COMPARE_WITH_TIMEOUT(v.view.LocationURL(), location, LoadTimeout);
+        QVERIFY(v.settle());
+        if (opened.isEmpty() && location == Root + u"links.html"_qs)
+            v.view.evaluate(u"0"_qs); // a round trip to the document after the click
+        QCOMPARE(v.view.LocationURL(), location);
+        QCOMPARE(v.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+        QVERIFY(!v.view.Busy());
+        QVERIFY(v.presenter.FLoaded);
+        QCOMPARE(complete.count(), location == Root + u"links.html"_qs ? 0 : 1);
+    }
+
+    static void checkPdf(const QString& path, bool withText) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+#ifdef PAGOLIN_HAVE_QTPDF
+        if (withText) {
+            QPdfDocument pdf;
+            pdf.load(path);
+            QVERIFY(pdf.pageCount() >= 1);
+            const QString text = pdf.getAllText(0).text();
+            QVERIFY(text.contains(u"Hello words"_qs));
+            // No header or footer: neither the title nor the address is printed.
+            QVERIFY(!text.contains(u"Test"_qs));
+            QVERIFY(!text.contains(Scheme));
+        }
+#else
+        Q_UNUSED(withText);
+#endif
+    }
+
+    QWebEngineProfile* FProfile = nullptr;
+    PageServer FServer;
+};
+
+int main(int argc, char** argv) {
+    // The engine's sandbox cannot run as root; a normal user keeps it.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QWebEngineUrlScheme scheme(Scheme.toLatin1());
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    HtmlViewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_html_view.moc"

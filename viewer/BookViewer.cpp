@@ -1,0 +1,166 @@
+#include "viewer/BookViewer.h"
+
+#include "book/Book.h"
+#include "protocol/BookUrlScheme.h"
+#include "protocol/ImageFitter.h"
+#include "protocol/InternetProtocol.h"
+#include "viewer/DocumentPresenter.h"
+#include "viewer/DocumentPrinter.h"
+#include "viewer/HtmlView.h"
+#include "viewer/PageNavigator.h"
+#include "viewer/Paginator.h"
+#include "viewer/Zoom.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QWebEngineProfile>
+#include <functional>
+
+namespace {
+
+/// Holds the busy cursor and keeps the viewer from painting the documents being measured.
+class BusyPanel {
+public:
+    explicit BusyPanel(QWidget* panel) : FPanel(panel) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        FPanel->setUpdatesEnabled(false);
+    }
+    ~BusyPanel() {
+        FPanel->setUpdatesEnabled(true);
+        QApplication::restoreOverrideCursor();
+    }
+
+private:
+    QWidget* FPanel;
+};
+
+} // namespace
+
+BookViewer::BookViewer(Book& book, QLineEdit& pageBox, QWidget* parent)
+    : QWidget(parent), FBook(book), FResolver(book) {
+    setObjectName(QStringLiteral("pnlViewer"));
+    // An own profile that keeps nothing on disk: books leave no traces in a cache.
+    FProfile = new QWebEngineProfile(this);
+    installBookSchemes(FProfile);
+    createProtocols();
+
+    FView = new HtmlView(FProfile, this);
+    FView->setObjectName(QStringLiteral("wb"));
+    scbViewer = new QScrollBar(Qt::Vertical, this);
+    scbViewer->setObjectName(QStringLiteral("scbViewer"));
+    scbViewer->setRange(1, 50);
+    scbViewer->setPageStep(1);
+    scbViewer->setValue(1);
+    scbViewer->setFixedWidth(18);
+    scbViewer->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FView, 1);
+    layout->addWidget(scbViewer);
+
+    FPresenter = new DocumentPresenter(
+        FView, [this] { return FAnchorSource ? FAnchorSource() : QString(); }, this);
+    FPrinter = new DocumentPrinter(FView, this);
+    FPaginator = std::make_unique<Paginator>(FBook, *FView, *FPresenter);
+    FNavigator = std::make_unique<PageNavigator>(FBook, *FView, *FPresenter, pageBox, *scbViewer);
+
+    // The bar turns pages when a move of it ends: a click, or the release of the dragged thumb.
+    connect(scbViewer, &QScrollBar::sliderReleased, this, [this] { GoToPage(scbViewer->value()); });
+    connect(scbViewer, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!scbViewer->isSliderDown())
+            GoToPage(value);
+    });
+}
+
+BookViewer::~BookViewer() {
+    FGuard.clear();
+    // The page must go before the profile it was made with.
+    delete FView;
+    FView = nullptr;
+}
+
+void BookViewer::createProtocols() {
+    FResolver.setImageFitter([this](const QString& name, QByteArray& data) {
+        return FView && FitImageToViewer(name, data, FView->height());
+    });
+    auto make = [this](const QString& scheme) {
+        auto* protocol = new TInternetProtocol(this);
+        protocol->SetProtocol(scheme);
+        protocol->OnRequestStream =
+            std::bind_front(&ContentResolver::HandleRequestStream, &FResolver);
+        protocol->SetActive(true);
+        return protocol;
+    };
+    FUrlHandler = make(QStringLiteral("about"));
+    FHttpHandler = make(QStringLiteral("http"));
+    FepubHandler = make(QStringLiteral("epub"));
+}
+
+void BookViewer::setAnchorSource(std::function<QString()> source) {
+    FAnchorSource = std::move(source);
+}
+
+void BookViewer::setProgressReporter(std::function<void(const QString&)> reporter) {
+    FProgress = std::move(reporter);
+}
+
+void BookViewer::showOpenedBook() {
+    {
+        const BusyPanel busy(this);
+        FPaginator->PaginateBook([this](int measured, int total) {
+            if (FProgress)
+                FProgress(tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
+        });
+    }
+    if (FProgress)
+        FProgress(QString());
+    if (FBook.FPageCount > 0)
+        scbViewer->setMaximum(FBook.FPageCount);
+    FNavigator->GoToPage(1);
+    emit pageChanged();
+}
+
+void BookViewer::GoToPage(int index) {
+    FGuard.whenIdle(QStringLiteral("page"), [this, index] {
+        const OperationGuard::Scope running(FGuard);
+        FNavigator->GoToPage(index);
+        emit pageChanged();
+    });
+}
+
+void BookViewer::tvTOCChanging(bool nowNode, const THRef* now, const THRef* before) {
+    const quint64 generation = FBook.FGeneration;
+    FGuard.whenIdle(QStringLiteral("toc"), [=, this] {
+        if (FBook.FGeneration != generation)
+            return; // another book was opened meanwhile: its entries are not these
+        const OperationGuard::Scope running(FGuard);
+        FNavigator->tvTOCChanging(nowNode, now, before);
+        emit pageChanged();
+    });
+}
+
+void BookViewer::zoomIn() {
+    FPresenter->ApplyZoom(ZoomInFactor, FBook.BookIsOpen());
+}
+
+void BookViewer::zoomOut() {
+    FPresenter->ApplyZoom(ZoomOutFactor, FBook.BookIsOpen());
+}
+
+bool BookViewer::canZoomIn() const {
+    return ZoomInEnabled(FPresenter->FZoom);
+}
+
+bool BookViewer::canZoomOut() const {
+    return ZoomOutEnabled(FPresenter->FZoom);
+}
+
+void BookViewer::copy() {
+    FView->Copy();
+}
+
+void BookViewer::print() {
+    FPrinter->PrintDocument();
+}

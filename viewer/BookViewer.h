@@ -1,0 +1,77 @@
+#pragma once
+
+#include "protocol/ContentResolver.h"
+#include "viewer/OperationGuard.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class Book;
+class DocumentPresenter;
+class DocumentPrinter;
+class HtmlView;
+class PageNavigator;
+class Paginator;
+class QLineEdit;
+class QScrollBar;
+class QWebEngineProfile;
+class THRef;
+class TInternetProtocol;
+
+/// The viewer panel: the web view that shows the book, with its scroll bar of pages, and
+/// everything that serves, pages and turns the book in it. The window owns it and drives it
+/// with its commands.
+class BookViewer : public QWidget {
+    Q_OBJECT
+public:
+    /// `book` and `pageBox` must outlive the viewer.
+    BookViewer(Book& book, QLineEdit& pageBox, QWidget* parent = nullptr);
+    ~BookViewer() override;
+
+    HtmlView* view() const { return FView; }
+    QScrollBar* scrollBar() const { return scbViewer; }
+    DocumentPresenter& presenter() const { return *FPresenter; }
+    OperationGuard& guard() { return FGuard; }
+
+    /// Supplies the anchor of the table-of-contents entry selected.
+    void setAnchorSource(std::function<QString()> source);
+    /// Receives progress texts while the book is paged (an empty text when done).
+    void setProgressReporter(std::function<void(const QString&)> reporter);
+
+    /// Pages the book just opened and shows its first page.
+    void showOpenedBook();
+    /// Shows page `index`; see PageNavigator::GoToPage.
+    void GoToPage(int index);
+    void tvTOCChanging(bool nowNode, const THRef* now, const THRef* before);
+
+    void zoomIn();
+    void zoomOut();
+    bool canZoomIn() const;
+    bool canZoomOut() const;
+    void copy();
+    void print();
+
+signals:
+    /// The page shown or the page count changed.
+    void pageChanged();
+
+private:
+    void createProtocols();
+
+    Book& FBook;
+    QWebEngineProfile* FProfile = nullptr;
+    ContentResolver FResolver;
+    TInternetProtocol* FUrlHandler = nullptr;
+    TInternetProtocol* FHttpHandler = nullptr;
+    TInternetProtocol* FepubHandler = nullptr;
+    HtmlView* FView = nullptr;
+    QScrollBar* scbViewer = nullptr;
+    DocumentPresenter* FPresenter = nullptr;
+    DocumentPrinter* FPrinter = nullptr;
+    std::unique_ptr<Paginator> FPaginator;
+    std::unique_ptr<PageNavigator> FNavigator;
+    std::function<QString()> FAnchorSource;
+    std::function<void(const QString&)> FProgress;
+    OperationGuard FGuard;
+};

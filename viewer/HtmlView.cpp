@@ -1,0 +1,362 @@
+#include "viewer/HtmlView.h"
+
+#include "viewer/EventWait.h"
+#include "viewer/NavigationPolicy.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <memory>
+
+namespace {
+
+// The page lets the view decide every navigation and never opens a window.
+class BookPage : public QWebEnginePage {
+public:
+    using Decider = std::function<bool(const QUrl&, NavigationType, bool)>;
+
+    BookPage(QWebEngineProfile* profile, QObject* parent, Decider decide)
+        : QWebEnginePage(profile, parent), FDecide(std::move(decide)) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        return FDecide(url, type, isMainFrame);
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    Decider FDecide;
+};
+
+// The standard context menu also offers back, reload, opening links in new windows, saving and
+// inspecting; the reader keeps only the entries that copy or select.
+class BookWebView : public QWebEngineView {
+public:
+    using QWebEngineView::QWebEngineView;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        QMenu* menu = createStandardContextMenu();
+        if (!menu)
+            return;
+        const QList<QAction*> kept = {pageAction(QWebEnginePage::Copy),
+                                      pageAction(QWebEnginePage::SelectAll),
+                                      pageAction(QWebEnginePage::CopyLinkToClipboard),
+                                      pageAction(QWebEnginePage::CopyImageToClipboard)};
+        for (QAction* action : menu->actions()) {
+            if (!kept.contains(action))
+                menu->removeAction(action);
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        if (menu->actions().isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->popup(event->globalPos());
+    }
+    QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return nullptr; }
+};
+
+// `s` as a JavaScript string literal.
+QString jsString(const QString& s) {
+    const QByteArray json = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+} // namespace
+
+HtmlView::HtmlView(QWebEngineProfile* profile, QWidget* parent)
+    : QWidget(parent),
+      FOpener([](const QUrl& url) { QDesktopServices::openUrl(url); }), FBookSchemes{u"epub"_qs} {
+    FView = new BookWebView(this);
+    auto* page = new BookPage(profile, FView, [this](const QUrl& url, auto type, bool isMainFrame) {
+        return acceptNavigation(url, type, isMainFrame);
+    });
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    // The engine asks acceptNavigationRequest before it hands a mail or other address to the
+    // system; the view refuses and passes web and mail addresses to its own opener instead.
+    settings->setUnknownUrlSchemePolicy(
+        QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
+    FView->setPage(page);
+    // A URL dropped on the view would replace the book.
+    FView->setAcceptDrops(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FView);
+    setFocusProxy(FView);
+    connectPage();
+}
+
+HtmlView::~HtmlView() {
+    // The page reports loads while it is torn down; nothing of this view may react any more.
+    page()->disconnect(this);
+    FView->disconnect(this);
+}
+
+QWebEnginePage* HtmlView::page() const {
+    return FView->page();
+}
+
+void HtmlView::connectPage() {
+    QWebEnginePage* p = page();
+    connect(p, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            FLoad.started(info.url());
+        else if (FLoad.finished(info.url()))
+            completeLater();
+    });
+    connect(p, &QWebEnginePage::loadProgress, this,
+            [this](int percent) { FLoad.progressed(percent); });
+    connect(p, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
+        if (FLoad.urlChanged(url))
+            completeLater();
+    });
+    connect(p, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& r) {
+        // A link that asks for a new window is followed like any other link, in this view.
+        const QUrl url = r.requestedUrl();
+        if (r.isUserInitiated() &&
+            acceptNavigation(url, QWebEnginePage::NavigationTypeLinkClicked, true))
+            QMetaObject::invokeMethod(
+                this, [this, url] { startLoad(url); }, Qt::QueuedConnection);
+    });
+    connect(FView, &QWebEngineView::printFinished, this, [this](bool ok) {
+        FPrinting = false;
+        emit printFinished(ok);
+    });
+}
+
+void HtmlView::Navigate2(const QString& url) {
+    QString target = url;
+    emit beforeNavigate(target);
+    startLoad(QUrl(target));
+}
+
+void HtmlView::startLoad(const QUrl& url) {
+    requestNavigation(url);
+    page()->load(url);
+}
+
+void HtmlView::requestNavigation(const QUrl& url) {
+    FLoad.navigationRequested(url);
+    ++FNavigation;
+}
+
+void HtmlView::completeLater() {
+    // The engine may report from inside one of its own tasks, where a handler that waits for a
+    // script would never get the answer; the handlers run from the event loop instead. A newer
+    // navigation makes the report void.
+    const quint64 navigation = FNavigation;
+    QTimer::singleShot(0, this, [this, navigation] {
+        if (navigation == FNavigation)
+            emit documentComplete();
+    });
+}
+
+bool HtmlView::acceptNavigation(const QUrl& url, int type, bool isMainFrame) {
+    const auto navigationType = static_cast<QWebEnginePage::NavigationType>(type);
+    // load() reaches the page as a typed navigation; so might a URL from elsewhere, which is
+    // only taken for ours while one of ours is pending.
+    const bool ours = isMainFrame && navigationType == QWebEnginePage::NavigationTypeTyped &&
+                      FLoad.awaitingStart();
+    switch (DecideNavigation(url, navigationType, ours, FBookSchemes)) {
+    case NavigationDecision::OpenExternally:
+        openExternally(url);
+        [[fallthrough]];
+    case NavigationDecision::Refuse:
+        if (isMainFrame)
+            FLoad.navigationRefused(url);
+        return false;
+    case NavigationDecision::Accept:
+        break;
+    }
+    if (!isMainFrame || ours || navigationType == QWebEnginePage::NavigationTypeRedirect)
+        return true;
+    // A navigation started inside the document, such as a link within the book.
+    QString text = url.toString();
+    emit beforeNavigate(text);
+    const QUrl target(text);
+    if (target == url) {
+        requestNavigation(url);
+        return true;
+    }
+    FLoad.navigationRefused(url);
+    requestNavigation(target);
+    QMetaObject::invokeMethod(
+        this, [this, target] { startLoad(target); }, Qt::QueuedConnection);
+    return false;
+}
+
+void HtmlView::openExternally(const QUrl& url) {
+    // Not from inside the engine's navigation callback: the opener may start programs.
+    QMetaObject::invokeMethod(
+        this,
+        [this, url] {
+            if (FOpener)
+                FOpener(url);
+        },
+        Qt::QueuedConnection);
+}
+
+QString HtmlView::LocationURL() const {
+    return page()->url().toString();
+}
+
+QVariant HtmlView::evaluate(const QString& js) {
+    if (!HasDocument())
+        return {};
+    struct Evaluation {
+        QVariant value;
+        bool done = false;
+        bool abandoned = false;
+    };
+    auto evaluation = std::make_shared<Evaluation>();
+    QPointer<HtmlView> self(this);
+    QWebEnginePage* p = page();
+    // The answer never comes when the page or its render process goes away, or when another
+    // document replaces the one the script was sent to; the wait ends then too.
+    QObject waiting;
+    const auto abandon = [evaluation] { evaluation->abandoned = true; };
+    connect(p, &QObject::destroyed, &waiting, abandon);
+    connect(p, &QWebEnginePage::renderProcessTerminated, &waiting, abandon);
+    const QUrl document = p->url().adjusted(QUrl::RemoveFragment);
+    connect(p, &QWebEnginePage::urlChanged, &waiting, [evaluation, document](const QUrl& url) {
+        if (url.adjusted(QUrl::RemoveFragment) != document)
+            evaluation->abandoned = true;
+    });
+    p->runJavaScript(js, QWebEngineScript::ApplicationWorld, [evaluation](const QVariant& value) {
+        evaluation->value = value;
+        evaluation->done = true;
+    });
+    ProcessEventsUntil([&evaluation] { return evaluation->done || evaluation->abandoned; });
+    if (!self || !evaluation->done)
+        return {};
+    return evaluation->value;
+}
+
+bool HtmlView::hasBody() {
+    return evaluate(u"!!document.body"_qs).toBool();
+}
+
+int HtmlView::viewHeight() {
+    return evaluate(u"window.innerHeight"_qs).toInt();
+}
+
+int HtmlView::contentHeight() {
+    return evaluate(u"document.body ? document.body.scrollHeight : 0"_qs).toInt();
+}
+
+int HtmlView::scrollTop() {
+    return evaluate(u"Math.round(window.scrollY)"_qs).toInt();
+}
+
+void HtmlView::scrollTo(int y) {
+    evaluate(QString(u"window.scrollTo(0, %1)"_qs).arg(y));
+}
+
+void HtmlView::setBodyStyle(const QString& property, const QString& value) {
+    evaluate(u"if (document.body) document.body.style.setProperty(%1, %2)"_qs.arg(
+        jsString(property), jsString(value)));
+}
+
+void HtmlView::setRootStyle(const QString& property, const QString& value) {
+    evaluate(
+        u"{ const e = document.documentElement; if (e && e.style) e.style.setProperty(%1, %2) }"_qs
+            .arg(jsString(property), jsString(value)));
+}
+
+bool HtmlView::scrollToElement(const QString& id) {
+    return evaluate(u"(function (id) {"
+                    "  const e = document.getElementById(id);"
+                    "  if (!e) return false;"
+                    "  e.scrollIntoView(true);"
+                    "  return true;"
+                    "})(%1)"_qs.arg(jsString(id)))
+        .toBool();
+}
+
+QString HtmlView::selectionText() {
+    return evaluate(u"window.getSelection().toString()"_qs).toString();
+}
+
+void HtmlView::clearSelection() {
+    evaluate(u"window.getSelection().removeAllRanges()"_qs);
+}
+
+bool HtmlView::findAfterSelection(const QString& text) {
+    // window.find searches from the selection and selects what it finds; the search starts
+    // from the end of the selection, or from the start of the body when nothing is selected.
+    return evaluate(u"(function (text) {"
+                    "  const sel = window.getSelection();"
+                    "  const saved = sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null;"
+                    "  if (saved) sel.collapseToEnd();"
+                    "  else if (document.body) sel.collapse(document.body, 0);"
+                    "  else return false;"
+                    "  if (!window.find(text, false, false, false, false, false, false)) {"
+                    "    sel.removeAllRanges();"
+                    "    if (saved) sel.addRange(saved);"
+                    "    return false;"
+                    "  }"
+                    "  const top = sel.getRangeAt(0).getBoundingClientRect().top;"
+                    "  window.scrollTo(0, Math.round(window.scrollY + top));"
+                    "  return true;"
+                    "})(%1)"_qs.arg(jsString(text)))
+        .toBool();
+}
+
+void HtmlView::Copy() {
+    if (HasDocument())
+        page()->triggerAction(QWebEnginePage::Copy);
+}
+
+bool HtmlView::print(QPrinter* printer) {
+    if (!HasDocument() || FPrinting)
+        return false;
+    FPrinting = true;
+    FView->print(printer);
+    return true;
+}
+
+bool HtmlView::printToPdf(const QString& path) {
+    if (!HasDocument() || FPrinting)
+        return false;
+    FPrinting = true;
+    QPointer<HtmlView> self(this);
+    bool finished = false;
+    bool ok = false;
+    QObject waiting;
+    connect(FView, &QObject::destroyed, &waiting, [&finished] { finished = true; });
+    connect(FView, &QWebEngineView::pdfPrintingFinished, &waiting,
+            [&finished, &ok](const QString&, bool success) {
+                ok = success;
+                finished = true;
+            });
+    FView->printToPdf(path);
+    ProcessEventsUntil([&finished] { return finished; });
+    if (!self)
+        return false;
+    FPrinting = false;
+    return ok;
+}
+
+void HtmlView::setLinkOpener(LinkOpener opener) {
+    FOpener = std::move(opener);
+}
+
+void HtmlView::setBookSchemes(const QStringList& schemes) {
+    FBookSchemes = schemes;
+}

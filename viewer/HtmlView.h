@@ -1,0 +1,119 @@
+#pragma once
+
+#include "viewer/LoadTracker.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+class QPrinter;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+/// The web view that shows the book's documents. It wraps a QWebEngineView and offers what the
+/// viewer needs of it: navigation with a ready state to wait on, navigation events, synchronous
+/// DOM reads and writes, copy and printing.
+///
+/// The book's own scripts never run; the view's DOM operations run as JavaScript in a world of
+/// their own and work regardless. Links that lead out of the book are handed to the user's web
+/// browser instead of replacing the book; the view never opens windows.
+class HtmlView : public QWidget {
+    Q_OBJECT
+public:
+    /// Hands a web address to the user's programs.
+    using LinkOpener = std::function<void(const QUrl&)>;
+
+    /// A view whose page uses `profile` (which must outlive the view).
+    explicit HtmlView(QWebEngineProfile* profile, QWidget* parent = nullptr);
+    ~HtmlView() override;
+
+    /// Starts loading `url` and returns at once. Before it returns, beforeNavigate has been
+    /// emitted (its handler may rewrite the URL) and the view counts as loading.
+    void Navigate2(const QString& url);
+    /// 0 before the first navigation, 1 while loading, 3 while the document arrives, 4 complete.
+    int ReadyState() const { return FLoad.readyState(); }
+    /// True while a navigation is under way.
+    bool Busy() const { return FLoad.busy(); }
+    /// False until the first document has been loaded.
+    bool HasDocument() const { return FLoad.hasDocument(); }
+    /// The URL of the document shown.
+    QString LocationURL() const;
+
+    /// Runs `js` in the view's own script world on the document shown and returns its value. Waits
+    /// for the result while processing events. Returns an invalid value when there is no document
+    /// yet or the view goes away during the wait.
+    QVariant evaluate(const QString& js);
+
+    /// True when the document has a body element.
+    bool hasBody();
+    /// The height of the viewport in pixels: one page.
+    int viewHeight();
+    /// The height of the body's content in pixels (0 without a body).
+    int contentHeight();
+    /// The document's vertical scroll offset in pixels.
+    int scrollTop();
+    /// Scrolls the document to the vertical offset `y`.
+    void scrollTo(int y);
+    /// Sets a style property (CSS name, e.g. "overflow-x") of the body element.
+    void setBodyStyle(const QString& property, const QString& value);
+    /// Sets a style property of the root element.
+    void setRootStyle(const QString& property, const QString& value);
+    /// Scrolls the element whose id is `id` to the top of the view; false when there is none.
+    bool scrollToElement(const QString& id);
+    /// The text selected in the document (empty when nothing is).
+    QString selectionText();
+    /// Removes the selection.
+    void clearSelection();
+    /// Looks for `text`, ignoring letter case, after the current selection (from the start of the
+    /// document when nothing is selected). When found, selects it and scrolls it to the top of the
+    /// view; otherwise leaves the selection as it was and returns false.
+    bool findAfterSelection(const QString& text);
+
+    /// Copies the selection to the clipboard; nothing without a document.
+    void Copy();
+    /// Prints the document shown on `printer`, which must stay alive until printFinished. Returns
+    /// false (and emits nothing) without a document or while another print runs.
+    bool print(QPrinter* printer);
+    /// Writes the document shown to `path` as a PDF file (A4, no header or footer) and waits until
+    /// it is written. Returns false on failure or without a document.
+    bool printToPdf(const QString& path);
+
+    /// Replaces the opener of web addresses (QDesktopServices::openUrl by default).
+    void setLinkOpener(LinkOpener opener);
+    /// The URL schemes that belong to the book ("epub" by default); links within them navigate.
+    void setBookSchemes(const QStringList& schemes);
+
+    /// The underlying web view (for focus and key handling) and its page.
+    QWebEngineView* webView() const { return FView; }
+    QWebEnginePage* page() const;
+
+signals:
+    /// A navigation of the document is about to start. `url` may be changed by a handler that
+    /// is connected directly; the view then loads the changed URL instead. The signal can come
+    /// from inside the engine: handlers must not wait (no evaluate()).
+    void beforeNavigate(QString& url);
+    /// The document of the last navigation has finished loading (successfully or not). Emitted
+    /// from the event loop, so handlers may use evaluate(); not emitted for a navigation that a
+    /// newer one replaced.
+    void documentComplete();
+    /// A print started with print() has ended.
+    void printFinished(bool ok);
+
+private:
+    void startLoad(const QUrl& url);
+    void requestNavigation(const QUrl& url);
+    void completeLater();
+    bool acceptNavigation(const QUrl& url, int type, bool isMainFrame);
+    void openExternally(const QUrl& url);
+    void connectPage();
+
+    QWebEngineView* FView = nullptr;
+    LoadTracker FLoad;
+    LinkOpener FOpener;
+    QStringList FBookSchemes;
+    bool FPrinting = false;
+    quint64 FNavigation = 0;
+};

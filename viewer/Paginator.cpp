@@ -1,0 +1,62 @@
+#include "viewer/Paginator.h"
+
+#include "book/Book.h"
+#include "book/Pagination.h"
+#include "viewer/DocumentMeasure.h"
+#include "viewer/DocumentPresenter.h"
+#include "viewer/DocumentWait.h"
+#include "viewer/HtmlView.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+
+namespace {
+
+/// The documents to page, each once, in reading order.
+QStringList documentUrls(const Book& book) {
+    QStringList urls;
+    std::vector<TPageInfo> seen;
+    for (const THRef* entry : PagingOrder(book)) {
+        if (!IsPageableEntry(*entry))
+            continue;
+        const QString url = PageUrl(*entry);
+        if (IsPaged(seen, url))
+            continue;
+        AppendPages(seen, url, 1, 0);
+        urls << url;
+    }
+    return urls;
+}
+
+} // namespace
+
+Paginator::Paginator(Book& book, HtmlView& view, DocumentPresenter& presenter)
+    : FBook(book), FView(view), FPresenter(presenter) {}
+
+void Paginator::SetBrowserTextSize(int level) {
+    // Level 2 of five is the middle text size: documents at their own size. Documents that do
+    // not name their character set are read as UTF-8.
+    FView.page()->setZoomFactor(1.0 + 0.25 * (level - 2));
+    FView.page()->settings()->setDefaultTextEncoding(QStringLiteral("UTF-8"));
+}
+
+void Paginator::PaginateBook(const Progress& progress) {
+    FBook.FPages.clear();
+    FBook.FPageCount = 0;
+    const quint64 generation = FBook.FGeneration;
+    const QStringList urls = documentUrls(FBook);
+    SetBrowserTextSize(2);
+    int measured = 0;
+    for (const QString& url : urls) {
+        FView.Navigate2(url);
+        WaitForDocument(FView, FPresenter);
+        if (FBook.FGeneration != generation)
+            return;
+        const DocumentMeasure m = MeasureShownDocument(FView);
+        const int32_t count = m.hasDocument ? PageCountOf(m.contentHeight, m.viewHeight) : 0;
+        FBook.FPageCount += count;
+        AppendPages(FBook.FPages, url, count, m.viewHeight);
+        if (progress)
+            progress(++measured, int(urls.size()));
+    }
+}

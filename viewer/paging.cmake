@@ -1,0 +1,9 @@
+# Pagination, page navigation and the viewer panel that brings the web side together.
+add_library(pagolin_paging STATIC
+  BookViewer.cpp BookViewer.h
+  DocumentMeasure.cpp DocumentMeasure.h
+  DocumentWait.cpp DocumentWait.h
+  PageNavigator.cpp PageNavigator.h
+  Paginator.cpp Paginator.h)
+target_link_libraries(pagolin_paging PUBLIC pagolin_view pagolin_reading pagolin_engine
+                      pagolin_imaging)
