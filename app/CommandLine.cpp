@@ -28,7 +28,7 @@ CommandLine parseBookMode(CommandLine::Mode mode, const QString& name, const QSt
     QStringList files;
     for (qsizetype i = 0; i < rest.size(); ++i) {
         const QString& arg = rest.at(i);
-        if (arg == QStringLiteral("--size") && mode == CommandLine::Mode::Paginate) {
+        if (arg == QStringLiteral("--size") && mode != CommandLine::Mode::Info) {
             if (i + 1 >= rest.size() || !parseSize(rest.at(i + 1), cl.viewSize))
                 return invalid(QStringLiteral("--size takes WIDTHxHEIGHT, for example 800x600"));
             ++i;
@@ -37,6 +37,11 @@ CommandLine parseBookMode(CommandLine::Mode mode, const QString& name, const QSt
         } else {
             files << arg;
         }
+    }
+    if (mode == CommandLine::Mode::Find) {
+        if (files.size() != 2)
+            return invalid(QStringLiteral("--find takes a text and one book file"));
+        cl.findText = files.takeFirst();
     }
     if (files.size() != 1)
         return invalid(QStringLiteral("%1 takes one book file").arg(name));
@@ -60,6 +65,8 @@ CommandLine CommandLine::parse(const QStringList& args) {
         return parseBookMode(Mode::Info, first, rest);
     if (first == QStringLiteral("--paginate"))
         return parseBookMode(Mode::Paginate, first, rest);
+    if (first == QStringLiteral("--find"))
+        return parseBookMode(Mode::Find, first, rest);
     if (first.startsWith(QStringLiteral("--")))
         return invalid(QStringLiteral("unknown option %1").arg(first));
     // As in every desktop program, only the first argument names the book to open.
@@ -81,6 +88,12 @@ QString CommandLine::usage() {
         "      (default 800x600), page it without showing a window and print the page table as\n"
         "      JSON: status, message, viewHeight, pageCount, pages (page, relPage, pageDocStart,\n"
         "      href) and elapsedMs (open, paginate).\n"
+        "  pagolin --find TEXT FILE [--size WxH]\n"
+        "      Open the book FILE as --paginate does, select the first entry of the table of\n"
+        "      contents and find TEXT again and again, as Find next does, until nothing more is\n"
+        "      found. Prints JSON: status, message, text and hits, each hit with entry (its index\n"
+        "      in the entry list), caption (the table-of-contents entry), page and found (the\n"
+        "      text selected).\n"
         "  pagolin --help\n"
         "      Show this text.\n"
         "The modes that print JSON exit with 0 when the book opened, 2 for an unknown format and\n"

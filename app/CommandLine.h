@@ -6,11 +6,13 @@
 
 /// What the program was asked to do on its command line.
 struct CommandLine {
-    enum class Mode { Window, Info, Paginate, Help, Invalid };
+    enum class Mode { Window, Info, Paginate, Find, Help, Invalid };
 
     Mode mode = Mode::Window;
     /// The book to open (the first argument in window mode); may be empty.
     QString file;
+    /// The text to look for (Mode::Find).
+    QString findText;
     /// The size of the viewer area in the modes that page a book without a window.
     QSize viewSize = QSize(800, 600);
     /// Why the command line could not be read (Mode::Invalid).

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -137,6 +138,8 @@ void MainWindow::createActions() {
         QStringLiteral("actZoomOut"), [this] { pnlViewer->zoomOut(); },
         [this] { return pnlViewer->canZoomOut(); });
     bind(QStringLiteral("actCopy"), [this] { pnlViewer->copy(); });
+    bind(QStringLiteral("actFind"), [this] { actFindExecute(); });
+    bind(QStringLiteral("actFindNext"), [this] { actFindNextExecute(); });
     bind(
         QStringLiteral("actEmail"), [this] { actEmailExecute(FBook); },
         [this] { return FBook.BookIsOpen(); });
@@ -476,6 +479,34 @@ void MainWindow::actFullScreenExecute() {
         tlbTop2->show();
     }
     FExitFullScreenButton->setVisible(fullScreen->isChecked());
+}
+
+void MainWindow::actFindExecute() {
+    if (!FBook.BookIsOpen())
+        return;
+    std::optional<QString> text;
+    if (askFindText) {
+        text = askFindText(FBook.FFindString);
+    } else {
+        bool ok = false;
+        const QString typed =
+            QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Enter search text"),
+                                  QLineEdit::Normal, FBook.FFindString, &ok);
+        if (ok)
+            text = typed;
+    }
+    if (!text)
+        return;
+    FBook.FFindString = *text;
+    actFindNextExecute();
+}
+
+void MainWindow::actFindNextExecute() {
+    // A search started while another operation waits runs once that one has ended.
+    pnlViewer->guard().whenIdle(QStringLiteral("find"), [this] {
+        pnlViewer->findNext(*tvTOC);
+        updateActions();
+    });
 }
 
 void MainWindow::actHomeExecute() {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLineEdit;
@@ -47,6 +48,8 @@ public:
     QMenu* recentFilesMenu() const { return RecentlyopenedePubfiles1; }
     QToolButton* exitFullScreenButton() const { return FExitFullScreenButton; }
     QList<QToolBar*> topToolBars() const;
+    /// Sets the text Find next looks for.
+    void setFindText(const QString& text) { FBook.FFindString = text; }
     /// How long the last open took to read the book and to page it, in milliseconds.
     qint64 lastOpenMs() const { return FOpenMs; }
     qint64 lastPaginateMs() const { return FPaginateMs; }
@@ -56,6 +59,8 @@ public:
     /// Test hooks: the Open dialog's choice, and the opener of web addresses.
     std::function<QString()> chooseBookFile;
     std::function<void(const QUrl&)> openUrl;
+    /// Test hook: the Find box; returns nothing when cancelled.
+    std::function<std::optional<QString>(const QString& initial)> askFindText;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +87,8 @@ private:
     void actShowTOCExecute();
     void actFullScreenExecute();
     void actHomeExecute();
+    void actFindExecute();
+    void actFindNextExecute();
     void SetBookCaption();
     void fillTree();
 

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/FindCommand.h"
 #include "app/InfoCommand.h"
 #include "app/MainWindow.h"
 #include "app/PaginateCommand.h"
@@ -24,11 +25,13 @@ void prepareEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-int runPaginate(int argc, char* argv[], const CommandLine& cl) {
+int runOffscreen(int argc, char* argv[], const CommandLine& cl) {
     // The book is paged in a window that is never put on a screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     prepareEngine();
     PagolinApplication app(argc, argv);
+    if (cl.mode == CommandLine::Mode::Find)
+        return runFindCommand(cl.findText, cl.file, cl.viewSize);
     return runPaginateCommand(cl.file, cl.viewSize);
 }
 
@@ -62,7 +65,8 @@ int main(int argc, char* argv[]) {
         return runInfoCommand(cl.file);
     }
     case CommandLine::Mode::Paginate:
-        return runPaginate(argc, argv, cl);
+    case CommandLine::Mode::Find:
+        return runOffscreen(argc, argv, cl);
     case CommandLine::Mode::Window:
         break;
     }

@@ -6,3 +6,4 @@ pagolin_add_test(test_info_command SOURCES test_info_command.cpp TestBooks.h LIB
 add_dependencies(test_info_command pagolin)
 pagolin_add_test(test_page_table SOURCES test_page_table.cpp LIBS pagolin_core)
 pagolin_add_test(test_encryption SOURCES test_encryption.cpp LIBS pagolin_core)
+pagolin_add_test(test_document_text SOURCES test_document_text.cpp LIBS pagolin_core)

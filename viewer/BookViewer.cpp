@@ -9,11 +9,14 @@
 #include "viewer/HtmlView.h"
 #include "viewer/PageNavigator.h"
 #include "viewer/Paginator.h"
+#include "viewer/TextSearch.h"
 #include "viewer/Zoom.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QTreeWidget>
 #include <QWebEngineProfile>
 #include <functional>
 
@@ -65,6 +68,7 @@ BookViewer::BookViewer(Book& book, QLineEdit& pageBox, QWidget* parent)
     FPrinter = new DocumentPrinter(FView, this);
     FPaginator = std::make_unique<Paginator>(FBook, *FView, *FPresenter);
     FNavigator = std::make_unique<PageNavigator>(FBook, *FView, *FPresenter, pageBox, *scbViewer);
+    FSearch = std::make_unique<TextSearch>(FBook, *FView, *FPresenter, *FNavigator);
 
     // The bar turns pages when a move of it ends: a click, or the release of the dragged thumb.
     connect(scbViewer, &QScrollBar::sliderReleased, this, [this] { GoToPage(scbViewer->value()); });
@@ -131,6 +135,10 @@ void BookViewer::GoToPage(int index) {
 }
 
 void BookViewer::tvTOCChanging(bool nowNode, const THRef* now, const THRef* before) {
+    if (FSearching) {
+        FNavigator->tvTOCChanging(nowNode, now, before);
+        return;
+    }
     const quint64 generation = FBook.FGeneration;
     FGuard.whenIdle(QStringLiteral("toc"), [=, this] {
         if (FBook.FGeneration != generation)
@@ -139,6 +147,17 @@ void BookViewer::tvTOCChanging(bool nowNode, const THRef* now, const THRef* befo
         FNavigator->tvTOCChanging(nowNode, now, before);
         emit pageChanged();
     });
+}
+
+bool BookViewer::findNext(QTreeWidget& tree) {
+    if (FGuard.isBusy())
+        return false; // the window puts a search off until the running operation has ended
+    const OperationGuard::Scope running(FGuard);
+    const QScopedValueRollback searching(FSearching, true);
+    const bool found =
+        FSearch->FindNext(tree, [&tree](QTreeWidgetItem* node) { tree.setCurrentItem(node); });
+    emit pageChanged();
+    return found;
 }
 
 void BookViewer::zoomIn() {

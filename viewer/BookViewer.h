@@ -15,7 +15,9 @@ class PageNavigator;
 class Paginator;
 class QLineEdit;
 class QScrollBar;
+class QTreeWidget;
 class QWebEngineProfile;
+class TextSearch;
 class THRef;
 class TInternetProtocol;
 
@@ -45,6 +47,10 @@ public:
     void GoToPage(int index);
     void tvTOCChanging(bool nowNode, const THRef* now, const THRef* before);
 
+    /// Finds the book's find text from the entry selected in `tree` onwards; see TextSearch.
+    /// Returns true when it was found.
+    bool findNext(QTreeWidget& tree);
+
     void zoomIn();
     void zoomOut();
     bool canZoomIn() const;
@@ -71,6 +77,9 @@ private:
     DocumentPrinter* FPrinter = nullptr;
     std::unique_ptr<Paginator> FPaginator;
     std::unique_ptr<PageNavigator> FNavigator;
+    std::unique_ptr<TextSearch> FSearch;
+    /// True while the search itself selects entries: their documents are shown at once.
+    bool FSearching = false;
     std::function<QString()> FAnchorSource;
     std::function<void(const QString&)> FProgress;
     OperationGuard FGuard;

@@ -35,6 +35,12 @@ void DocumentPresenter::wbDocumentComplete() {
                         "  body.setProperty('border-style', 'none');"
                         "  const root = document.documentElement;"
                         "  if (root && root.style) root.style.setProperty('overflow', 'hidden');"
+                        // The document spans whole pages, so that its last page can be
+                        // scrolled to the top of the view like every other.
+                        "  const view = window.innerHeight, content = document.body.scrollHeight;"
+                        "  if (root && root.style && view > 0 && content > 0)"
+                        "    root.style.setProperty('min-height',"
+                        "                           Math.ceil(content / view) * view + 'px');"
                         "}"_qs);
     }
     // The script's wait processes events; when a newer navigation began meanwhile, this document

@@ -4,6 +4,7 @@ add_library(pagolin_paging STATIC
   DocumentMeasure.cpp DocumentMeasure.h
   DocumentWait.cpp DocumentWait.h
   PageNavigator.cpp PageNavigator.h
-  Paginator.cpp Paginator.h)
+  Paginator.cpp Paginator.h
+  TextSearch.cpp TextSearch.h)
 target_link_libraries(pagolin_paging PUBLIC pagolin_view pagolin_reading pagolin_engine
                       pagolin_imaging)

@@ -1,0 +1,50 @@
+#include "app/FindCommand.h"
+
+#include "app/HeadlessOpen.h"
+#include "app/MainWindow.h"
+#include "util/OrderedJson.h"
+#include "viewer/BookViewer.h"
+#include "viewer/HtmlView.h"
+
+#include <QTreeWidget>
+
+namespace {
+
+const THRef* entryOf(const QTreeWidgetItem* item) {
+    return item ? reinterpret_cast<const THRef*>(item->data(0, Qt::UserRole).value<quintptr>())
+                : nullptr;
+}
+
+OrderedJson hitJson(MainWindow& window) {
+    const QTreeWidgetItem* node = window.tree()->currentItem();
+    const int entry = window.book().indexOf(entryOf(node));
+    OrderedJson hit = OrderedJson::object();
+    hit.add(QStringLiteral("entry"), entry >= 0 ? OrderedJson(entry) : OrderedJson())
+        .add(QStringLiteral("caption"), node ? node->text(0) : QString())
+        .add(QStringLiteral("page"), int(window.book().FCurrPage))
+        .add(QStringLiteral("found"), window.htmlView()->selectionText());
+    return hit;
+}
+
+} // namespace
+
+int runFindCommand(const QString& text, const QString& path, QSize viewSize) {
+    MainWindow window;
+    const HeadlessOpen opened = openHeadless(window, path, viewSize);
+    OrderedJson hits = OrderedJson::array();
+    if (opened.exitCode == 0 && window.tree()->topLevelItemCount() > 0) {
+        window.tree()->setCurrentItem(window.tree()->topLevelItem(0));
+        window.setFindText(text);
+        // Each run goes on after the hit before, so the hits come in reading order; a run that
+        // finds nothing ends the walk.
+        while (window.viewerPanel()->findNext(*window.tree()))
+            hits.append(hitJson(window));
+    }
+    OrderedJson json = OrderedJson::object();
+    json.add(QStringLiteral("status"), opened.status)
+        .add(QStringLiteral("message"), opened.message)
+        .add(QStringLiteral("text"), text)
+        .add(QStringLiteral("hits"), std::move(hits));
+    printJson(json);
+    return opened.exitCode;
+}

@@ -1,0 +1,36 @@
+#include "app/HeadlessOpen.h"
+
+#include "app/MainWindow.h"
+#include "app/MessageBoxes.h"
+#include "util/OrderedJson.h"
+#include "viewer/HtmlView.h"
+
+#include <cstdio>
+
+HeadlessOpen openHeadless(MainWindow& window, const QString& path, QSize viewSize) {
+    // Nobody is there to answer a box: what it would say goes into the result instead.
+    QString boxText;
+    setMessageBoxResponder([&boxText](const MessageBoxRequest& request) {
+        boxText = request.text;
+        return QMessageBox::Ok;
+    });
+    window.htmlView()->setFixedSize(viewSize);
+    window.show();
+    HeadlessOpen result;
+    try {
+        window.OpenBook(path);
+        if (window.book().FCurrBook.isEmpty()) {
+            result = {QStringLiteral("unknown-format"), boxText, 2};
+        }
+    } catch (const std::exception& e) {
+        result = {QStringLiteral("error"), QString::fromUtf8(e.what()), 1};
+    }
+    setMessageBoxResponder(nullptr);
+    return result;
+}
+
+void printJson(const OrderedJson& json) {
+    const QByteArray out = json.toJson();
+    fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    fflush(stdout);
+}

@@ -1,0 +1,25 @@
+#include "book/DocumentText.h"
+
+#include <QXmlStreamReader>
+
+bool DocumentPlainText(const QByteArray& document, QString& text) {
+    QXmlStreamReader xml(document);
+    QString collected;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::Characters)
+            collected += xml.text();
+        else if (xml.tokenType() == QXmlStreamReader::EntityReference)
+            return false; // an entity the document declares itself: its text is unknown here
+    }
+    if (xml.hasError())
+        return false;
+    text = collected.simplified();
+    return true;
+}
+
+bool DocumentMayContain(const QByteArray& document, const QString& text) {
+    QString plain;
+    if (!DocumentPlainText(document, plain))
+        return true;
+    return plain.contains(text.simplified(), Qt::CaseInsensitive);
+}

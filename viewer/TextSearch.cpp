@@ -1,0 +1,95 @@
+#include "viewer/TextSearch.h"
+
+#include "book/Book.h"
+#include "book/DocumentText.h"
+#include "util/Ascii.h"
+#include "util/Error.h"
+#include "util/Utils.h"
+#include "viewer/DocumentWait.h"
+#include "viewer/HtmlView.h"
+#include "viewer/PageNavigator.h"
+
+#include <QBuffer>
+#include <QSet>
+#include <QTreeWidget>
+
+namespace {
+
+const THRef* entryOf(const QTreeWidgetItem* item) {
+    return item ? reinterpret_cast<const THRef*>(item->data(0, Qt::UserRole).value<quintptr>())
+                : nullptr;
+}
+
+} // namespace
+
+TextSearch::TextSearch(Book& book, HtmlView& view, DocumentPresenter& presenter,
+                       PageNavigator& navigator)
+    : FBook(book), FView(view), FPresenter(presenter), FNavigator(navigator) {}
+
+bool TextSearch::FindNext(QTreeWidget& tree, const SelectNode& select) {
+    if (!FBook.BookIsOpen() || tree.topLevelItemCount() == 0)
+        return false;
+    QTreeWidgetItem* start = tree.currentItem();
+    if (!start)
+        return false;
+    // What the user typed is searched; a selection only says where to go on from. With nothing
+    // typed, the selected text is looked for again.
+    QString text = FBook.FFindString;
+    if (text.isEmpty() && FView.HasDocument())
+        text = FView.selectionText();
+    if (text.isEmpty())
+        return false;
+
+    const quint64 generation = FBook.FGeneration;
+    QSet<QString> searched; // documents already searched to their end in this run
+    bool first = true;
+    for (QTreeWidgetItem* node = start; node; node = tree.itemBelow(node)) {
+        const THRef* entry = entryOf(node);
+        const QString file = entry ? Ascii::lower(entry->filename) : QString();
+        if (!first && (!entry || searched.contains(file)))
+            continue;
+        if (!first && !mayHold(*entry, text)) {
+            // Read from the archive, this document cannot hold the text: no need to show it.
+            searched.insert(file);
+            continue;
+        }
+        select(node);
+        WaitForDocument(FView, FPresenter);
+        if (FBook.FGeneration != generation)
+            return false;
+        if (searchShownDocument(text, first))
+            return true;
+        if (entry)
+            searched.insert(file);
+        first = false;
+    }
+    select(start);
+    return false;
+}
+
+bool TextSearch::mayHold(const THRef& entry, const QString& text) const {
+    if (!FBook.FEpub)
+        return true;
+    QByteArray data;
+    QBuffer stream(&data);
+    stream.open(QIODevice::WriteOnly);
+    try {
+        FBook.FEpub->extractToStream(entry.filename, stream);
+    } catch (const EError&) {
+        return true;
+    }
+    return data.isEmpty() || DocumentMayContain(data, text);
+}
+
+bool TextSearch::searchShownDocument(const QString& text, bool fromSelection) {
+    if (!FView.HasDocument())
+        return false;
+    if (!fromSelection)
+        FView.clearSelection();
+    if (!FView.findAfterSelection(text))
+        return false;
+    // The page box and the scroll bar follow the place the text was scrolled to.
+    QString location = FView.LocationURL();
+    FNavigator.syncPageFromScroll(SplitAtChar(location, u'#'), true);
+    return true;
+}
