@@ -70,6 +70,9 @@ BookViewer::BookViewer(Book& book, QLineEdit& pageBox, QWidget* parent)
     FNavigator = std::make_unique<PageNavigator>(FBook, *FView, *FPresenter, pageBox, *scbViewer);
     FSearch = std::make_unique<TextSearch>(FBook, *FView, *FPresenter, *FNavigator);
 
+    // Until a book is open the view shows the placeholder page.
+    FView->Navigate2(QStringLiteral("epub:blank"));
+
     // The bar turns pages when a move of it ends: a click, or the release of the dragged thumb.
     connect(scbViewer, &QScrollBar::sliderReleased, this, [this] { GoToPage(scbViewer->value()); });
     connect(scbViewer, &QScrollBar::valueChanged, this, [this](int value) {
