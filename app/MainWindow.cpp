@@ -7,6 +7,7 @@
 #include "app/MessageBoxes.h"
 #include "app/PageInputFilter.h"
 #include "app/PropertiesDialog.h"
+#include "app/ReadingPositions.h"
 #include "app/RecentFiles.h"
 #include "app/UpdateChecker.h"
 #include "viewer/BookViewer.h"
@@ -389,6 +390,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
         return;
     }
     const OperationGuard::Scope running(guard);
+    rememberPlace();
     {
         const QSignalBlocker quiet(tvTOC);
         tvTOC->clear();
@@ -415,7 +417,19 @@ void MainWindow::openNow(const QString& path, bool remember) {
     }
     pnlViewer->showOpenedBook();
     FPaginateMs = clock.elapsed();
+    restorePlace(path);
     updateActions();
+}
+
+void MainWindow::rememberPlace() {
+    ReadingPosition place;
+    if (!FBook.FCurrBook.isEmpty() && pnlViewer->currentPlace(place.documentUrl, place.fraction))
+        ReadingPositions().remember(FBook.FCurrBook, place);
+}
+
+void MainWindow::restorePlace(const QString& path) {
+    if (const auto place = ReadingPositions().find(path))
+        pnlViewer->showPlace(place->documentUrl, place->fraction);
 }
 
 void MainWindow::showBookState() {
@@ -521,6 +535,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         guard.whenIdle(QStringLiteral("close"), [this] { close(); });
         return;
     }
+    rememberPlace();
     QMainWindow::closeEvent(event);
 }
 

@@ -79,6 +79,9 @@ private:
     void openAndRemember(const QString& path);
     void openNow(const QString& path, bool remember);
     void showBookState();
+    /// Keeps the place the reader has reached in the open book for the next time.
+    void rememberPlace();
+    void restorePlace(const QString& path);
     void createPageInput();
     bool pageBoxEvent(QEvent* event);
 

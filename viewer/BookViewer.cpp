@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QWebEngineProfile>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -126,6 +127,35 @@ void BookViewer::showOpenedBook() {
     if (FBook.FPageCount > 0)
         scbViewer->setMaximum(FBook.FPageCount);
     FNavigator->GoToPage(1);
+    emit pageChanged();
+}
+
+bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {
+    if (FBook.FCurrPage < 1 || FBook.FCurrPage > FBook.FPageCount || !FView->HasDocument())
+        return false;
+    documentUrl = FBook.FPages[size_t(FBook.FCurrPage - 1)].href;
+    const int height = FView->contentHeight();
+    fraction = height > 0 ? qBound(0.0, double(FView->scrollTop()) / height, 1.0) : 0.0;
+    return true;
+}
+
+void BookViewer::showPlace(const QString& documentUrl, double fraction) {
+    const auto first = std::find_if(FBook.FPages.begin(), FBook.FPages.end(), [&](const auto& row) {
+        return row.href.compare(documentUrl, Qt::CaseInsensitive) == 0;
+    });
+    if (first == FBook.FPages.end())
+        return;
+    const OperationGuard::Scope running(FGuard);
+    FNavigator->GoToPage(first->Page);
+    // The place is found again in the document as it is laid out now.
+    const int y = int(fraction * FView->contentHeight());
+    const int height = FView->viewHeight();
+    int page = first->Page;
+    for (auto row = first; row != FBook.FPages.end() && row->href == first->href; ++row) {
+        if ((row->RelPage - 1) * height <= y)
+            page = row->Page;
+    }
+    FNavigator->GoToPage(page);
     emit pageChanged();
 }
 

@@ -43,6 +43,11 @@ public:
 
     /// Pages the book just opened and shows its first page.
     void showOpenedBook();
+    /// The document shown and the place in it, as a fraction of the document's height; false
+    /// when no page is shown.
+    bool currentPlace(QString& documentUrl, double& fraction);
+    /// Shows the page that holds the place `fraction` of the document `documentUrl`.
+    void showPlace(const QString& documentUrl, double fraction);
     /// Shows page `index`; see PageNavigator::GoToPage.
     void GoToPage(int index);
     void tvTOCChanging(bool nowNode, const THRef* now, const THRef* before);
