@@ -105,6 +105,7 @@ void Book::resetForOpen() {
     FEncryption.clear();
     FCoverCount = 0;
     FManifestCount = 0;
+    FMediaTypes.clear();
     // The previous book's metadata would otherwise show for a book whose open fails early.
     FMetaTitle.clear();
     FMetaCreator.clear();
@@ -238,6 +239,7 @@ OpenResult Book::readManifest(const QDomNodeList& top, QString& ncxPath, QString
         entry.filename = FDocRoot + entry.href;
         entry.order = QString::number(i);
         appendEntry(std::move(entry));
+        FMediaTypes.push_back(AttributeText(item, QStringLiteral("media-type")));
         if (ncxPath.isEmpty() && HasAttribute(item, QStringLiteral("media-type")) &&
             AttributeText(item, QStringLiteral("media-type")) == NcxMediaType)
             ncxPath = AttributeText(item, QStringLiteral("href"));

@@ -27,6 +27,9 @@ class Book {
 public:
     static inline const QString UnknownFormatMessage = QStringLiteral("Unknown ebook format.");
     static inline const QString AppTitle = QStringLiteral("Pagolin");
+    /// Shown instead of the content of a book whose seller encrypted it.
+    static inline const QString ProtectedMessage = QStringLiteral(
+        "This book is protected: its seller has encrypted it, so Pagolin cannot show it.");
 
     Book();
     ~Book();
@@ -71,6 +74,8 @@ public:
     /// FItems starts with this many guide cover entries, followed by this many manifest entries.
     int FCoverCount = 0;
     int FManifestCount = 0;
+    /// The `media-type` of each manifest entry: FMediaTypes[i] belongs to FItems[FCoverCount + i].
+    std::vector<QString> FMediaTypes;
     /// The table of contents (the tree `tvTOC` shows it).
     TocTree FToc;
     /// The text of the identifier the package names as the book's unique one.

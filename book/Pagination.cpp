@@ -7,6 +7,48 @@
 
 #include <cmath>
 
+namespace {
+
+bool hasDocumentExtension(const QString& href) {
+    const qsizetype dot = href.lastIndexOf(u'.');
+    const QString ext = dot >= 0 ? href.mid(dot) : QString();
+    return TextInList(ext,
+                      {QStringLiteral(".html"), QStringLiteral(".xhtml"), QStringLiteral(".htm")});
+}
+
+/// The index in FItems of the first manifest entry with the id `idref`, the one the spine
+/// names; -1 when there is none.
+int spineItemIndex(const Book& book, const QString& idref) {
+    const int end = qMin(book.FCoverCount + book.FManifestCount, int(book.FItems.size()));
+    for (int i = book.FCoverCount; i < end; ++i) {
+        if (Ascii::equalsIgnoreCase(book.FItems[size_t(i)]->id, idref))
+            return i;
+    }
+    return -1;
+}
+
+bool isInSpine(const Book& book, const THRef& entry, int index) {
+    for (const QString& idref : book.FSpine) {
+        if (Ascii::equalsIgnoreCase(entry.id, idref))
+            return spineItemIndex(book, idref) == index;
+    }
+    return false;
+}
+
+bool isPagePicture(const Book& book, const THRef& entry) {
+    const int index = book.indexOf(&entry);
+    const int manifestIndex = index - book.FCoverCount;
+    if (manifestIndex < 0 || manifestIndex >= book.FManifestCount ||
+        size_t(manifestIndex) >= book.FMediaTypes.size())
+        return false;
+    const bool picture = TextInList(book.FMediaTypes[size_t(manifestIndex)],
+                                    {QStringLiteral("image/svg+xml"), QStringLiteral("image/jpeg"),
+                                     QStringLiteral("image/png"), QStringLiteral("image/gif")});
+    return picture && isInSpine(book, entry, index);
+}
+
+} // namespace
+
 int32_t PageCountOf(int contentHeight, int viewHeight) {
     if (viewHeight <= 0)
         throw EError(QStringLiteral("The view has no height, so the book cannot be paged"));
@@ -22,11 +64,8 @@ QString PageUrl(const THRef& entry) {
     return QStringLiteral("epub://local/") + entry.href;
 }
 
-bool IsPageableEntry(const THRef& entry) {
-    const qsizetype dot = entry.href.lastIndexOf(u'.');
-    const QString ext = dot >= 0 ? entry.href.mid(dot) : QString();
-    return TextInList(ext,
-                      {QStringLiteral(".html"), QStringLiteral(".xhtml"), QStringLiteral(".htm")});
+bool IsPageableEntry(const Book& book, const THRef& entry) {
+    return hasDocumentExtension(entry.href) || isPagePicture(book, entry);
 }
 
 std::vector<THRef*> PagingOrder(const Book& book) {
@@ -38,17 +77,12 @@ std::vector<THRef*> PagingOrder(const Book& book) {
             order.push_back(book.FItems[i].get());
         }
     };
-    const size_t covers = size_t(book.FCoverCount);
-    const size_t manifestEnd = covers + size_t(book.FManifestCount);
-    for (size_t i = 0; i < covers && i < book.FItems.size(); ++i)
+    for (size_t i = 0; i < size_t(book.FCoverCount) && i < book.FItems.size(); ++i)
         take(i);
     for (const QString& idref : book.FSpine) {
-        for (size_t i = covers; i < manifestEnd && i < book.FItems.size(); ++i) {
-            if (Ascii::equalsIgnoreCase(book.FItems[i]->id, idref)) {
-                take(i);
-                break;
-            }
-        }
+        const int i = spineItemIndex(book, idref);
+        if (i >= 0)
+            take(size_t(i));
     }
     for (size_t i = 0; i < book.FItems.size(); ++i)
         take(i);

@@ -16,8 +16,10 @@ int32_t PageCountOf(int contentHeight, int viewHeight);
 /// The URL a page row names for `entry`.
 QString PageUrl(const THRef& entry);
 
-/// True when the entry's document is paged: its href ends in ".html", ".xhtml" or ".htm".
-bool IsPageableEntry(const THRef& entry);
+/// True when the entry's document is paged: its href ends in ".html", ".xhtml" or ".htm", or
+/// it is a manifest item of the spine whose media type is an SVG document or a JPEG, PNG or GIF
+/// picture (books that give whole pages as pictures). Pictures elsewhere are resources.
+bool IsPageableEntry(const Book& book, const THRef& entry);
 
 /// The entries in the order their documents are paged: the guide's cover documents first, then
 /// the spine in reading order, then every other entry in list order. The caller skips entries

@@ -4,6 +4,7 @@
 #include "util/Ascii.h"
 
 #include <QBuffer>
+#include <QUrl>
 
 namespace {
 
@@ -16,13 +17,8 @@ std::unique_ptr<QIODevice> memoryStream(const QByteArray& data) {
     return stream;
 }
 
-// The archive entry a "//local/" request names: the path up to any "#", behind the package
-// document's folder, with one trailing "/" removed. Empty when it names nothing.
-QString entryNameFor(const QString& request, const QString& docRoot) {
-    QString path = request.mid(LocalPrefix.size());
-    const qsizetype hash = path.indexOf(u'#');
-    if (hash >= 0)
-        path.truncate(hash);
+// `path` behind the package document's folder, with one trailing "/" removed.
+QString entryPath(const QString& docRoot, const QString& path) {
     QString name = docRoot + path;
     if (name.endsWith(u'/'))
         name.chop(1);
@@ -56,7 +52,7 @@ void ContentResolver::HandleRequestStream(TInternetProtocol* /*Sender*/, const Q
     }
     if (!Request.startsWith(LocalPrefix))
         return;
-    const QString entryName = entryNameFor(Request, FBook.FDocRoot);
+    const QString entryName = entryNameFor(Request);
     if (entryName.isEmpty())
         return;
     // A failure leaves the request to the engine's default handling and shows nothing.
@@ -67,13 +63,37 @@ void ContentResolver::HandleRequestStream(TInternetProtocol* /*Sender*/, const Q
     }
 }
 
+QByteArray ContentResolver::protectedPage() {
+    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"UTF-8\"/>"
+           "<title>Protected book</title></head><body><h3>Protected book</h3><p>" +
+           Book::ProtectedMessage.toHtmlEscaped().toUtf8() + "</p></body></html>";
+}
+
+QString ContentResolver::entryNameFor(const QString& request) const {
+    QString path = request.mid(LocalPrefix.size());
+    const qsizetype hash = path.indexOf(u'#');
+    if (hash >= 0)
+        path.truncate(hash);
+    const QString name = entryPath(FBook.FDocRoot, path);
+    // The engine percent-encodes every URL it requests, so names with blanks or letters beyond
+    // ASCII arrive encoded. A name that exists as written still wins.
+    if (!path.contains(u'%') || !FBook.FEpub || FBook.FEpub->entrySize(name) >= 0)
+        return name;
+    const QString decoded = entryPath(FBook.FDocRoot, QUrl::fromPercentEncoding(path.toUtf8()));
+    return FBook.FEpub->entrySize(decoded) >= 0 ? decoded : name;
+}
+
 QByteArray ContentResolver::entryContent(const QString& entryName) const {
+    // Encrypted bytes would show as pages of garbage.
+    if (FBook.FEncryption.of(entryName) == EntryEncryption::Other)
+        return protectedPage();
     QByteArray data;
     {
         QBuffer out(&data);
         out.open(QIODevice::WriteOnly);
         FBook.FEpub->extractToStream(entryName, out);
     }
+    FBook.FEncryption.deobfuscate(entryName, data);
     if (FImageFitter)
         FImageFitter(entryName, data);
     blankXmlDeclaration(data);

@@ -13,11 +13,19 @@ class Book;
 /// Answers the requests of the book's URL schemes: "//local/" + a path relative to the package
 /// document's folder gives that archive entry, "blank" gives a placeholder page, and while no
 /// book is open every request gives the placeholder page. Reads the book's state at each request.
+///
+/// A path that names no entry as written but holds percent-escapes names the entry its decoded
+/// (UTF-8) text names. Obfuscated fonts are served readable; an entry encrypted otherwise is
+/// served as the protected page, never as its bytes.
 class ContentResolver {
 public:
     /// The page shown while no book is open and for "blank".
     static inline const QByteArray PlaceholderPage =
         "<html><head><meta charset=\"UTF-8\"/></head><body><H3>Pagolin</H3></body></html>";
+
+    /// The page served instead of an entry that the book's seller encrypted: it says, in the
+    /// words of Book::ProtectedMessage, that the book cannot be shown.
+    static QByteArray protectedPage();
 
     /// May replace the extracted bytes of entry `entryName` with a smaller image; returns true
     /// when it did.
@@ -40,6 +48,8 @@ public:
     static QByteArray mimeTypeFor(const QString& entryName);
 
 private:
+    /// The archive entry a "//local/" request names; empty when it names nothing.
+    QString entryNameFor(const QString& request) const;
     QByteArray entryContent(const QString& entryName) const;
 
     const Book& FBook;

@@ -21,6 +21,9 @@ EpubWriter resolverBook() {
         .add("Text/", "folder Text")
         .add("OEBPS/a%20b.html", "escaped name")
         .add("OEBPS/a b.html", "spaced name")
+        .add("OEBPS/c d.html", "only spaced")
+        .add("OEBPS/Kapitel_\u00fc.xhtml", "umlaut")
+        .add("a%41/c d.html", "folder with an escape")
         .add("OEBPS/decl.xhtml", Declaration + "\n<html/>\n")
         .add("OEBPS/caps.xhtml", "<?XML version=\"1.0\"?><a/>")
         .add("OEBPS/bom.xhtml", "\xEF\xBB\xBF<?xml version=\"1.0\"?><a/>")
@@ -108,8 +111,23 @@ private slots:
                                                 << "//local/Text/" << QByteArray("file Text");
         QTest::newRow("two trailing slashes") << true << ""
                                               << "//local/Text//" << QByteArray("folder Text");
-        QTest::newRow("escapes not decoded") << true << "OEBPS/"
-                                             << "//local/a%20b.html" << QByteArray("escaped name");
+        QTest::newRow("name as written wins") << true << "OEBPS/"
+                                              << "//local/a%20b.html" << QByteArray("escaped name");
+        QTest::newRow("escaped blank") << true << "OEBPS/"
+                                       << "//local/c%20d.html" << QByteArray("only spaced");
+        QTest::newRow("escaped blank, fragment")
+            << true << "OEBPS/"
+            << "//local/c%20d.html#p%201" << QByteArray("only spaced");
+        QTest::newRow("escaped UTF-8") << true << "OEBPS/"
+                                       << "//local/Kapitel_%C3%BC.xhtml" << QByteArray("umlaut");
+        QTest::newRow("escaped UTF-8, small hex digits")
+            << true << "OEBPS/"
+            << "//local/kapitel_%c3%bc.xhtml" << QByteArray("umlaut");
+        QTest::newRow("escapes of a missing name") << true << "OEBPS/"
+                                                   << "//local/x%20y.html" << QByteArray("");
+        QTest::newRow("folder of the package not decoded")
+            << true << "a%41/"
+            << "//local/c%20d.html" << QByteArray("folder with an escape");
         QTest::newRow("dot segments kept") << true << "OEBPS/"
                                            << "//local/x/../ch1.html" << QByteArray("");
 

@@ -1,7 +1,9 @@
 #include "book/Book.h"
+#include "protocol/ContentResolver.h"
 #include "tests/TestBooks.h"
 
 #include <QCryptographicHash>
+#include <QDomDocument>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -22,6 +24,14 @@ QByteArray obfuscate(QByteArray data, const QByteArray& key, int length) {
     for (int i = 0; i < length && i < data.size(); ++i)
         data[i] = char(data[i] ^ key[i % key.size()]);
     return data;
+}
+
+/// What the resolver serves for `request`.
+QByteArray serve(const Book& book, const QString& request) {
+    ContentResolver resolver(book);
+    std::unique_ptr<QIODevice> stream;
+    resolver.HandleRequestStream(nullptr, request, stream);
+    return stream ? stream->readAll() : QByteArray("(declined)");
 }
 
 QByteArray someFont() {
@@ -76,6 +86,9 @@ private slots:
         QByteArray other = font;
         QVERIFY(!book.FEncryption.deobfuscate("OEBPS/content.opf", other));
         QVERIFY(other == font);
+        // The engine asks for the font by its encoded name.
+        QVERIFY(serve(book, "//local/Fonts/Serif%20Book.otf") == font);
+        QVERIFY(serve(book, "//local/fonts/serif%20book.OTF#x") == font);
     }
 
     void otherEncryptionMakesAProtectedBook() {
@@ -91,6 +104,20 @@ private slots:
         QCOMPARE(book.OpenBook(folder.write(w)), OpenResult::Opened);
         QVERIFY(book.isProtected());
         QCOMPARE(book.FEncryption.of("C.HTML"), EntryEncryption::Other);
+        // The chapter is served as a page that says so, never as the encrypted bytes.
+        const QByteArray page = serve(book, "//local/c.html");
+        QCOMPARE(page, ContentResolver::protectedPage());
+        QVERIFY(page.contains(Book::ProtectedMessage.toUtf8()));
+        QVERIFY(!page.contains("garbage"));
+        QCOMPARE(serve(book, "//local/other.html"), QByteArray(""));
+    }
+
+    // The protected page is served as XHTML as well as HTML, so it must be well-formed.
+    void protectedPageIsWellFormed() {
+        QDomDocument doc;
+        QVERIFY(doc.setContent(ContentResolver::protectedPage(), true));
+        QCOMPARE(doc.documentElement().namespaceURI(), QString("http://www.w3.org/1999/xhtml"));
+        QVERIFY(doc.documentElement().text().contains(Book::ProtectedMessage));
     }
 
     void damagedEncryptionListIsIgnored() {

@@ -50,21 +50,87 @@ private slots:
         QVERIFY(!IsPaged({}, "epub://local/a.html"));
     }
 
+    // The entry "x" of a book whose manifest also holds a chapter "y"; the spine names one of them.
     void pageableEntries_data() {
         QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("mediaType");
+        QTest::addColumn<bool>("inSpine");
         QTest::addColumn<bool>("pageable");
-        QTest::newRow("xhtml in capitals") << "chapter1.XHTML" << true;
-        QTest::newRow("htm") << "a.htm" << true;
-        QTest::newRow("fragment") << "ch1.html#sec" << false;
-        QTest::newRow("style sheet") << "style.css" << false;
-        QTest::newRow("no extension") << "chapter" << false;
+        const QString xhtml = "application/xhtml+xml";
+        QTest::newRow("xhtml in capitals") << "chapter1.XHTML" << xhtml << false << true;
+        QTest::newRow("htm") << "a.htm"
+                             << "text/html" << true << true;
+        QTest::newRow("fragment") << "ch1.html#sec" << xhtml << true << false;
+        QTest::newRow("style sheet") << "style.css"
+                                     << "text/css" << true << false;
+        QTest::newRow("no extension") << "chapter" << xhtml << true << false;
+        QTest::newRow("svg in the spine") << "map.svg"
+                                          << "image/svg+xml" << true << true;
+        QTest::newRow("svg elsewhere") << "map.svg"
+                                       << "image/svg+xml" << false << false;
+        QTest::newRow("jpeg in the spine") << "p1.jpg"
+                                           << "image/jpeg" << true << true;
+        QTest::newRow("jpeg elsewhere") << "p1.jpg"
+                                        << "image/jpeg" << false << false;
+        QTest::newRow("png in the spine") << "p1.png"
+                                          << "image/png" << true << true;
+        QTest::newRow("gif in the spine") << "p1.gif"
+                                          << "image/gif" << true << true;
+        QTest::newRow("media type in capitals") << "p1.png"
+                                                << "IMAGE/PNG" << true << true;
+        QTest::newRow("type decides, not the name") << "page"
+                                                    << "image/jpeg" << true << true;
+        QTest::newRow("bmp in the spine") << "p1.bmp"
+                                          << "image/bmp" << true << false;
+        QTest::newRow("picture without a type") << "p1.jpg"
+                                                << "" << true << false;
+        QTest::newRow("font in the spine") << "f.otf"
+                                           << "font/otf" << true << false;
     }
     void pageableEntries() {
         QFETCH(QString, href);
+        QFETCH(QString, mediaType);
+        QFETCH(bool, inSpine);
         QFETCH(bool, pageable);
-        THRef e;
-        e.href = href;
-        QCOMPARE(IsPageableEntry(e), pageable);
+        BookFolder folder;
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("",
+                        "<item id=\"y\" href=\"y.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                        "<item id=\"x\" href=\"" +
+                            href.toUtf8() + "\" media-type=\"" + mediaType.toUtf8() + "\"/>",
+                        inSpine ? "<itemref idref=\"X\"/>" : "<itemref idref=\"y\"/>"));
+        Book book;
+        book.OpenBook(folder.write(w));
+        QCOMPARE(book.FMediaTypes, std::vector<QString>({"application/xhtml+xml", mediaType}));
+        QCOMPARE(book.FItems.at(1)->id, QString("x"));
+        QCOMPARE(IsPageableEntry(book, *book.FItems.at(1)), pageable);
+    }
+
+    // Only entries of the book's manifest are pages: a cover reference or a table-of-contents
+    // place that names a picture of the spine is not paged itself.
+    void onlyManifestPicturesArePages() {
+        BookFolder folder;
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("",
+                        "<item id=\"ncx\" href=\"toc.ncx\" "
+                        "media-type=\"application/x-dtbncx+xml\"/>"
+                        "<item id=\"p\" href=\"p.svg\" media-type=\"image/svg+xml\"/>"
+                        "<item id=\"p\" href=\"q.svg\" media-type=\"image/svg+xml\"/>",
+                        "<itemref idref=\"p\"/>",
+                        "<reference type=\"cover\" href=\"p.svg\" title=\"Cover\"/>"))
+            .add("toc.ncx", ncxXml(navPoint("Map", "p.svg#north")));
+        Book book;
+        book.OpenBook(folder.write(w));
+        QStringList pageable;
+        for (const auto& e : book.FItems)
+            pageable << e->href + "=" + (IsPageableEntry(book, *e) ? "page" : "no");
+        // The spine names the first of two items that share an id.
+        QCOMPARE(pageable, QStringList({"p.svg=no", "toc.ncx=no", "p.svg=page", "q.svg=no",
+                                        "p.svg#north=no"}));
     }
 
     // Books list their manifest in any order; the reading order is the spine.

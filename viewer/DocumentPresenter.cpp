@@ -35,6 +35,10 @@ void DocumentPresenter::wbDocumentComplete() {
                         "  body.setProperty('border-style', 'none');"
                         "  const root = document.documentElement;"
                         "  if (root && root.style) root.style.setProperty('overflow', 'hidden');"
+                        // A picture shown as a page of its own stands on the page's white,
+                        // not on the engine's dark backdrop for pictures.
+                        "  if (document.contentType.startsWith('image/'))"
+                        "    body.setProperty('background-color', 'white');"
                         // The document spans whole pages, so that its last page can be
                         // scrolled to the top of the view like every other.
                         "  const view = window.innerHeight, content = document.body.scrollHeight;"

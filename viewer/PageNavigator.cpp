@@ -15,6 +15,18 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QUrl>
+
+namespace {
+
+/// True when the URLs name the same document: escapes compared decoded, ASCII letters in any
+/// case.
+bool sameDocument(const QString& a, const QString& b) {
+    return Ascii::equalsIgnoreCase(QUrl(a).toString(QUrl::FullyDecoded),
+                                   QUrl(b).toString(QUrl::FullyDecoded));
+}
+
+} // namespace
 
 PageNavigator::PageNavigator(Book& book, HtmlView& view, DocumentPresenter& presenter,
                              QLineEdit& pageBox, QScrollBar& scrollBar)
@@ -25,7 +37,9 @@ void PageNavigator::GoToPage(int index) {
         return;
     FBook.FCurrPage = index;
     const TPageInfo row = FBook.FPages[size_t(index - 1)];
-    if (FView.LocationURL() != row.href)
+    // The view reports its URL with escapes decoded; compared as URLs, a name with a blank or
+    // a non-ASCII letter is the same document as the row's escaped one.
+    if (QUrl(FView.LocationURL()) != QUrl(row.href))
         FView.Navigate2(row.href);
     WaitForDocument(FView, FPresenter);
     // The offset follows the current view height, which may differ from the measured one.
@@ -57,7 +71,7 @@ void PageNavigator::syncPageFromScroll(const QString& documentUrl, bool moveScro
     const int top = FView.scrollTop();
     const int height = FView.viewHeight();
     for (auto row = FBook.FPages.rbegin(); row != FBook.FPages.rend(); ++row) {
-        if (Ascii::equalsIgnoreCase(row->href, documentUrl) && (row->RelPage - 1) * height <= top) {
+        if (sameDocument(row->href, documentUrl) && (row->RelPage - 1) * height <= top) {
             FBook.FCurrPage = row->Page;
             showPageNumber();
             if (moveScrollBar) {

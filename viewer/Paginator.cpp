@@ -17,7 +17,7 @@ QStringList documentUrls(const Book& book) {
     QStringList urls;
     std::vector<TPageInfo> seen;
     for (const THRef* entry : PagingOrder(book)) {
-        if (!IsPageableEntry(*entry))
+        if (!IsPageableEntry(book, *entry))
             continue;
         const QString url = PageUrl(*entry);
         if (IsPaged(seen, url))

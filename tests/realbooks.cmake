@@ -1,0 +1,2 @@
+pagolin_add_test(test_real_books SOURCES test_real_books.cpp TestBooks.h EngineTestMain.h
+                 LIBS pagolin_shell)

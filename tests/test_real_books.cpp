@@ -1,0 +1,215 @@
+#include "app/MainWindow.h"
+#include "app/MessageBoxes.h"
+#include "protocol/ContentResolver.h"
+#include "tests/EngineTestMain.h"
+#include "tests/TestBooks.h"
+#include "viewer/BookViewer.h"
+#include "viewer/HtmlView.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+// Books as they come from shops and converters: pictures and SVG pages in the spine, file names
+// with blanks and letters beyond ASCII, embedded fonts and encrypted content.
+
+namespace {
+
+constexpr int ViewWidth = 400;
+constexpr int ViewHeight = 300;
+
+/// A picture of `size` in `format` ("JPEG", "PNG"), drawn here.
+QByteArray picture(QSize size, const char* format) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).fillRect(QRect(QPoint(0, 0), size / 2), Qt::darkBlue);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    if (!image.save(&out, format))
+        qFatal("cannot write a %s picture", format);
+    return bytes;
+}
+
+/// An SVG document whose root element carries `attributes`.
+QByteArray svg(const QByteArray& attributes) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" " +
+           attributes + "><rect x=\"10\" y=\"10\" width=\"50\" height=\"50\" fill=\"navy\"/></svg>";
+}
+
+/// A chapter whose body is exactly `height` pixels tall and holds `text`.
+QByteArray chapter(int height, const QByteArray& text = {}) {
+    return xhtml("<div style=\"height:" + QByteArray::number(height) + "px\">" + text + "</div>",
+                 "<style>html,body{margin:0;padding:0;border:0}</style>");
+}
+
+/// A book of one manifest and spine; the package document lies in OEBPS/.
+EpubWriter bookOf(const QByteArray& manifest, const QByteArray& spine) {
+    EpubWriter w;
+    w.container("OEBPS/content.opf")
+        .add("OEBPS/content.opf", opfXml("<dc:title>Real</dc:title>", manifest, spine));
+    return w;
+}
+
+struct Reader {
+    MainWindow window;
+    Reader() {
+        window.htmlView()->setFixedSize(ViewWidth, ViewHeight);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    const Book& book() const { return window.book(); }
+    /// The text of the document page `page` shows.
+    QString textOfPage(int page) {
+        window.viewerPanel()->GoToPage(page);
+        return window.htmlView()->evaluate(QStringLiteral("document.body.textContent")).toString();
+    }
+};
+
+QStringList rows(const Book& book) {
+    QStringList out;
+    for (const TPageInfo& r : book.FPages)
+        out << QStringLiteral("%1 %2 %3")
+                   .arg(r.Page)
+                   .arg(r.RelPage)
+                   .arg(r.href.mid(QStringLiteral("epub://local/").size()));
+    return out;
+}
+
+} // namespace
+
+class RealBooksTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+    }
+    void cleanup() { setMessageBoxResponder(nullptr); }
+
+    // The manifest lists the pages in another order than the spine; a picture used by a chapter
+    // stays a resource.
+    void picturesAndSvgPagesInSpineOrder() {
+        BookFolder folder;
+        EpubWriter w =
+            bookOf("<item id=\"photo\" href=\"Images/Photo.jpg\" media-type=\"image/jpeg\"/>"
+                   "<item id=\"inline\" href=\"Images/inline.png\" media-type=\"image/png\"/>"
+                   "<item id=\"map\" href=\"map.svg\" media-type=\"image/svg+xml\"/>"
+                   "<item id=\"one\" href=\"one.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                   "<item id=\"two\" href=\"two.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                   "<itemref idref=\"one\"/><itemref idref=\"map\"/><itemref idref=\"photo\"/>"
+                   "<itemref idref=\"two\"/>");
+        w.add("OEBPS/one.xhtml", chapter(450, "<img src=\"Images/inline.png\"/>"))
+            .add("OEBPS/two.xhtml", chapter(300))
+            .add("OEBPS/map.svg", svg("width=\"100%\" height=\"100%\" viewBox=\"0 0 100 100\""))
+            .add("OEBPS/Images/Photo.jpg", picture({160, 120}, "JPEG"))
+            .add("OEBPS/Images/inline.png", picture({20, 20}, "PNG"));
+        Reader r;
+        r.window.OpenBook(folder.write(w));
+        QCOMPARE(rows(r.book()), QStringList({"1 1 one.xhtml", "2 2 one.xhtml", "3 1 map.svg",
+                                              "4 1 images/photo.jpg", "5 1 two.xhtml"}));
+        r.window.viewerPanel()->GoToPage(4);
+        QCOMPARE(r.book().FCurrPage, 4);
+        QVERIFY(r.window.htmlView()->LocationURL().endsWith("images/photo.jpg"));
+        QCOMPARE(r.window.htmlView()
+                     ->evaluate("(function(){var i=document.images[0];"
+                                "return i ? i.naturalWidth + 'x' + i.naturalHeight : '';})()")
+                     .toString(),
+                 QString("160x120"));
+    }
+
+    // A picture is one page whatever its size: a tall one is fitted before it is served, a wide
+    // one is shrunk to the view by the engine.
+    void aPictureIsOnePage_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("small jpeg") << QSize(100, 50) << QByteArray("JPEG");
+        QTest::newRow("tall jpeg") << QSize(200, 1000) << QByteArray("JPEG");
+        QTest::newRow("wide png") << QSize(1600, 250) << QByteArray("PNG");
+        QTest::newRow("large png") << QSize(1200, 1800) << QByteArray("PNG");
+    }
+    void aPictureIsOnePage() {
+        QFETCH(QSize, size);
+        QFETCH(QByteArray, format);
+        const QByteArray type = format == "JPEG" ? "image/jpeg" : "image/png";
+        const QByteArray href = format == "JPEG" ? "page.jpg" : "page.png";
+        BookFolder folder;
+        EpubWriter w = bookOf("<item id=\"p\" href=\"" + href + "\" media-type=\"" + type + "\"/>",
+                              "<itemref idref=\"p\"/>");
+        w.add("OEBPS/" + href, picture(size, format.constData()));
+        Reader r;
+        r.window.OpenBook(folder.write(w));
+        QCOMPARE(rows(r.book()), QStringList({"1 1 " + href}));
+        const QString inView = "(function(){var b=document.images[0].getBoundingClientRect();"
+                               "return b.left>=0&&b.top>=0&&b.right<=innerWidth&&"
+                               "b.bottom<=innerHeight&&b.width>0;})()";
+        QVERIFY(r.window.htmlView()->evaluate(inView).toBool());
+    }
+
+    // An SVG page has no body and measures by its root element: one that fills the view is one
+    // page, a taller one is paged like a chapter of that height and scrolls to its last page.
+    void svgPages_data() {
+        QTest::addColumn<QByteArray>("attributes");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("lastTop");
+        QTest::newRow("fills the view") << QByteArray("width=\"100%\" height=\"100%\"") << 1 << 0;
+        QTest::newRow("no size") << QByteArray("viewBox=\"0 0 600 800\"") << 1 << 0;
+        QTest::newRow("smaller than the view")
+            << QByteArray("width=\"200\" height=\"100\"") << 1 << 0;
+        QTest::newRow("2.3 views") << QByteArray("width=\"300\" height=\"690\"") << 3 << 390;
+    }
+    void svgPages() {
+        QFETCH(QByteArray, attributes);
+        QFETCH(int, pages);
+        QFETCH(int, lastTop);
+        BookFolder folder;
+        EpubWriter w = bookOf("<item id=\"p\" href=\"p.svg\" media-type=\"image/svg+xml\"/>",
+                              "<itemref idref=\"p\"/>");
+        w.add("OEBPS/p.svg", svg(attributes));
+        Reader r;
+        r.window.OpenBook(folder.write(w));
+        QCOMPARE(r.book().FPageCount, pages);
+        r.window.viewerPanel()->GoToPage(pages);
+        QCOMPARE(r.book().FCurrPage, pages);
+        QCOMPARE(r.window.htmlView()->scrollTop(), lastTop);
+    }
+
+    // File names with blanks and letters beyond ASCII, written escaped or not in the manifest.
+    void escapedFileNamesShowTheirText() {
+        BookFolder folder;
+        EpubWriter w = bookOf("<item id=\"a\" href=\"Text/chapter%201.xhtml\"/>"
+                              "<item id=\"b\" href=\"Text/Kapitel_%C3%BC.xhtml\"/>"
+                              "<item id=\"c\" href=\"Text/Kapitel_\xC3\xB6.xhtml\"/>",
+                              "<itemref idref=\"a\"/><itemref idref=\"b\"/><itemref idref=\"c\"/>");
+        w.add("OEBPS/Text/chapter 1.xhtml", chapter(300, "Blank in the name"))
+            .add("OEBPS/Text/Kapitel_\u00fc.xhtml", chapter(300, "Escaped umlaut"))
+            .add("OEBPS/Text/Kapitel_\u00f6.xhtml", chapter(300, "Plain umlaut"));
+        Reader r;
+        r.window.OpenBook(folder.write(w));
+        QCOMPARE(r.book().FPageCount, 3);
+        QCOMPARE(r.textOfPage(1).trimmed(), QString("Blank in the name"));
+        QCOMPARE(r.textOfPage(2).trimmed(), QString("Escaped umlaut"));
+        QCOMPARE(r.textOfPage(3).trimmed(), QString("Plain umlaut"));
+    }
+
+    // An encrypted chapter shows the message instead of its bytes.
+    void protectedBookSaysSo() {
+        BookFolder folder;
+        EpubWriter w = bookOf("<item id=\"c\" href=\"c.xhtml\"/>", "<itemref idref=\"c\"/>");
+        w.add("META-INF/encryption.xml",
+              "<encryption xmlns='urn:oasis:names:tc:opendocument:xmlns:container' "
+              "xmlns:enc='http://www.w3.org/2001/04/xmlenc#'><enc:EncryptedData>"
+              "<enc:EncryptionMethod Algorithm='http://www.w3.org/2001/04/xmlenc#aes128-cbc'/>"
+              "<enc:CipherData><enc:CipherReference URI='OEBPS/c.xhtml'/></enc:CipherData>"
+              "</enc:EncryptedData></encryption>")
+            .add("OEBPS/c.xhtml", "\x13\x37 encrypted bytes");
+        Reader r;
+        r.window.OpenBook(folder.write(w));
+        QVERIFY(r.book().isProtected());
+        QCOMPARE(r.book().FPageCount, 1);
+        QVERIFY(r.textOfPage(1).contains(Book::ProtectedMessage));
+    }
+};
+
+PAGOLIN_ENGINE_TEST_MAIN(RealBooksTest)
+#include "test_real_books.moc"
