@@ -418,6 +418,8 @@ void MainWindow::openNow(const QString& path, bool remember) {
     pnlViewer->showOpenedBook();
     FPaginateMs = clock.elapsed();
     restorePlace(path);
+    if (FBook.isProtected())
+        ShowMessage(Book::ProtectedMessage);
     updateActions();
 }
 

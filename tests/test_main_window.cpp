@@ -144,6 +144,8 @@ private slots:
             << "missing" << int(QMessageBox::Critical) << "the file does not exist.";
         QTest::newRow("not a book")
             << "text" << int(QMessageBox::Critical) << "it is not a ZIP archive.";
+        QTest::newRow("protected")
+            << "protected" << int(QMessageBox::NoIcon) << Book::ProtectedMessage;
     }
     void openProblemsAreShownInBoxes() {
         QFETCH(QString, kind);
@@ -155,6 +157,19 @@ private slots:
             path = folder.write(EpubWriter().add("META-INF/container.xml", "<container/>"));
         else if (kind == "text")
             path = folder.writeRaw("text", "t.epub");
+        else if (kind == "protected")
+            path = folder.write(
+                EpubWriter()
+                    .container("c.opf")
+                    .add("c.opf",
+                         opfXml("", "<item id='a' href='a.html'/>", "<itemref idref='a'/>"))
+                    .add("a.html", "\x13\x37 encrypted")
+                    .add("META-INF/encryption.xml",
+                         "<encryption xmlns:enc='http://www.w3.org/2001/04/xmlenc#'>"
+                         "<enc:EncryptedData><enc:EncryptionMethod "
+                         "Algorithm='http://www.w3.org/2001/04/xmlenc#aes128-cbc'/><enc:CipherData>"
+                         "<enc:CipherReference URI='a.html'/></enc:CipherData></enc:EncryptedData>"
+                         "</encryption>"));
         BoxRecorder boxes;
         MainWindow w({path});
         w.show();
