@@ -32,6 +32,10 @@ CommandLine parseBookMode(CommandLine::Mode mode, const QString& name, const QSt
             if (i + 1 >= rest.size() || !parseSize(rest.at(i + 1), cl.viewSize))
                 return invalid(QStringLiteral("--size takes WIDTHxHEIGHT, for example 800x600"));
             ++i;
+        } else if (arg == QStringLiteral("--no-cache") && mode == CommandLine::Mode::Paginate) {
+            cl.useCache = false;
+        } else if (arg == QStringLiteral("--sequential") && mode == CommandLine::Mode::Paginate) {
+            cl.sequential = true;
         } else if (arg.startsWith(QStringLiteral("--"))) {
             return invalid(QStringLiteral("unknown option %1 for %2").arg(arg, name));
         } else {
@@ -83,11 +87,15 @@ QString CommandLine::usage() {
         "      Read the book FILE without a window and print its model as JSON: status (\"ok\",\n"
         "      \"unknown-format\" or \"error\"), message, bookIsOpen, caption, docRoot, metadata,\n"
         "      entries and toc.\n"
-        "  pagolin --paginate FILE [--size WxH]\n"
+        "  pagolin --paginate FILE [--size WxH] [--sequential] [--no-cache]\n"
         "      Open the book FILE as the window does, with a viewer area of W x H pixels\n"
         "      (default 800x600), page it without showing a window and print the page table as\n"
         "      JSON: status, message, viewHeight, pageCount, pages (page, relPage, pageDocStart,\n"
-        "      href) and elapsedMs (open, paginate).\n"
+        "      href), elapsedMs (open, firstPage: from the start of the program until page 1 is\n"
+        "      shown, paginate) and cached (true when the table was remembered from an earlier\n"
+        "      run with the same book, view size and zoom).\n"
+        "      --sequential measures the documents one after another (the default and only way).\n"
+        "      --no-cache neither reads nor writes remembered page tables.\n"
         "  pagolin --find TEXT FILE [--size WxH]\n"
         "      Open the book FILE as --paginate does, select the first entry of the table of\n"
         "      contents and find TEXT again and again, as Find next does, until nothing more is\n"

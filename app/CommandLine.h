@@ -15,6 +15,11 @@ struct CommandLine {
     QString findText;
     /// The size of the viewer area in the modes that page a book without a window.
     QSize viewSize = QSize(800, 600);
+    /// Whether remembered page tables are read and written (Mode::Paginate: off with --no-cache).
+    bool useCache = true;
+    /// Pages by measuring one document after another (Mode::Paginate: --sequential). It is the
+    /// only way of paging there is, so the option only confirms the default.
+    bool sequential = true;
     /// Why the command line could not be read (Mode::Invalid).
     QString error;
 

@@ -1,9 +1,13 @@
 #include "app/PaginateCommand.h"
 
+#include "app/CommandLine.h"
 #include "app/HeadlessOpen.h"
 #include "app/MainWindow.h"
 #include "util/OrderedJson.h"
+#include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -20,14 +24,23 @@ OrderedJson pagesJson(const Book& book) {
     return pages;
 }
 
+/// Milliseconds from the start of the program until page 1 was shown; 0 when it was not.
+qint64 firstPageMs(const BookViewer& viewer, const QElapsedTimer& sinceStart) {
+    const qint64 shownAt = viewer.firstPageShownAt();
+    return shownAt > 0 ? shownAt - sinceStart.msecsSinceReference() : 0;
+}
+
 } // namespace
 
-int runPaginateCommand(const QString& path, QSize viewSize) {
+int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
     MainWindow window;
-    const HeadlessOpen opened = openHeadless(window, path, viewSize);
+    BookViewer& viewer = *window.viewerPanel();
+    viewer.setUseCache(cl.useCache);
+    const HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);
     const Book& book = window.book();
     OrderedJson elapsed = OrderedJson::object();
     elapsed.add(QStringLiteral("open"), window.lastOpenMs())
+        .add(QStringLiteral("firstPage"), firstPageMs(viewer, sinceStart))
         .add(QStringLiteral("paginate"), window.lastPaginateMs());
     OrderedJson json = OrderedJson::object();
     json.add(QStringLiteral("status"), opened.status)
@@ -36,7 +49,8 @@ int runPaginateCommand(const QString& path, QSize viewSize) {
              opened.exitCode == 0 ? window.htmlView()->viewHeight() : 0)
         .add(QStringLiteral("pageCount"), int(book.FPageCount))
         .add(QStringLiteral("pages"), pagesJson(book))
-        .add(QStringLiteral("elapsedMs"), std::move(elapsed));
+        .add(QStringLiteral("elapsedMs"), std::move(elapsed))
+        .add(QStringLiteral("cached"), opened.exitCode == 0 && viewer.lastTableCached());
     printJson(json);
     return opened.exitCode;
 }

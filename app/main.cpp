@@ -8,6 +8,7 @@
 #include "protocol/BookUrlScheme.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <cstdio>
 #include <unistd.h>
 
@@ -25,14 +26,14 @@ void prepareEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-int runOffscreen(int argc, char* argv[], const CommandLine& cl) {
+int runOffscreen(int argc, char* argv[], const CommandLine& cl, const QElapsedTimer& sinceStart) {
     // The book is paged in a window that is never put on a screen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     prepareEngine();
     PagolinApplication app(argc, argv);
     if (cl.mode == CommandLine::Mode::Find)
         return runFindCommand(cl.findText, cl.file, cl.viewSize);
-    return runPaginateCommand(cl.file, cl.viewSize);
+    return runPaginateCommand(cl, sinceStart);
 }
 
 int runWindow(int argc, char* argv[], const CommandLine& cl) {
@@ -47,6 +48,9 @@ int runWindow(int argc, char* argv[], const CommandLine& cl) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The timings that --paginate reports count from here.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -66,7 +70,7 @@ int main(int argc, char* argv[]) {
     }
     case CommandLine::Mode::Paginate:
     case CommandLine::Mode::Find:
-        return runOffscreen(argc, argv, cl);
+        return runOffscreen(argc, argv, cl, sinceStart);
     case CommandLine::Mode::Window:
         break;
     }

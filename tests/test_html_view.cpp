@@ -264,9 +264,11 @@ private slots:
         QCOMPARE(v.view.scrollTop(), 0);
         v.view.scrollTo(400);
         QCOMPARE(v.view.scrollTop(), 400);
-        // Scrolling stops where the last view height of the content begins.
+        // The document spans whole pages: scrolling stops at the top of its last page.
         v.view.scrollTo(100000);
-        QCOMPARE(v.view.scrollTop(), v.view.contentHeight() - v.view.viewHeight());
+        const int view = v.view.viewHeight();
+        const int pages = (v.view.contentHeight() + view - 1) / view;
+        QCOMPARE(v.view.scrollTop(), (pages - 1) * view);
     }
 
     void presentationStripsScrollBarsAndBorder() {

@@ -1,18 +1,21 @@
 #include "viewer/BookViewer.h"
 
 #include "book/Book.h"
+#include "book/Pagination.h"
 #include "protocol/BookUrlScheme.h"
 #include "protocol/ImageFitter.h"
 #include "protocol/InternetProtocol.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentPrinter.h"
 #include "viewer/HtmlView.h"
+#include "viewer/PageCache.h"
 #include "viewer/PageNavigator.h"
 #include "viewer/Paginator.h"
 #include "viewer/TextSearch.h"
 #include "viewer/Zoom.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
 #include <QScrollBar>
@@ -38,6 +41,9 @@ public:
 private:
     QWidget* FPanel;
 };
+
+// Documents are always measured at the middle text size.
+constexpr int PagingTextSize = 2;
 
 } // namespace
 
@@ -115,6 +121,50 @@ void BookViewer::setProgressReporter(std::function<void(const QString&)> reporte
 }
 
 void BookViewer::showOpenedBook() {
+    const QByteArray book = FUseCache ? PageCache::bookFingerprint(FBook.FCurrBook) : QByteArray();
+    const QByteArray key = pageCacheKey(book);
+    FLastTableCached = takeCachedTable(key);
+    if (!FLastTableCached) {
+        const quint64 generation = FBook.FGeneration;
+        measureTable();
+        // Only a complete run in an unchanged view is worth remembering.
+        if (!key.isEmpty() && FBook.FGeneration == generation && pageCacheKey(book) == key)
+            FPageCache->save(key, FBook.FPages);
+    }
+    if (FBook.FPageCount > 0)
+        scbViewer->setMaximum(FBook.FPageCount);
+    FNavigator->GoToPage(1);
+    QElapsedTimer clock;
+    clock.start();
+    FFirstPageShownAt = clock.msecsSinceReference();
+    emit pageChanged();
+}
+
+QByteArray BookViewer::pageCacheKey(const QByteArray& bookFingerprint) const {
+    return PageCache::keyOf(bookFingerprint, FView->size(), FPresenter->FZoom, PagingTextSize);
+}
+
+bool BookViewer::takeCachedTable(const QByteArray& key) {
+    if (key.isEmpty())
+        return false;
+    if (!FPageCache)
+        FPageCache = std::make_unique<PageCache>();
+    const auto isDocument = [this](const QString& url) {
+        return std::any_of(FBook.FItems.begin(), FBook.FItems.end(), [&url](const auto& entry) {
+            return PageUrl(*entry).compare(url, Qt::CaseInsensitive) == 0;
+        });
+    };
+    std::optional<std::vector<TPageInfo>> pages = FPageCache->load(key, isDocument);
+    if (!pages)
+        return false;
+    FBook.FPages = std::move(*pages);
+    FBook.FPageCount = int32_t(FBook.FPages.size());
+    // The view is left as a measuring run leaves it.
+    FPaginator->SetBrowserTextSize(PagingTextSize);
+    return true;
+}
+
+void BookViewer::measureTable() {
     {
         const BusyPanel busy(this);
         FPaginator->PaginateBook([this](int measured, int total) {
@@ -124,10 +174,6 @@ void BookViewer::showOpenedBook() {
     }
     if (FProgress)
         FProgress(QString());
-    if (FBook.FPageCount > 0)
-        scbViewer->setMaximum(FBook.FPageCount);
-    FNavigator->GoToPage(1);
-    emit pageChanged();
 }
 
 bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {

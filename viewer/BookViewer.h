@@ -11,6 +11,7 @@ class Book;
 class DocumentPresenter;
 class DocumentPrinter;
 class HtmlView;
+class PageCache;
 class PageNavigator;
 class Paginator;
 class QLineEdit;
@@ -41,8 +42,17 @@ public:
     /// Receives progress texts while the book is paged (an empty text when done).
     void setProgressReporter(std::function<void(const QString&)> reporter);
 
-    /// Pages the book just opened and shows its first page.
+    /// Pages the book just opened and shows its first page. A table remembered for the same
+    /// book content, view size, zoom and text size is taken instead of measuring; a measured
+    /// table is remembered for the next time.
     void showOpenedBook();
+    /// True when the last showOpenedBook() took the page table from the cache.
+    bool lastTableCached() const { return FLastTableCached; }
+    /// Turns the cache of page tables on (the default) or off for reading and writing.
+    void setUseCache(bool use) { FUseCache = use; }
+    /// When the last showOpenedBook() had shown page 1: the monotonic clock's reading, as
+    /// QElapsedTimer::msecsSinceReference() gives it. 0 before any book was shown.
+    qint64 firstPageShownAt() const { return FFirstPageShownAt; }
     /// The document shown and the place in it, as a fraction of the document's height; false
     /// when no page is shown.
     bool currentPlace(QString& documentUrl, double& fraction);
@@ -69,6 +79,12 @@ signals:
 
 private:
     void createProtocols();
+    /// The cache key of the book `bookFingerprint` in the view as it is now; empty when the
+    /// fingerprint is.
+    QByteArray pageCacheKey(const QByteArray& bookFingerprint) const;
+    /// Fills the page table from the cache; false when nothing trustworthy is remembered.
+    bool takeCachedTable(const QByteArray& key);
+    void measureTable();
 
     Book& FBook;
     QWebEngineProfile* FProfile = nullptr;
@@ -88,4 +104,8 @@ private:
     std::function<QString()> FAnchorSource;
     std::function<void(const QString&)> FProgress;
     OperationGuard FGuard;
+    std::unique_ptr<PageCache> FPageCache;
+    bool FUseCache = true;
+    bool FLastTableCached = false;
+    qint64 FFirstPageShownAt = 0;
 };

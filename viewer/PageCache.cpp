@@ -1,0 +1,213 @@
+#include "viewer/PageCache.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+constexpr quint32 Magic = 0x50475054; // "PGPT"
+// Raise whenever the way pages are measured or stored changes: older files then never match.
+constexpr quint32 FormatVersion = 1;
+constexpr qint64 WholeFileLimit = 16 * 1024 * 1024;
+constexpr qint64 TailSize = 1024 * 1024;
+constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
+constexpr quint32 MaxRows = 1000000;
+constexpr int MaxHrefLength = 4096;
+const QString BookUrlPrefix = QStringLiteral("epub://local/");
+const QString FileSuffix = QStringLiteral(".pages");
+
+QDataStream& prepared(QDataStream& stream) {
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream.setByteOrder(QDataStream::BigEndian);
+    return stream;
+}
+
+QByteArray sha256(const QByteArray& data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
+/// Reads the rows of a payload; nothing when it is cut short, too long or not for `key`.
+std::optional<std::vector<TPageInfo>> decodePayload(const QByteArray& payload,
+                                                    const QByteArray& key) {
+    QDataStream in(payload);
+    prepared(in);
+    QByteArray storedKey;
+    quint32 count = 0;
+    in >> storedKey >> count;
+    if (in.status() != QDataStream::Ok || storedKey != key || count > MaxRows)
+        return std::nullopt;
+    std::vector<TPageInfo> pages;
+    pages.reserve(count);
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        TPageInfo row;
+        in >> row.Page >> row.RelPage >> row.PageDocStart >> row.href;
+        pages.push_back(std::move(row));
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return std::nullopt;
+    return pages;
+}
+
+/// The payload of a cache file after its magic, version and checksum have been checked.
+std::optional<QByteArray> checkedPayload(const QByteArray& file) {
+    QDataStream in(file);
+    prepared(in);
+    quint32 magic = 0;
+    quint32 version = 0;
+    QByteArray payload;
+    QByteArray checksum;
+    in >> magic >> version >> payload >> checksum;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != Magic ||
+        version != FormatVersion || checksum != sha256(payload))
+        return std::nullopt;
+    return payload;
+}
+
+bool fingerprintFile(QFile& file, QCryptographicHash& hash) {
+    const QFileInfo info(file);
+    const qint64 size = info.size();
+    hash.addData(QByteArray::number(size));
+    if (size > WholeFileLimit) {
+        hash.addData(QByteArray::number(info.lastModified().toMSecsSinceEpoch()));
+        if (!file.seek(size - TailSize))
+            return false;
+    }
+    return hash.addData(&file);
+}
+
+/// The last use of a file is its modification time: a hit renews it.
+void touch(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+}
+
+} // namespace
+
+PageCache::PageCache(QString folder, int maxFiles)
+    : FFolder(folder.isEmpty() ? defaultFolder() : std::move(folder)), FMaxFiles(maxFiles) {}
+
+QString PageCache::defaultFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/pages");
+}
+
+QByteArray PageCache::bookFingerprint(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!fingerprintFile(file, hash))
+        return {};
+    return hash.result();
+}
+
+QByteArray PageCache::keyOf(const QByteArray& fingerprint, QSize viewSize, double zoom,
+                            int textSize) {
+    if (fingerprint.isEmpty())
+        return {};
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    prepared(out) << FormatVersion << fingerprint << qint32(viewSize.width())
+                  << qint32(viewSize.height()) << qint64(qRound64(zoom * 10000))
+                  << qint32(textSize);
+    return sha256(data);
+}
+
+QString PageCache::fileOf(const QByteArray& key) const {
+    return FFolder + QLatin1Char('/') + QString::fromLatin1(key.toHex()) + FileSuffix;
+}
+
+QByteArray PageCache::encode(const QByteArray& key, const std::vector<TPageInfo>& pages) {
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        prepared(out) << key << quint32(pages.size());
+        for (const TPageInfo& row : pages)
+            out << row.Page << row.RelPage << row.PageDocStart << row.href;
+    }
+    QByteArray file;
+    QDataStream out(&file, QIODevice::WriteOnly);
+    prepared(out) << Magic << FormatVersion << payload << sha256(payload);
+    return file;
+}
+
+bool PageCache::isWellFormed(const std::vector<TPageInfo>& pages) {
+    if (pages.size() > MaxRows)
+        return false;
+    QSet<QString> documents;
+    qint64 height = 0;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const TPageInfo& row = pages[i];
+        if (row.Page != qint64(i) + 1 || !row.href.startsWith(BookUrlPrefix) ||
+            row.href.size() > MaxHrefLength)
+            return false;
+        const bool sameDocument = i > 0 && pages[i - 1].href == row.href;
+        if (!sameDocument) {
+            // A new document: it starts at its top and must not have appeared before.
+            if (row.RelPage != 1 || row.PageDocStart != 0 || documents.contains(row.href.toLower()))
+                return false;
+            documents.insert(row.href.toLower());
+            continue;
+        }
+        if (row.RelPage != pages[i - 1].RelPage + 1)
+            return false;
+        if (row.RelPage == 2)
+            height = row.PageDocStart;
+        if (height <= 0 || row.PageDocStart != qint64(row.RelPage - 1) * height)
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<TPageInfo>>
+PageCache::load(const QByteArray& key,
+                const std::function<bool(const QString&)>& isDocument) const {
+    if (key.isEmpty())
+        return std::nullopt;
+    QFile file(fileOf(key));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFileSize)
+        return std::nullopt;
+    const std::optional<QByteArray> payload = checkedPayload(file.readAll());
+    file.close();
+    if (!payload)
+        return std::nullopt;
+    std::optional<std::vector<TPageInfo>> pages = decodePayload(*payload, key);
+    if (!pages || !isWellFormed(*pages))
+        return std::nullopt;
+    if (isDocument) {
+        for (const TPageInfo& row : *pages) {
+            if (!isDocument(row.href))
+                return std::nullopt;
+        }
+    }
+    touch(fileOf(key));
+    return pages;
+}
+
+bool PageCache::save(const QByteArray& key, const std::vector<TPageInfo>& pages) {
+    if (key.isEmpty() || !isWellFormed(pages) || !QDir().mkpath(FFolder))
+        return false;
+    QSaveFile file(fileOf(key));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(encode(key, pages));
+    if (!file.commit())
+        return false;
+    dropOldFiles();
+    return true;
+}
+
+void PageCache::dropOldFiles() const {
+    const QFileInfoList files = QDir(FFolder).entryInfoList(
+        {QLatin1Char('*') + FileSuffix}, QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
+    for (qsizetype i = FMaxFiles; i < files.size(); ++i)
+        QFile::remove(files.at(i).absoluteFilePath());
+}
