@@ -79,6 +79,19 @@ private slots:
         QCOMPARE(w.book().FCurrPage, 2);
     }
 
+    // A view of another size is paged again, and the text at the top of the view stays in view.
+    void aNewViewSizeKeepsThePlace() {
+        BookFolder folder;
+        MainWindow w;
+        openIn(w, QSize(400, 300), twoChapters(folder));
+        w.viewerPanel()->GoToPage(2 + 4); // 900 pixels down b.xhtml
+        QCOMPARE(w.book().FPageCount, 2 + 8);
+        w.htmlView()->setFixedSize(400, 600);
+        QTRY_COMPARE(w.book().FPageCount, 1 + 4);
+        QCOMPARE(w.book().FCurrPage, 3); // 900 of 2400 is on b.xhtml's second 600-pixel page
+        QCOMPARE(w.htmlView()->scrollTop(), 600);
+    }
+
     void onlyTheLastBooksAreKept() {
         ReadingPositions positions;
         for (int i = 0; i <= ReadingPositions::MaxBooks; ++i)

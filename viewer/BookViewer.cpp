@@ -19,6 +19,8 @@
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineProfile>
 #include <algorithm>
@@ -77,6 +79,12 @@ BookViewer::BookViewer(Book& book, QLineEdit& pageBox, QWidget* parent)
     FNavigator = std::make_unique<PageNavigator>(FBook, *FView, *FPresenter, pageBox, *scbViewer);
     FSearch = std::make_unique<TextSearch>(FBook, *FView, *FPresenter, *FNavigator);
 
+    // A view that changes its size for good is paged again for the new size.
+    FResizeTimer.setSingleShot(true);
+    FResizeTimer.setInterval(400);
+    connect(&FResizeTimer, &QTimer::timeout, this, &BookViewer::viewResized);
+    FView->installEventFilter(this);
+
     // Until a book is open the view shows the placeholder page.
     FView->Navigate2(QStringLiteral("epub:blank"));
 
@@ -121,8 +129,18 @@ void BookViewer::setProgressReporter(std::function<void(const QString&)> reporte
 }
 
 void BookViewer::showOpenedBook() {
+    fillPageTable();
+    FNavigator->GoToPage(1);
+    QElapsedTimer clock;
+    clock.start();
+    FFirstPageShownAt = clock.msecsSinceReference();
+    emit pageChanged();
+}
+
+void BookViewer::fillPageTable() {
     const QByteArray book = FUseCache ? PageCache::bookFingerprint(FBook.FCurrBook) : QByteArray();
     const QByteArray key = pageCacheKey(book);
+    FPagedSize = FView->size();
     FLastTableCached = takeCachedTable(key);
     if (!FLastTableCached) {
         const quint64 generation = FBook.FGeneration;
@@ -131,13 +149,33 @@ void BookViewer::showOpenedBook() {
         if (!key.isEmpty() && FBook.FGeneration == generation && pageCacheKey(book) == key)
             FPageCache->save(key, FBook.FPages);
     }
-    if (FBook.FPageCount > 0)
+    if (FBook.FPageCount > 0) {
+        // A shorter range moves the bar, which must not turn a page by itself.
+        const QSignalBlocker quiet(scbViewer);
         scbViewer->setMaximum(FBook.FPageCount);
-    FNavigator->GoToPage(1);
-    QElapsedTimer clock;
-    clock.start();
-    FFirstPageShownAt = clock.msecsSinceReference();
-    emit pageChanged();
+    }
+}
+
+void BookViewer::viewResized() {
+    if (FBook.FCurrBook.isEmpty() || FBook.FPageCount == 0 || FView->size() == FPagedSize)
+        return;
+    FGuard.whenIdle(QStringLiteral("resize"), [this] {
+        if (FBook.FCurrBook.isEmpty() || FView->size() == FPagedSize)
+            return;
+        const OperationGuard::Scope running(FGuard);
+        // Pages are one view high: a view of another size needs another table. The text at
+        // the top of the view stays in view.
+        QString documentUrl;
+        double fraction = 0;
+        const bool placed = currentPlace(documentUrl, fraction);
+        fillPageTable();
+        FBook.FCurrPage = 0;
+        if (placed)
+            showPlace(documentUrl, fraction);
+        else
+            FNavigator->GoToPage(1);
+        emit pageChanged();
+    });
 }
 
 QByteArray BookViewer::pageCacheKey(const QByteArray& bookFingerprint) const {
@@ -174,6 +212,12 @@ void BookViewer::measureTable() {
     }
     if (FProgress)
         FProgress(QString());
+}
+
+bool BookViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FView && event->type() == QEvent::Resize)
+        FResizeTimer.start();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {

@@ -3,6 +3,7 @@
 #include "protocol/ContentResolver.h"
 #include "viewer/OperationGuard.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -77,8 +78,15 @@ signals:
     /// The page shown or the page count changed.
     void pageChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void createProtocols();
+    /// Fills the page table for the view as it is now, from the cache or by measuring.
+    void fillPageTable();
+    /// Pages the book again when the view's size has changed, keeping the reader's place.
+    void viewResized();
     /// The cache key of the book `bookFingerprint` in the view as it is now; empty when the
     /// fingerprint is.
     QByteArray pageCacheKey(const QByteArray& bookFingerprint) const;
@@ -108,4 +116,6 @@ private:
     bool FUseCache = true;
     bool FLastTableCached = false;
     qint64 FFirstPageShownAt = 0;
+    QSize FPagedSize;
+    QTimer FResizeTimer;
 };

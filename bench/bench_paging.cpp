@@ -1,0 +1,485 @@
+// Time to open and page generated books in a window with an 800 x 600 viewer, and to turn their
+// pages, within a document and across documents. The window is never put on a screen.
+//
+//   bench_paging [--quick]        --quick: only the books of 10 and 100 chapters
+
+#include "app/MainWindow.h"
+#include "app/MessageBoxes.h"
+#include "app/PagolinApplication.h"
+#include "protocol/BookUrlScheme.h"
+#include "tests/EpubWriter.h"
+#include "viewer/BookViewer.h"
+#include "viewer/DocumentWait.h"
+#include "viewer/HtmlView.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <numeric>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int ViewWidth = 800;
+constexpr int ViewHeight = 600;
+// Page turns timed per kind and book, spread over the book.
+constexpr int Turns = 20;
+
+struct BookSpec {
+    QString name;
+    int chapters = 0;
+    int chapterBytes = 0;
+};
+
+const char* const Words[] = {
+    "the",     "river",  "morning", "house",   "small",  "quietly", "letter",  "window", "road",
+    "of",      "and",    "a",       "she",     "he",     "they",    "walked",  "found",  "said",
+    "old",     "green",  "under",   "before",  "after",  "village", "evening", "light",  "door",
+    "to",      "in",     "was",     "were",    "had",    "with",    "across",  "bridge", "cold",
+    "winter",  "summer", "long",    "story",   "nobody", "always",  "careful", "friend", "garden",
+    "through", "hill",   "voice",   "thought", "never",  "open",    "table",   "bread",  "rain",
+};
+constexpr int WordCount = int(sizeof Words / sizeof Words[0]);
+
+/// Sentences and paragraphs of ordinary prose, the same for the same seed.
+class Prose {
+public:
+    explicit Prose(quint32 seed) : FRandom(seed) {}
+
+    QByteArray sentence() {
+        QByteArray s;
+        const int words = 6 + int(FRandom.bounded(14));
+        for (int i = 0; i < words; ++i) {
+            QByteArray word = Words[FRandom.bounded(WordCount)];
+            if (i == 0)
+                word[0] = char(word[0] - 'a' + 'A');
+            s += (i ? " " : "") + word;
+        }
+        return s + (FRandom.bounded(5) == 0 ? "," : ".");
+    }
+
+    QByteArray paragraph() {
+        QByteArray p = "<p>";
+        const int sentences = 3 + int(FRandom.bounded(6));
+        for (int i = 0; i < sentences; ++i)
+            p += (i ? " " : "") + sentence();
+        if (p.endsWith(','))
+            p.back() = '.';
+        return p + "</p>\n";
+    }
+
+    /// Paragraphs until about `bytes` of markup.
+    QByteArray paragraphs(int bytes) {
+        QByteArray text;
+        while (text.size() < bytes)
+            text += paragraph();
+        return text;
+    }
+
+private:
+    QRandomGenerator FRandom;
+};
+
+QByteArray chapterName(int index) {
+    return "ch" + QByteArray::number(index + 1).rightJustified(4, '0');
+}
+
+QByteArray chapterXhtml(int index, const QByteArray& body) {
+    const QByteArray title = "Chapter " + QByteArray::number(index + 1);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" +
+           title + "</title></head>\n<body>\n<h1>" + title + "</h1>\n" + body + "</body></html>\n";
+}
+
+QByteArray packageXml(const BookSpec& spec) {
+    QByteArray manifest =
+        "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n";
+    QByteArray spine;
+    for (int i = 0; i < spec.chapters; ++i) {
+        const QByteArray name = chapterName(i);
+        manifest += "<item id=\"" + name + "\" href=\"text/" + name +
+                    ".xhtml\" media-type=\"application/xhtml+xml\"/>\n";
+        spine += "<itemref idref=\"" + name + "\"/>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" "
+           "unique-identifier=\"uid\">\n<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+           "<dc:title>" +
+           spec.name.toUtf8() +
+           "</dc:title><dc:language>en</dc:language>"
+           "<dc:identifier id=\"uid\">bench</dc:identifier></metadata>\n<manifest>\n" +
+           manifest + "</manifest>\n<spine toc=\"ncx\">\n" + spine + "</spine>\n</package>\n";
+}
+
+QByteArray ncxXml(const BookSpec& spec) {
+    QByteArray points;
+    for (int i = 0; i < spec.chapters; ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        points += "<navPoint id=\"p" + n + "\" playOrder=\"" + n + "\"><navLabel><text>Chapter " +
+                  n + "</text></navLabel><content src=\"text/" + chapterName(i) +
+                  ".xhtml\"/></navPoint>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
+           "<head/><docTitle><text>" +
+           spec.name.toUtf8() + "</text></docTitle>\n<navMap>\n" + points + "</navMap>\n</ncx>\n";
+}
+
+/// Writes the book to `path`; returns the size of its chapters' markup in bytes.
+qint64 writeBook(const BookSpec& spec, const QString& path) {
+    EpubWriter w;
+    w.container(QStringLiteral("OEBPS/content.opf"))
+        .add(QStringLiteral("OEBPS/content.opf"), packageXml(spec))
+        .add(QStringLiteral("OEBPS/toc.ncx"), ncxXml(spec));
+    Prose prose(quint32(spec.chapters));
+    qint64 bytes = 0;
+    for (int i = 0; i < spec.chapters; ++i) {
+        const QByteArray chapter = chapterXhtml(i, prose.paragraphs(spec.chapterBytes));
+        bytes += chapter.size();
+        w.add(QStringLiteral("OEBPS/text/%1.xhtml").arg(QString::fromLatin1(chapterName(i))),
+              chapter);
+    }
+    QString error;
+    if (!w.write(path, &error))
+        throw std::runtime_error("cannot write " + path.toStdString() + ": " + error.toStdString());
+    return bytes;
+}
+
+/// The first and the last page of one document.
+struct DocumentPages {
+    int first = 0;
+    int last = 0;
+};
+
+std::vector<DocumentPages> documentPages(const Book& book) {
+    std::vector<DocumentPages> docs;
+    for (const TPageInfo& row : book.FPages) {
+        if (row.RelPage == 1)
+            docs.push_back({row.Page, row.Page});
+        else
+            docs.back().last = row.Page;
+    }
+    return docs;
+}
+
+using Turn = std::pair<int, int>; // from page, to page
+
+/// At most `count` of `turns`, evenly spread.
+std::vector<Turn> spread(const std::vector<Turn>& turns, int count) {
+    if (int(turns.size()) <= count)
+        return turns;
+    std::vector<Turn> picked;
+    for (int i = 0; i < count; ++i)
+        picked.push_back(turns[size_t(qint64(i) * qint64(turns.size()) / count)]);
+    return picked;
+}
+
+std::vector<Turn> turnsWithinDocuments(const std::vector<DocumentPages>& docs) {
+    std::vector<Turn> turns;
+    for (const DocumentPages& d : docs) {
+        for (int page = d.first; page < d.last; ++page)
+            turns.push_back({page, page + 1});
+    }
+    return spread(turns, Turns);
+}
+
+std::vector<Turn> turnsAcrossDocuments(const std::vector<DocumentPages>& docs) {
+    std::vector<Turn> turns;
+    for (size_t i = 0; i + 1 < docs.size(); ++i)
+        turns.push_back({docs[i].last, docs[i + 1].first});
+    return spread(turns, Turns);
+}
+
+/// Mean time of the second page turn of each pair, in milliseconds; -1 without turns.
+double meanTurnMs(MainWindow& window, const std::vector<Turn>& turns) {
+    if (turns.empty())
+        return -1;
+    double total = 0;
+    for (const auto& [from, to] : turns) {
+        window.viewerPanel()->GoToPage(from);
+        QElapsedTimer clock;
+        clock.start();
+        window.viewerPanel()->GoToPage(to);
+        total += double(clock.nsecsElapsed()) / 1e6;
+        if (window.book().FCurrPage != to)
+            throw std::runtime_error("page " + std::to_string(to) + " was not shown");
+    }
+    return total / double(turns.size());
+}
+
+/// Splits the time of each document load into its phases: from the request to the engine's start
+/// of the load, the load itself, from its end until the viewer has presented the document, and
+/// from there to the next request (measuring the document and moving on).
+class LoadPhases {
+public:
+    enum Phase { Starting, Loading, Presenting, Measuring, PhaseCount };
+
+    explicit LoadPhases(HtmlView& view) {
+        FClock.start();
+        // Directly connected: the request is stamped before the view starts loading.
+        QObject::connect(
+            &view, &HtmlView::beforeNavigate, &FContext, [this](QString&) { asked(); },
+            Qt::DirectConnection);
+        QObject::connect(view.page(), &QWebEnginePage::loadStarted, &FContext,
+                         [this] { mark(Starting, Started); });
+        QObject::connect(view.page(), &QWebEnginePage::loadFinished, &FContext,
+                         [this] { mark(Loading, Finished); });
+        // Connected after the viewer's own handler, so this runs once the document is presented.
+        QObject::connect(&view, &HtmlView::documentComplete, &FContext,
+                         [this] { mark(Presenting, Presented); });
+    }
+
+    void start() {
+        FOn = true;
+        FLast = None;
+    }
+    void stop() {
+        if (FLast == Presented)
+            add(Measuring);
+        FOn = false;
+    }
+    int loads() const { return FLoads; }
+    /// Mean time from one request to the next over the first (or last) tenth of the loads: a
+    /// load that grows slower with the number of documents already paged shows here.
+    double tenthMs(bool last) const {
+        const size_t n = std::max<size_t>(1, FLoadMs.size() / 10);
+        if (FLoadMs.empty())
+            return 0;
+        const auto from = last ? FLoadMs.end() - qsizetype(n) : FLoadMs.begin();
+        return std::accumulate(from, from + qsizetype(n), 0.0) / double(n);
+    }
+    /// Mean time of `phase` per load, in milliseconds.
+    double meanMs(Phase phase) const { return FLoads ? FTotalMs[phase] / FLoads : 0; }
+
+private:
+    enum Mark { None, Asked, Started, Finished, Presented };
+
+    void asked() {
+        if (!FOn)
+            return;
+        if (FLast == Presented)
+            add(Measuring);
+        const qint64 now = FClock.nsecsElapsed();
+        if (FLoads > 0)
+            FLoadMs.push_back(double(now - FLoadStart) / 1e6);
+        FLoadStart = now;
+        ++FLoads;
+        stamp(Asked);
+    }
+    void mark(Phase phase, Mark reached) {
+        if (!FOn || FLast != Mark(reached - 1))
+            return;
+        add(phase);
+        stamp(reached);
+    }
+    void add(Phase phase) { FTotalMs[phase] += double(FClock.nsecsElapsed() - FAt) / 1e6; }
+    void stamp(Mark reached) {
+        FLast = reached;
+        FAt = FClock.nsecsElapsed();
+    }
+
+    QObject FContext;
+    QElapsedTimer FClock;
+    bool FOn = false;
+    Mark FLast = None;
+    qint64 FAt = 0;
+    qint64 FLoadStart = 0;
+    int FLoads = 0;
+    std::vector<double> FLoadMs;
+    std::array<double, PhaseCount> FTotalMs{};
+};
+
+/// Mean time of a script that does nothing, run in the document shown and waited for.
+double scriptRoundTripMs(HtmlView& view) {
+    constexpr int Runs = 50;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < Runs; ++i)
+        view.evaluate(QStringLiteral("0"));
+    return double(clock.nsecsElapsed()) / 1e6 / Runs;
+}
+
+struct Result {
+    int documents = 0;
+    int pages = 0;
+    int viewHeight = 0;
+    qint64 openMs = 0;
+    qint64 paginateMs = 0;
+    double withinMs = -1;
+    int withinTurns = 0;
+    double acrossMs = -1;
+    int acrossTurns = 0;
+    int loads = 0;
+    std::array<double, LoadPhases::PhaseCount> phaseMs{};
+    double firstTenthMs = 0;
+    double lastTenthMs = 0;
+    double scriptMs = 0;
+};
+
+void keepPhases(Result& r, const LoadPhases& phases) {
+    r.loads = phases.loads();
+    for (int p = 0; p < LoadPhases::PhaseCount; ++p)
+        r.phaseMs[size_t(p)] = phases.meanMs(LoadPhases::Phase(p));
+    r.firstTenthMs = phases.tenthMs(false);
+    r.lastTenthMs = phases.tenthMs(true);
+}
+
+// Opens the book in `window` and keeps the open's figures in `r`.
+void openBook(MainWindow& window, const QString& path, Result& r) {
+    // The placeholder page the window starts with is not part of the open.
+    WaitForDocument(*window.htmlView(), window.viewerPanel()->presenter());
+    LoadPhases phases(*window.htmlView());
+    phases.start();
+    window.OpenBook(path);
+    phases.stop();
+    if (window.book().FCurrBook.isEmpty())
+        throw std::runtime_error("the book did not open");
+    keepPhases(r, phases);
+    r.openMs = window.lastOpenMs();
+    r.paginateMs = window.lastPaginateMs();
+    r.pages = window.book().FPageCount;
+    r.viewHeight = window.htmlView()->viewHeight();
+}
+
+void turnPages(MainWindow& window, Result& r) {
+    const std::vector<DocumentPages> docs = documentPages(window.book());
+    r.documents = int(docs.size());
+    const std::vector<Turn> within = turnsWithinDocuments(docs);
+    const std::vector<Turn> across = turnsAcrossDocuments(docs);
+    r.withinTurns = int(within.size());
+    r.withinMs = meanTurnMs(window, within);
+    r.acrossTurns = int(across.size());
+    r.acrossMs = meanTurnMs(window, across);
+}
+
+Result measureBook(const QString& path) {
+    MainWindow window;
+    window.htmlView()->setFixedSize(ViewWidth, ViewHeight);
+    window.show();
+    Result r;
+    openBook(window, path, r);
+    turnPages(window, r);
+    r.scriptMs = scriptRoundTripMs(*window.htmlView());
+    return r;
+}
+
+QByteArray turnCell(double ms, int turns) {
+    if (turns == 0)
+        return "-";
+    return QByteArray::number(ms, 'f', 2) + " (" + QByteArray::number(turns) + ")";
+}
+
+void printHeader() {
+    std::printf("Viewer %d x %d, offscreen. Times in ms; turns: mean of (n) page turns.\n\n",
+                ViewWidth, ViewHeight);
+    std::printf("%-22s %5s %8s %6s %7s %9s %7s %6s %14s %14s\n", "book", "docs", "text KB", "pages",
+                "open", "paginate", "ms/doc", "view h", "turn in doc", "turn next doc");
+}
+
+void printPhasesHeader() {
+    std::printf("\nWhere a document load goes during the open (mean ms per load; the loads include "
+                "the one of page 1 after paging):\n\n");
+    std::printf("%-22s %6s %9s %8s %11s %10s %10s %10s %12s\n", "book", "loads", "starting",
+                "loading", "presenting", "measuring", "1st tenth", "last tenth", "script trip");
+}
+
+void printPhasesRow(const BookSpec& spec, const Result& r) {
+    std::printf("%-22s %6d %9.2f %8.2f %11.2f %10.2f %10.2f %10.2f %12.2f\n", qPrintable(spec.name),
+                r.loads, r.phaseMs[LoadPhases::Starting], r.phaseMs[LoadPhases::Loading],
+                r.phaseMs[LoadPhases::Presenting], r.phaseMs[LoadPhases::Measuring], r.firstTenthMs,
+                r.lastTenthMs, r.scriptMs);
+}
+
+void printRow(const BookSpec& spec, qint64 textBytes, const Result& r) {
+    const double perDoc = r.documents ? double(r.paginateMs) / r.documents : 0;
+    std::printf("%-22s %5d %8lld %6d %7lld %9lld %7.1f %6d %14s %14s\n", qPrintable(spec.name),
+                r.documents, textBytes / 1024, r.pages, r.openMs, r.paginateMs, perDoc,
+                r.viewHeight, turnCell(r.withinMs, r.withinTurns).constData(),
+                turnCell(r.acrossMs, r.acrossTurns).constData());
+    std::fflush(stdout);
+}
+
+std::vector<BookSpec> books(bool quick) {
+    std::vector<BookSpec> specs = {{QStringLiteral("10 chapters x 4 KB"), 10, 4000},
+                                   {QStringLiteral("100 chapters x 4 KB"), 100, 4000}};
+    if (!quick) {
+        specs.push_back({QStringLiteral("1000 chapters x 4 KB"), 1000, 4000});
+        specs.push_back({QStringLiteral("5 chapters x 200 KB"), 5, 200000});
+        // Next to nothing to lay out: what a load of a document costs in itself.
+        specs.push_back({QStringLiteral("100 chapters x 0.2 KB"), 100, 200});
+    }
+    return specs;
+}
+
+void settle() {
+    // The closed window's parts are deleted later; not during the next book's timings.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The first window starts the web engine itself; that one-time cost stays out of the table.
+void warmUp(const QTemporaryDir& folder) {
+    const BookSpec spec{QStringLiteral("warm-up"), 1, 2000};
+    const QString path = folder.filePath(QStringLiteral("warmup.epub"));
+    writeBook(spec, path);
+    measureBook(path);
+    settle();
+}
+
+int run(bool quick) {
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::fprintf(stderr, "bench_paging: cannot create a temporary folder\n");
+        return 1;
+    }
+    warmUp(folder);
+    printHeader();
+    std::vector<std::pair<BookSpec, Result>> done;
+    int status = 0;
+    for (const BookSpec& spec : books(quick)) {
+        const QString path = folder.filePath(QStringLiteral("book%1.epub").arg(done.size() + 1));
+        try {
+            const qint64 textBytes = writeBook(spec, path);
+            done.push_back({spec, measureBook(path)});
+            printRow(spec, textBytes, done.back().second);
+        } catch (const std::exception& e) {
+            std::printf("%-22s failed: %s\n", qPrintable(spec.name), e.what());
+            status = 1;
+        }
+        settle();
+    }
+    printPhasesHeader();
+    for (const auto& [spec, result] : done)
+        printPhasesRow(spec, result);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // The engine's sandbox cannot start as root; only then is it turned off.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    registerBookUrlSchemes();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    PagolinApplication app(argc, argv);
+    // Settings (the recent files) go to a throwaway place, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
+    setMessageBoxResponder([](const MessageBoxRequest& request) {
+        std::fprintf(stderr, "bench_paging: message: %s\n", qPrintable(request.text));
+        return QMessageBox::Ok;
+    });
+    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    const int status = run(quick);
+    setMessageBoxResponder(nullptr);
+    return status;
+}
