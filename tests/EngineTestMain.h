@@ -3,12 +3,14 @@
 #include "protocol/BookUrlScheme.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
 #include <unistd.h>
 
 /// main() of a test that needs widgets and the web engine: the engine's sandbox is turned off
-/// only when the tests run as root, where it cannot start.
+/// only when the tests run as root, where it cannot start. Each test program has settings and
+/// caches of its own, so programs running side by side never see each other's files.
 #define PAGOLIN_ENGINE_TEST_MAIN(TestClass)                                                        \
     int main(int argc, char* argv[]) {                                                             \
         if (geteuid() == 0)                                                                        \
@@ -16,7 +18,8 @@
         registerBookUrlSchemes();                                                                  \
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
         QApplication app(argc, argv);                                                              \
-        app.setApplicationName(QStringLiteral("Pagolin"));                                         \
+        app.setApplicationName(QStringLiteral("Pagolin-") +                                        \
+                               QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());             \
         QStandardPaths::setTestModeEnabled(true);                                                  \
         TestClass test;                                                                            \
         return QTest::qExec(&test, argc, argv);                                                    \
