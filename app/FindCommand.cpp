@@ -5,19 +5,15 @@
 #include "util/OrderedJson.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
+#include "viewer/TocEntry.h"
 
 #include <QTreeWidget>
 
 namespace {
 
-const THRef* entryOf(const QTreeWidgetItem* item) {
-    return item ? reinterpret_cast<const THRef*>(item->data(0, Qt::UserRole).value<quintptr>())
-                : nullptr;
-}
-
 OrderedJson hitJson(MainWindow& window) {
     const QTreeWidgetItem* node = window.tree()->currentItem();
-    const int entry = window.book().indexOf(entryOf(node));
+    const int entry = window.book().indexOf(TocEntryOf(node));
     OrderedJson hit = OrderedJson::object();
     hit.add(QStringLiteral("entry"), entry >= 0 ? OrderedJson(entry) : OrderedJson())
         .add(QStringLiteral("caption"), node ? node->text(0) : QString())

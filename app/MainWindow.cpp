@@ -13,6 +13,7 @@
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/PageBox.h"
+#include "viewer/TocEntry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,13 +44,6 @@ namespace {
 const QUrl HomeAddress(QStringLiteral("https://duckduckgo.com/"));
 constexpr int ButtonWidth = 44;
 constexpr int ButtonHeight = 38;
-constexpr int TreeEntryRole = Qt::UserRole;
-
-THRef* entryOf(const QTreeWidgetItem* item) {
-    return item ? reinterpret_cast<THRef*>(item->data(0, TreeEntryRole).value<quintptr>())
-                : nullptr;
-}
-
 QWidget* separator(int width) {
     auto* gap = new QWidget;
     gap->setFixedWidth(width);
@@ -219,7 +213,7 @@ void MainWindow::createPanels() {
 
     pnlViewer = new BookViewer(FBook, *mmoPage);
     pnlViewer->setAnchorSource([this] {
-        const THRef* entry = entryOf(tvTOC->currentItem());
+        const THRef* entry = TocEntryOf(tvTOC->currentItem());
         return entry ? entry->anchor : QString();
     });
     pnlViewer->setProgressReporter([this](const QString& text) {
@@ -231,7 +225,7 @@ void MainWindow::createPanels() {
     connect(pnlViewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);
     connect(tvTOC, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
-                pnlViewer->tvTOCChanging(now != nullptr, entryOf(now), entryOf(before));
+                pnlViewer->tvTOCChanging(now != nullptr, TocEntryOf(now), TocEntryOf(before));
             });
 
     Splitter1 = new QSplitter(Qt::Horizontal);
@@ -452,7 +446,7 @@ void MainWindow::fillTree() {
                                                                     const TocNode& node) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvTOC);
         item->setText(0, node.text);
-        item->setData(0, TreeEntryRole, QVariant::fromValue(quintptr(node.entry)));
+        SetTocEntry(item, node.entry);
         for (const auto& child : node.children)
             add(item, *child);
     };

@@ -1,6 +1,6 @@
 pagolin_add_test(test_main_window SOURCES test_main_window.cpp TestBooks.h EngineTestMain.h
                  LIBS pagolin_shell)
-pagolin_add_test(test_paging SOURCES test_paging.cpp TestBooks.h EngineTestMain.h LIBS pagolin_shell)
+pagolin_add_test(test_paging SOURCES test_paging.cpp TestBooks.h ReaderWindow.h EngineTestMain.h LIBS pagolin_shell)
 pagolin_add_test(test_search SOURCES test_search.cpp TestBooks.h EngineTestMain.h LIBS pagolin_shell)
 add_dependencies(test_search pagolin)
 pagolin_add_test(test_resume SOURCES test_resume.cpp TestBooks.h EngineTestMain.h LIBS pagolin_shell)

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "tests/EngineTestMain.h"
+#include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -47,15 +48,8 @@ QString threeChapters(BookFolder& folder, int one, int two, int three, int markA
     return folder.write(w);
 }
 
-struct Reader {
-    MainWindow window;
-    Reader() {
-        window.htmlView()->setFixedSize(ViewWidth, ViewHeight);
-        window.show();
-        QTest::qWaitForWindowExposed(&window);
-    }
-    const Book& book() const { return window.book(); }
-    QString box() const { return window.pageBox()->text(); }
+struct Reader : ReaderWindow {
+    Reader() : ReaderWindow(QSize(ViewWidth, ViewHeight)) {}
     QWidget* documentWidget() const {
         QWidget* proxy = window.htmlView()->webView()->focusProxy();
         return proxy ? proxy : window.htmlView()->webView();
@@ -71,17 +65,6 @@ struct Reader {
     }
 };
 
-QStringList rows(const Book& book) {
-    QStringList out;
-    for (const TPageInfo& r : book.FPages)
-        out << QStringLiteral("%1 %2 %3 %4")
-                   .arg(r.Page)
-                   .arg(r.RelPage)
-                   .arg(r.PageDocStart)
-                   .arg(r.href.mid(QStringLiteral("epub://local/").size()));
-    return out;
-}
-
 } // namespace
 
 class PagingTest : public QObject {
@@ -96,7 +79,7 @@ private slots:
         BookFolder folder;
         Reader r;
         r.window.OpenBook(threeChapters(folder, 600, 300, 900));
-        QCOMPARE(rows(r.book()),
+        QCOMPARE(pageRows(r.book()),
                  QStringList({"1 1 0 one.xhtml", "2 2 300 one.xhtml", "3 1 0 two.xhtml",
                               "4 1 0 three.xhtml", "5 2 300 three.xhtml", "6 3 600 three.xhtml"}));
         QCOMPARE(r.book().FPageCount, 6);
@@ -146,8 +129,8 @@ private slots:
             .add("style.css", "p{}");
         Reader r;
         r.window.OpenBook(folder.write(w));
-        QCOMPARE(rows(r.book()), QStringList({"1 1 0 cover.xhtml", "2 1 0 chapter1.xhtml",
-                                              "3 1 0 afterword.xhtml", "4 1 0 extra.html"}));
+        QCOMPARE(pageRows(r.book()), QStringList({"1 1 0 cover.xhtml", "2 1 0 chapter1.xhtml",
+                                                  "3 1 0 afterword.xhtml", "4 1 0 extra.html"}));
     }
 
     void bookWithoutDocumentsHasNoPages() {

@@ -2,6 +2,7 @@
 #include "app/MessageBoxes.h"
 #include "protocol/ContentResolver.h"
 #include "tests/EngineTestMain.h"
+#include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -52,30 +53,14 @@ EpubWriter bookOf(const QByteArray& manifest, const QByteArray& spine) {
     return w;
 }
 
-struct Reader {
-    MainWindow window;
-    Reader() {
-        window.htmlView()->setFixedSize(ViewWidth, ViewHeight);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-    const Book& book() const { return window.book(); }
+struct Reader : ReaderWindow {
+    Reader() : ReaderWindow(QSize(ViewWidth, ViewHeight)) {}
     /// The text of the document page `page` shows.
     QString textOfPage(int page) {
         window.viewerPanel()->GoToPage(page);
         return window.htmlView()->evaluate(QStringLiteral("document.body.textContent")).toString();
     }
 };
-
-QStringList rows(const Book& book) {
-    QStringList out;
-    for (const TPageInfo& r : book.FPages)
-        out << QStringLiteral("%1 %2 %3")
-                   .arg(r.Page)
-                   .arg(r.RelPage)
-                   .arg(r.href.mid(QStringLiteral("epub://local/").size()));
-    return out;
-}
 
 } // namespace
 
@@ -106,8 +91,9 @@ private slots:
             .add("OEBPS/Images/inline.png", picture({20, 20}, "PNG"));
         Reader r;
         r.window.OpenBook(folder.write(w));
-        QCOMPARE(rows(r.book()), QStringList({"1 1 one.xhtml", "2 2 one.xhtml", "3 1 map.svg",
-                                              "4 1 images/photo.jpg", "5 1 two.xhtml"}));
+        QCOMPARE(pageRows(r.book(), false),
+                 QStringList({"1 1 one.xhtml", "2 2 one.xhtml", "3 1 map.svg",
+                              "4 1 images/photo.jpg", "5 1 two.xhtml"}));
         r.window.viewerPanel()->GoToPage(4);
         QCOMPARE(r.book().FCurrPage, 4);
         QVERIFY(r.window.htmlView()->LocationURL().endsWith("images/photo.jpg"));
@@ -139,7 +125,7 @@ private slots:
         w.add("OEBPS/" + href, picture(size, format.constData()));
         Reader r;
         r.window.OpenBook(folder.write(w));
-        QCOMPARE(rows(r.book()), QStringList({"1 1 " + href}));
+        QCOMPARE(pageRows(r.book(), false), QStringList({"1 1 " + href}));
         const QString inView = "(function(){var b=document.images[0].getBoundingClientRect();"
                                "return b.left>=0&&b.top>=0&&b.right<=innerWidth&&"
                                "b.bottom<=innerHeight&&b.width>0;})()";

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "tests/EngineTestMain.h"
+#include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -41,13 +42,7 @@ QString searchBook(BookFolder& folder) {
     return folder.write(w);
 }
 
-struct Reader {
-    MainWindow window;
-    Reader() {
-        window.htmlView()->setFixedSize(400, 300);
-        window.show();
-        QTest::qWaitForWindowExposed(&window);
-    }
+struct Reader : ReaderWindow {
     QTreeWidget* tree() const { return window.tree(); }
     QString selectedCaption() const {
         return tree()->currentItem() ? tree()->currentItem()->text(0) : QString();

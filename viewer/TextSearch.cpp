@@ -8,19 +8,11 @@
 #include "viewer/DocumentWait.h"
 #include "viewer/HtmlView.h"
 #include "viewer/PageNavigator.h"
+#include "viewer/TocEntry.h"
 
 #include <QBuffer>
 #include <QSet>
 #include <QTreeWidget>
-
-namespace {
-
-const THRef* entryOf(const QTreeWidgetItem* item) {
-    return item ? reinterpret_cast<const THRef*>(item->data(0, Qt::UserRole).value<quintptr>())
-                : nullptr;
-}
-
-} // namespace
 
 TextSearch::TextSearch(Book& book, HtmlView& view, DocumentPresenter& presenter,
                        PageNavigator& navigator)
@@ -44,7 +36,7 @@ bool TextSearch::FindNext(QTreeWidget& tree, const SelectNode& select) {
     QSet<QString> searched; // documents already searched to their end in this run
     bool first = true;
     for (QTreeWidgetItem* node = start; node; node = tree.itemBelow(node)) {
-        const THRef* entry = entryOf(node);
+        const THRef* entry = TocEntryOf(node);
         const QString file = entry ? Ascii::lower(entry->filename) : QString();
         if (!first && (!entry || searched.contains(file)))
             continue;

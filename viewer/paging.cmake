@@ -5,6 +5,7 @@ add_library(pagolin_paging STATIC
   DocumentWait.cpp DocumentWait.h
   PageNavigator.cpp PageNavigator.h
   Paginator.cpp Paginator.h
-  TextSearch.cpp TextSearch.h)
+  TextSearch.cpp TextSearch.h
+  TocEntry.h)
 target_link_libraries(pagolin_paging PUBLIC pagolin_view pagolin_reading pagolin_engine
                       pagolin_imaging)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/MainWindow.h"
+#include "viewer/HtmlView.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+/// The reader's window shown off screen with a viewer area of a known size, for tests that
+/// open and read books.
+struct ReaderWindow {
+    MainWindow window;
+
+    explicit ReaderWindow(QSize view = QSize(400, 300)) {
+        window.htmlView()->setFixedSize(view);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("the test window was not exposed");
+    }
+    const Book& book() const { return window.book(); }
+    QString box() const { return window.pageBox()->text(); }
+};
+
+/// The page table as lines "page relPage [pageDocStart] document".
+inline QStringList pageRows(const Book& book, bool withOffsets = true) {
+    QStringList out;
+    for (const TPageInfo& r : book.FPages) {
+        QStringList fields = {QString::number(r.Page), QString::number(r.RelPage)};
+        if (withOffsets)
+            fields << QString::number(r.PageDocStart);
+        fields << r.href.mid(QStringLiteral("epub://local/").size());
+        out << fields.join(u' ');
+    }
+    return out;
+}

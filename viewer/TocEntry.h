@@ -1,0 +1,18 @@
+#pragma once
+
+#include "book/THRef.h"
+
+#include <QTreeWidgetItem>
+
+/// Nodes of the table-of-contents tree carry the entry they lead to (not owned) in this role.
+constexpr int TocEntryRole = Qt::UserRole;
+
+/// The entry a table-of-contents node leads to, or null.
+inline THRef* TocEntryOf(const QTreeWidgetItem* item) {
+    return item ? reinterpret_cast<THRef*>(item->data(0, TocEntryRole).value<quintptr>()) : nullptr;
+}
+
+/// Makes `item` lead to `entry`.
+inline void SetTocEntry(QTreeWidgetItem* item, const THRef* entry) {
+    item->setData(0, TocEntryRole, QVariant::fromValue(quintptr(entry)));
+}
