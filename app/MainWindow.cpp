@@ -488,7 +488,6 @@ void MainWindow::actFullScreenExecute() {
         tlbTop->show();
         tlbTop2->show();
     }
-    FExitFullScreenButton->setVisible(fullScreen->isChecked());
 }
 
 void MainWindow::actFindExecute() {

@@ -5,6 +5,7 @@
 #include "protocol/BookUrlScheme.h"
 #include "protocol/ImageFitter.h"
 #include "protocol/InternetProtocol.h"
+#include "util/Ascii.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentPrinter.h"
 #include "viewer/HtmlView.h"
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
@@ -187,10 +189,12 @@ bool BookViewer::takeCachedTable(const QByteArray& key) {
         return false;
     if (!FPageCache)
         FPageCache = std::make_unique<PageCache>();
-    const auto isDocument = [this](const QString& url) {
-        return std::any_of(FBook.FItems.begin(), FBook.FItems.end(), [&url](const auto& entry) {
-            return PageUrl(*entry).compare(url, Qt::CaseInsensitive) == 0;
-        });
+    // Every row is checked against the book's documents: build their set once.
+    QSet<QString> documents;
+    for (const auto& entry : FBook.FItems)
+        documents.insert(Ascii::lower(PageUrl(*entry)));
+    const auto isDocument = [&documents](const QString& url) {
+        return documents.contains(Ascii::lower(url));
     };
     std::optional<std::vector<TPageInfo>> pages = FPageCache->load(key, isDocument);
     if (!pages)
@@ -231,7 +235,7 @@ bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {
 
 void BookViewer::showPlace(const QString& documentUrl, double fraction) {
     const auto first = std::find_if(FBook.FPages.begin(), FBook.FPages.end(), [&](const auto& row) {
-        return row.href.compare(documentUrl, Qt::CaseInsensitive) == 0;
+        return Ascii::equalsIgnoreCase(row.href, documentUrl);
     });
     if (first == FBook.FPages.end())
         return;

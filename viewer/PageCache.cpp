@@ -1,5 +1,7 @@
 #include "viewer/PageCache.h"
 
+#include "util/Ascii.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
@@ -152,9 +154,10 @@ bool PageCache::isWellFormed(const std::vector<TPageInfo>& pages) {
         const bool sameDocument = i > 0 && pages[i - 1].href == row.href;
         if (!sameDocument) {
             // A new document: it starts at its top and must not have appeared before.
-            if (row.RelPage != 1 || row.PageDocStart != 0 || documents.contains(row.href.toLower()))
+            if (row.RelPage != 1 || row.PageDocStart != 0 ||
+                documents.contains(Ascii::lower(row.href)))
                 return false;
-            documents.insert(row.href.toLower());
+            documents.insert(Ascii::lower(row.href));
             continue;
         }
         if (row.RelPage != pages[i - 1].RelPage + 1)

@@ -2,11 +2,13 @@
 
 #include "book/Book.h"
 #include "book/Pagination.h"
+#include "util/Ascii.h"
 #include "viewer/DocumentMeasure.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentWait.h"
 #include "viewer/HtmlView.h"
 
+#include <QSet>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
@@ -15,15 +17,15 @@ namespace {
 /// The documents to page, each once, in reading order.
 QStringList documentUrls(const Book& book) {
     QStringList urls;
-    std::vector<TPageInfo> seen;
+    QSet<QString> seen; // ASCII letters in any case name the same document
     for (const THRef* entry : PagingOrder(book)) {
         if (!IsPageableEntry(book, *entry))
             continue;
         const QString url = PageUrl(*entry);
-        if (IsPaged(seen, url))
-            continue;
-        AppendPages(seen, url, 1, 0);
-        urls << url;
+        if (!seen.contains(Ascii::lower(url))) {
+            seen.insert(Ascii::lower(url));
+            urls << url;
+        }
     }
     return urls;
 }
