@@ -130,6 +130,11 @@ private slots:
                                "return b.left>=0&&b.top>=0&&b.right<=innerWidth&&"
                                "b.bottom<=innerHeight&&b.width>0;})()";
         QVERIFY(r.window.htmlView()->evaluate(inView).toBool());
+        // The picture stands on the page's white, not on the engine's dark backdrop.
+        QCOMPARE(r.window.htmlView()
+                     ->evaluate("getComputedStyle(document.body).backgroundColor")
+                     .toString(),
+                 QString("rgb(255, 255, 255)"));
     }
 
     // An SVG page has no body and measures by its root element: one that fills the view is one
