@@ -17,9 +17,10 @@ struct CommandLine {
     QSize viewSize = QSize(800, 600);
     /// Whether remembered page tables are read and written (Mode::Paginate: off with --no-cache).
     bool useCache = true;
-    /// Pages by measuring one document after another (Mode::Paginate: --sequential). It is the
-    /// only way of paging there is, so the option only confirms the default.
-    bool sequential = true;
+    /// Pages by measuring one document after another before page 1 is shown (Mode::Paginate:
+    /// --sequential), the reference way, instead of counting many documents at a time in the
+    /// background after page 1.
+    bool sequential = false;
     /// Why the command line could not be read (Mode::Invalid).
     QString error;
 

@@ -121,11 +121,11 @@ void MainWindow::createActions() {
         QStringLiteral("actPrint"), [this] { pnlViewer->print(); },
         [this] { return FBook.BookIsOpen(); });
     bind(
-        QStringLiteral("actPrevPage"), [this] { pnlViewer->GoToPage(FBook.FCurrPage - 1); },
+        QStringLiteral("actPrevPage"), [this] { pnlViewer->turnPage(-1); },
         [this] { return FBook.FCurrPage > 1; });
     bind(
-        QStringLiteral("actNextPage"), [this] { pnlViewer->GoToPage(FBook.FCurrPage + 1); },
-        [this] { return FBook.FCurrPage < FBook.FPageCount; });
+        QStringLiteral("actNextPage"), [this] { pnlViewer->turnPage(1); },
+        [this] { return FBook.FCurrPage < FBook.FPageCount || pnlViewer->isCounting(); });
     bind(
         QStringLiteral("actZoomIn"), [this] { pnlViewer->zoomIn(); },
         [this] { return pnlViewer->canZoomIn(); });
@@ -223,6 +223,7 @@ void MainWindow::createPanels() {
             statusBar()->showMessage(text);
     });
     connect(pnlViewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);
+    connect(pnlViewer, &BookViewer::countingFailed, this, &ShowErrorBox);
     connect(tvTOC, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
                 pnlViewer->tvTOCChanging(now != nullptr, TocEntryOf(now), TocEntryOf(before));
@@ -392,10 +393,11 @@ void MainWindow::openNow(const QString& path, bool remember) {
     OpenResult result = OpenResult::UnknownFormat;
     QElapsedTimer clock;
     clock.start();
-    FOpenMs = FPaginateMs = 0;
+    FOpenMs = FPaginateMs = FOpenEndedAt = 0;
     try {
         result = FBook.OpenBook(path);
         FOpenMs = clock.restart();
+        FOpenEndedAt = clock.msecsSinceReference();
     } catch (...) {
         showBookState();
         throw;
@@ -540,7 +542,7 @@ void MainWindow::createPageInput() {
         [this] { action(QStringLiteral("actPrevPage"))->trigger(); },
         [this] { action(QStringLiteral("actNextPage"))->trigger(); },
         [this] { pnlViewer->GoToPage(1); },
-        [this] { pnlViewer->GoToPage(FBook.FPageCount); },
+        [this] { pnlViewer->goToLastPage(); },
         [this] { action(QStringLiteral("actFind"))->trigger(); },
     };
     qApp->installEventFilter(new PageInputFilter(targets, commands, this));

@@ -53,6 +53,9 @@ public:
     /// How long the last open took to read the book and to page it, in milliseconds.
     qint64 lastOpenMs() const { return FOpenMs; }
     qint64 lastPaginateMs() const { return FPaginateMs; }
+    /// When the last open of the book model ended, as QElapsedTimer::msecsSinceReference()
+    /// gives it; 0 before any.
+    qint64 lastOpenEndedAt() const { return FOpenEndedAt; }
     /// Brings every command's enabled and checked state up to date.
     void updateActions();
 
@@ -100,6 +103,7 @@ private:
     bool FShown = false;
     qint64 FOpenMs = 0;
     qint64 FPaginateMs = 0;
+    qint64 FOpenEndedAt = 0;
     QString FOpenFolder;
 
     QHash<QString, QAction*> FActions;

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "util/OrderedJson.h"
 #include "viewer/BookViewer.h"
+#include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
 
 #include <QElapsedTimer>
@@ -30,18 +31,28 @@ qint64 firstPageMs(const BookViewer& viewer, const QElapsedTimer& sinceStart) {
     return shownAt > 0 ? shownAt - sinceStart.msecsSinceReference() : 0;
 }
 
+/// Milliseconds from the end of the open until the page table was complete.
+qint64 paginateMs(const MainWindow& window, const BookViewer& viewer) {
+    const qint64 completedAt = viewer.tableCompletedAt();
+    const qint64 openedAt = window.lastOpenEndedAt();
+    return completedAt > 0 && openedAt > 0 ? completedAt - openedAt : window.lastPaginateMs();
+}
+
 } // namespace
 
 int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
     MainWindow window;
     BookViewer& viewer = *window.viewerPanel();
     viewer.setUseCache(cl.useCache);
+    viewer.setSequential(cl.sequential);
     const HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);
+    // The table printed is the whole one: the count in the background is waited for.
+    ProcessEventsUntil([&viewer] { return !viewer.isCounting(); });
     const Book& book = window.book();
     OrderedJson elapsed = OrderedJson::object();
     elapsed.add(QStringLiteral("open"), window.lastOpenMs())
         .add(QStringLiteral("firstPage"), firstPageMs(viewer, sinceStart))
-        .add(QStringLiteral("paginate"), window.lastPaginateMs());
+        .add(QStringLiteral("paginate"), paginateMs(window, viewer));
     OrderedJson json = OrderedJson::object();
     json.add(QStringLiteral("status"), opened.status)
         .add(QStringLiteral("message"), opened.message)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
+
+#include <QCoreApplication>
 
 #include <QLineEdit>
 #include <QTest>
@@ -20,6 +23,14 @@ struct ReaderWindow {
     const Book& book() const { return window.book(); }
     QString box() const { return window.pageBox()->text(); }
 };
+
+/// Opens `path` in `window` and waits until the whole book is counted and every step that
+/// waited for its pages has run.
+inline void openCounted(MainWindow& window, const QString& path) {
+    window.OpenBook(path);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.viewerPanel()->isCounting(), 60000);
+    QCoreApplication::processEvents();
+}
 
 /// The page table as lines "page relPage [pageDocStart] document".
 inline QStringList pageRows(const Book& book, bool withOffsets = true) {

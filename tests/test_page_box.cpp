@@ -29,7 +29,24 @@ private slots:
             QVERIFY2(!PageBoxAcceptsChar(c), qPrintable(QString(c)));
     }
 
-    void text() { QCOMPARE(PageBoxText(12, 240), QString("12 / 240")); }
+    void text_data() {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("growing");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("counted") << 12 << 240 << false << "12 / 240";
+        QTest::newRow("still counting") << 3 << 57 << true << "3 / 57+";
+        QTest::newRow("page not known yet") << 0 << 57 << true << "- / 57+";
+    }
+    void text() {
+        QFETCH(int, current);
+        QFETCH(int, count);
+        QFETCH(bool, growing);
+        QFETCH(QString, text);
+        QCOMPARE(PageBoxText(current, count, growing), text);
+        // What the box shows is read back as the page it names.
+        QCOMPARE(PageFromBoxText(text, -7), current > 0 ? current : -7);
+    }
 };
 
 QTEST_GUILESS_MAIN(PageBoxTest)

@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
 #include "tests/EngineTestMain.h"
+#include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "viewer/BookViewer.h"
 #include "viewer/DocumentPresenter.h"
@@ -84,7 +85,7 @@ struct Reader {
 /// Opens `path` in a fresh window and returns the page table; `cached` tells where it came from.
 Table openIn(const QString& path, bool& cached, QSize size = QSize(400, 300), float zoom = 1.0f) {
     Reader r(size, zoom);
-    r.window.OpenBook(path);
+    openCounted(r.window, path);
     cached = r.cached();
     return r.book().FPages;
 }
@@ -258,7 +259,7 @@ private slots:
         QVERIFY(measured.size() >= 2);
         QCOMPARE(cacheFiles().size(), 1);
         Reader r;
-        r.window.OpenBook(path);
+        openCounted(r.window, path);
         QVERIFY(r.cached());
         QCOMPARE(r.book().FPages, measured);
         QCOMPARE(r.book().FPageCount, int(measured.size()));
@@ -351,7 +352,7 @@ private slots:
         const Table measured = openIn(path, cached);
         QVERIFY(cached);
         Reader r(QSize(400, 300), 1.0f, false);
-        r.window.OpenBook(path);
+        openCounted(r.window, path);
         QVERIFY(!r.cached());
         QCOMPARE(r.book().FPages, measured);
         QCOMPARE(cacheFiles().size(), 1);

@@ -78,7 +78,7 @@ private slots:
     void documentsOfTwoOneAndThreePages() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(threeChapters(folder, 600, 300, 900));
+        openCounted(r.window, threeChapters(folder, 600, 300, 900));
         QCOMPARE(pageRows(r.book()),
                  QStringList({"1 1 0 one.xhtml", "2 2 300 one.xhtml", "3 1 0 two.xhtml",
                               "4 1 0 three.xhtml", "5 2 300 three.xhtml", "6 3 600 three.xhtml"}));
@@ -105,7 +105,7 @@ private slots:
         QFETCH(int, pages);
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(threeChapters(folder, height, 300, 300));
+        openCounted(r.window, threeChapters(folder, height, 300, 300));
         QCOMPARE(r.book().FPageCount, pages + 2);
     }
 
@@ -128,7 +128,7 @@ private slots:
             .add("Chapter1.XHTML", block(300))
             .add("style.css", "p{}");
         Reader r;
-        r.window.OpenBook(folder.write(w));
+        openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.book()), QStringList({"1 1 0 cover.xhtml", "2 1 0 chapter1.xhtml",
                                                   "3 1 0 afterword.xhtml", "4 1 0 extra.html"}));
     }
@@ -139,7 +139,7 @@ private slots:
         w.container("content.opf")
             .add("content.opf", opfXml("", "<item id=\"css\" href=\"style.css\"/>", ""));
         Reader r;
-        r.window.OpenBook(folder.write(w));
+        openCounted(r.window, folder.write(w));
         QCOMPARE(r.book().FPageCount, 0);
         QCOMPARE(r.book().FCurrPage, 0);
         QCOMPARE(r.window.viewerPanel()->scrollBar()->maximum(), 50);
@@ -151,7 +151,7 @@ private slots:
     void turningPagesScrollsTheDocument() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(threeChapters(folder, 600, 300, 900));
+        openCounted(r.window, threeChapters(folder, 600, 300, 900));
         HtmlView* view = r.window.htmlView();
         r.window.action("actNextPage")->trigger();
         QCOMPARE(r.box(), QString("2 / 6"));
@@ -181,7 +181,7 @@ private slots:
         QFETCH(QString, shown);
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(threeChapters(folder, 600, 300, 900));
+        openCounted(r.window, threeChapters(folder, 600, 300, 900));
         QLineEdit* box = r.window.pageBox();
         box->setFocus();
         box->clear();
@@ -194,7 +194,7 @@ private slots:
     void keysTurnPagesInTheDocument() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(threeChapters(folder, 600, 300, 900));
+        openCounted(r.window, threeChapters(folder, 600, 300, 900));
         QWidget* doc = r.documentWidget();
         r.key(doc, Qt::Key_PageDown);
         QCOMPARE(r.book().FCurrPage, 2);
@@ -220,7 +220,7 @@ private slots:
     void wheelTurnsPagesOverTheViewerOnly() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(threeChapters(folder, 600, 300, 900));
+        openCounted(r.window, threeChapters(folder, 600, 300, 900));
         r.wheel(r.documentWidget(), -120);
         QCOMPARE(r.book().FCurrPage, 2);
         r.wheel(r.documentWidget(), -480); // a big turn is still one page
@@ -239,7 +239,7 @@ private slots:
         BookFolder folder;
         Reader r;
         // The mark stands on the third page of the third chapter.
-        r.window.OpenBook(threeChapters(folder, 600, 300, 900, 650));
+        openCounted(r.window, threeChapters(folder, 600, 300, 900, 650));
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(0));
         QTRY_COMPARE(r.book().FCurrPage, 1);

@@ -90,7 +90,7 @@ private slots:
             .add("OEBPS/Images/Photo.jpg", picture({160, 120}, "JPEG"))
             .add("OEBPS/Images/inline.png", picture({20, 20}, "PNG"));
         Reader r;
-        r.window.OpenBook(folder.write(w));
+        openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.book(), false),
                  QStringList({"1 1 one.xhtml", "2 2 one.xhtml", "3 1 map.svg",
                               "4 1 images/photo.jpg", "5 1 two.xhtml"}));
@@ -124,7 +124,7 @@ private slots:
                               "<itemref idref=\"p\"/>");
         w.add("OEBPS/" + href, picture(size, format.constData()));
         Reader r;
-        r.window.OpenBook(folder.write(w));
+        openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.book(), false), QStringList({"1 1 " + href}));
         const QString inView = "(function(){var b=document.images[0].getBoundingClientRect();"
                                "return b.left>=0&&b.top>=0&&b.right<=innerWidth&&"
@@ -158,7 +158,7 @@ private slots:
                               "<itemref idref=\"p\"/>");
         w.add("OEBPS/p.svg", svg(attributes));
         Reader r;
-        r.window.OpenBook(folder.write(w));
+        openCounted(r.window, folder.write(w));
         QCOMPARE(r.book().FPageCount, pages);
         r.window.viewerPanel()->GoToPage(pages);
         QCOMPARE(r.book().FCurrPage, pages);
@@ -176,7 +176,7 @@ private slots:
             .add("OEBPS/Text/Kapitel_\u00fc.xhtml", chapter(300, "Escaped umlaut"))
             .add("OEBPS/Text/Kapitel_\u00f6.xhtml", chapter(300, "Plain umlaut"));
         Reader r;
-        r.window.OpenBook(folder.write(w));
+        openCounted(r.window, folder.write(w));
         QCOMPARE(r.book().FPageCount, 3);
         QCOMPARE(r.textOfPage(1).trimmed(), QString("Blank in the name"));
         QCOMPARE(r.textOfPage(2).trimmed(), QString("Escaped umlaut"));
@@ -195,7 +195,7 @@ private slots:
               "</enc:EncryptedData></encryption>")
             .add("OEBPS/c.xhtml", "\x13\x37 encrypted bytes");
         Reader r;
-        r.window.OpenBook(folder.write(w));
+        openCounted(r.window, folder.write(w));
         QVERIFY(r.book().isProtected());
         QCOMPARE(r.book().FPageCount, 1);
         QVERIFY(r.textOfPage(1).contains(Book::ProtectedMessage));

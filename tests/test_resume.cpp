@@ -2,6 +2,7 @@
 #include "app/MessageBoxes.h"
 #include "app/ReadingPositions.h"
 #include "tests/EngineTestMain.h"
+#include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -31,7 +32,7 @@ void openIn(MainWindow& w, QSize view, const QString& path) {
     w.htmlView()->setFixedSize(view);
     w.show();
     QTest::qWaitForWindowExposed(&w);
-    w.OpenBook(path);
+    openCounted(w, path);
 }
 
 } // namespace
@@ -74,8 +75,8 @@ private slots:
         MainWindow w;
         openIn(w, QSize(400, 300), first);
         w.viewerPanel()->GoToPage(2);
-        w.OpenBook(second);
-        w.OpenBook(first);
+        openCounted(w, second);
+        openCounted(w, first);
         QCOMPARE(w.book().FCurrPage, 2);
     }
 

@@ -73,7 +73,7 @@ private slots:
         r.window.action("actFind")->trigger(); // no book
         QCOMPARE(asked, 0);
         BookFolder folder;
-        r.window.OpenBook(searchBook(folder));
+        openCounted(r.window, searchBook(folder));
         r.tree()->setCurrentItem(nullptr);
         r.window.action("actFind")->trigger(); // no entry selected
         QCOMPARE(asked, 1);
@@ -83,7 +83,7 @@ private slots:
     void findsAWordInALaterEntryAndShowsItsPage() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(searchBook(folder));
+        openCounted(r.window, searchBook(folder));
         r.tree()->setCurrentItem(r.tree()->topLevelItem(0));
         r.find("NEEDLE");
         QCOMPARE(r.selectedCaption(), QString("Gamma"));
@@ -105,7 +105,7 @@ private slots:
     void textFoundNowhereReturnsToTheStart() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(searchBook(folder));
+        openCounted(r.window, searchBook(folder));
         r.tree()->setCurrentItem(r.tree()->topLevelItem(0));
         r.find("haystack");
         QCOMPARE(r.selectedCaption(), QString("Alpha"));
@@ -115,7 +115,7 @@ private slots:
     void cancelledFindDoesNotSearch() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(searchBook(folder));
+        openCounted(r.window, searchBook(folder));
         r.tree()->setCurrentItem(r.tree()->topLevelItem(0));
         r.window.setFindText("needle");
         r.window.askFindText = [](const QString& initial) {
@@ -131,7 +131,7 @@ private slots:
     void typedTextWinsOverTheSelection() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(searchBook(folder));
+        openCounted(r.window, searchBook(folder));
         r.tree()->setCurrentItem(r.tree()->topLevelItem(0));
         QVERIFY(r.window.htmlView()->findAfterSelection("nothing"));
         r.find("needle");

@@ -8,10 +8,12 @@
 #include "util/Ascii.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentPrinter.h"
+#include "viewer/FrameMeasurer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/PageCache.h"
 #include "viewer/PageNavigator.h"
 #include "viewer/Paginator.h"
+#include "viewer/PagingRun.h"
 #include "viewer/TextSearch.h"
 #include "viewer/Zoom.h"
 
@@ -24,6 +26,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <algorithm>
 #include <functional>
@@ -48,6 +52,12 @@ private:
 
 // Documents are always measured at the middle text size.
 constexpr int PagingTextSize = 2;
+
+qint64 monotonicNow() {
+    QElapsedTimer clock;
+    clock.start();
+    return clock.msecsSinceReference();
+}
 
 } // namespace
 
@@ -100,7 +110,14 @@ BookViewer::BookViewer(Book& book, QLineEdit& pageBox, QWidget* parent)
 
 BookViewer::~BookViewer() {
     FGuard.clear();
-    // The page must go before the profile it was made with.
+    FPending.reset();
+    delete FRun;
+    FRun = nullptr;
+    // Pages must go before the profile they were made with.
+    FMeasurer.reset();
+    FAlonePaginator.reset();
+    delete FAloneView;
+    FAloneView = nullptr;
     delete FView;
     FView = nullptr;
 }
@@ -131,26 +148,120 @@ void BookViewer::setProgressReporter(std::function<void(const QString&)> reporte
 }
 
 void BookViewer::showOpenedBook() {
-    fillPageTable();
-    FNavigator->GoToPage(1);
-    QElapsedTimer clock;
-    clock.start();
-    FFirstPageShownAt = clock.msecsSinceReference();
+    stopCounting();
+    FPending.reset();
+    FPlaceToShow.reset();
+    FTableCompletedAt = 0;
+    const QByteArray key = currentCacheKey();
+    FPagedSize = FView->size();
+    FLastTableCached = takeCachedTable(key);
+    if (FLastTableCached || FSequential) {
+        if (!FLastTableCached)
+            measureTable(key);
+        tableCompleted();
+        FNavigator->GoToPage(1);
+    } else {
+        showFirstDocumentThenCount(key);
+    }
+    FFirstPageShownAt = monotonicNow();
     emit pageChanged();
 }
 
-void BookViewer::fillPageTable() {
-    const QByteArray book = FUseCache ? PageCache::bookFingerprint(FBook.FCurrBook) : QByteArray();
-    const QByteArray key = pageCacheKey(book);
-    FPagedSize = FView->size();
-    FLastTableCached = takeCachedTable(key);
-    if (!FLastTableCached) {
+bool BookViewer::isCounting() const {
+    return FRun && FRun->isRunning();
+}
+
+QByteArray BookViewer::currentCacheKey() const {
+    return FUseCache ? pageCacheKey(PageCache::bookFingerprint(FBook.FCurrBook)) : QByteArray();
+}
+
+void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
+    FBook.FPages.clear();
+    FBook.FPageCount = 0;
+    const QStringList urls = PagingDocuments(FBook);
+    FPaginator->SetBrowserTextSize(PagingTextSize);
+    if (!urls.isEmpty()) {
+        // The first document is measured where it is shown: page 1 needs nothing else.
         const quint64 generation = FBook.FGeneration;
-        measureTable();
-        // Only a complete run in an unchanged view is worth remembering.
-        if (!key.isEmpty() && FBook.FGeneration == generation && pageCacheKey(book) == key)
-            FPageCache->save(key, FBook.FPages);
+        const DocumentMeasure m = FPaginator->measureDocument(urls.first());
+        if (FBook.FGeneration != generation)
+            return;
+        AppendMeasuredDocument(FBook, urls.first(), m);
     }
+    startCounting(urls.mid(1), key);
+    if (FBook.FPageCount > 0)
+        FNavigator->GoToPage(1);
+    else
+        GoToPage(1); // the first document has no page: page 1 comes with a later one
+}
+
+void BookViewer::startCounting(const QStringList& urls, const QByteArray& key) {
+    FRunKey = key;
+    FRunOffset = int(PagingDocuments(FBook).size() - urls.size());
+    if (urls.isEmpty()) {
+        countingFinished();
+        return;
+    }
+    if (!FMeasurer)
+        FMeasurer = std::make_unique<FrameMeasurer>(FProfile);
+    FMeasurer->setFrameSize(FView->size());
+    FRun = new PagingRun(
+        FBook, *FMeasurer, [this](const QString& url) { return measureAlone(url); }, urls, this);
+    connect(FRun, &PagingRun::grown, this, &BookViewer::tableGrown);
+    connect(FRun, &PagingRun::finished, this, &BookViewer::countingFinished);
+    connect(FRun, &PagingRun::failed, this, [this](const QString& message) {
+        stopCounting();
+        tableCompleted();
+        emit countingFailed(message);
+    });
+    FNavigator->setCounting(true);
+    updateScrollRange();
+    FNavigator->showPageNumber();
+    FRun->start();
+}
+
+void BookViewer::stopCounting() {
+    if (FRun) {
+        FRun->stop();
+        FRun->deleteLater();
+        FRun = nullptr;
+    }
+    FNavigator->setCounting(false);
+}
+
+void BookViewer::tableGrown() {
+    updateScrollRange();
+    FNavigator->showPageNumber();
+    if (FProgress && FRun)
+        FProgress(tr("Counting pages: %1 of %2 documents")
+                      .arg(FRunOffset + FRun->measured())
+                      .arg(FRunOffset + FRun->total()));
+    emit pageChanged();
+    QTimer::singleShot(0, this, &BookViewer::runPendingStep);
+}
+
+void BookViewer::countingFinished() {
+    // Only a complete run is worth remembering; it was measured for the view size of its key.
+    if (!FRunKey.isEmpty()) {
+        if (!FPageCache)
+            FPageCache = std::make_unique<PageCache>();
+        FPageCache->save(FRunKey, FBook.FPages);
+    }
+    stopCounting();
+    tableCompleted();
+    emit pageChanged();
+    QTimer::singleShot(0, this, &BookViewer::runPendingStep);
+}
+
+void BookViewer::tableCompleted() {
+    FTableCompletedAt = monotonicNow();
+    updateScrollRange();
+    FNavigator->showPageNumber();
+    if (FProgress)
+        FProgress(QString());
+}
+
+void BookViewer::updateScrollRange() {
     if (FBook.FPageCount > 0) {
         // A shorter range moves the bar, which must not turn a page by itself.
         const QSignalBlocker quiet(scbViewer);
@@ -158,8 +269,45 @@ void BookViewer::fillPageTable() {
     }
 }
 
+DocumentMeasure BookViewer::measureAlone(const QString& url) {
+    const OperationGuard::Scope running(FGuard);
+    if (!FAloneView) {
+        FAloneView = new HtmlView(FProfile);
+        FAloneView->setAttribute(Qt::WA_DontShowOnScreen);
+        auto* presenter = new DocumentPresenter(FAloneView, {}, FAloneView);
+        FAlonePaginator = std::make_unique<Paginator>(FBook, *FAloneView, *presenter);
+        FAlonePaginator->SetBrowserTextSize(PagingTextSize);
+    }
+    FAloneView->resize(FMeasurer ? FMeasurer->frameSize() : FView->size());
+    FAloneView->show();
+    return FAlonePaginator->measureDocument(url);
+}
+
+bool BookViewer::documentCounted(const QString& url) const {
+    return !isCounting() || FRun->hasMeasured(url);
+}
+
+void BookViewer::whenCounted(std::function<bool()> ready, std::function<void()> action) {
+    if (!isCounting() || ready()) {
+        FPending.reset();
+        action();
+        return;
+    }
+    FPending = PendingStep{std::move(ready), std::move(action)};
+}
+
+void BookViewer::runPendingStep() {
+    if (!FPending || (isCounting() && !FPending->ready()))
+        return;
+    std::function<void()> action = std::move(FPending->action);
+    FPending.reset();
+    FGuard.whenIdle(QStringLiteral("page"), action);
+}
+
 void BookViewer::viewResized() {
-    if (FBook.FCurrBook.isEmpty() || FBook.FPageCount == 0 || FView->size() == FPagedSize)
+    if (FBook.FCurrBook.isEmpty() || FView->size() == FPagedSize)
+        return;
+    if (FBook.FPageCount == 0 && !isCounting())
         return;
     FGuard.whenIdle(QStringLiteral("resize"), [this] {
         if (FBook.FCurrBook.isEmpty() || FView->size() == FPagedSize)
@@ -170,12 +318,27 @@ void BookViewer::viewResized() {
         QString documentUrl;
         double fraction = 0;
         const bool placed = currentPlace(documentUrl, fraction);
-        fillPageTable();
+        stopCounting();
+        FPending.reset();
+        FPlaceToShow.reset();
+        const QByteArray key = currentCacheKey();
+        FPagedSize = FView->size();
+        FLastTableCached = takeCachedTable(key);
+        if (FLastTableCached || FSequential) {
+            if (!FLastTableCached)
+                measureTable(key);
+            tableCompleted();
+        } else {
+            FBook.FPages.clear();
+            FBook.FPageCount = 0;
+            startCounting(PagingDocuments(FBook), key);
+        }
         FBook.FCurrPage = 0;
         if (placed)
             showPlace(documentUrl, fraction);
         else
-            FNavigator->GoToPage(1);
+            GoToPage(1);
+        FNavigator->showPageNumber();
         emit pageChanged();
     });
 }
@@ -206,7 +369,8 @@ bool BookViewer::takeCachedTable(const QByteArray& key) {
     return true;
 }
 
-void BookViewer::measureTable() {
+void BookViewer::measureTable(const QByteArray& key) {
+    const quint64 generation = FBook.FGeneration;
     {
         const BusyPanel busy(this);
         FPaginator->PaginateBook([this](int measured, int total) {
@@ -214,8 +378,9 @@ void BookViewer::measureTable() {
                 FProgress(tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
         });
     }
-    if (FProgress)
-        FProgress(QString());
+    // Only a complete run in an unchanged view is worth remembering.
+    if (!key.isEmpty() && FBook.FGeneration == generation && currentCacheKey() == key)
+        FPageCache->save(key, FBook.FPages);
 }
 
 bool BookViewer::eventFilter(QObject* watched, QEvent* event) {
@@ -225,6 +390,12 @@ bool BookViewer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {
+    if (FBook.FCurrPage == 0 && FPlaceToShow) {
+        // The place is not counted yet; the view has not moved from it.
+        documentUrl = FPlaceToShow->first;
+        fraction = FPlaceToShow->second;
+        return true;
+    }
     if (FBook.FCurrPage < 1 || FBook.FCurrPage > FBook.FPageCount || !FView->HasDocument())
         return false;
     documentUrl = FBook.FPages[size_t(FBook.FCurrPage - 1)].href;
@@ -234,31 +405,66 @@ bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {
 }
 
 void BookViewer::showPlace(const QString& documentUrl, double fraction) {
-    const auto first = std::find_if(FBook.FPages.begin(), FBook.FPages.end(), [&](const auto& row) {
+    if (!documentCounted(documentUrl)) {
+        // Its pages are not counted yet: the page number follows once they are.
+        FBook.FCurrPage = 0;
+        FNavigator->showPageNumber();
+        FPlaceToShow = std::make_pair(documentUrl, fraction);
+        whenCounted([this, documentUrl] { return documentCounted(documentUrl); },
+                    [this, documentUrl, fraction] { showPlace(documentUrl, fraction); });
+        return;
+    }
+    FPlaceToShow.reset();
+    const auto& pages = FBook.FPages;
+    const auto first = std::find_if(pages.begin(), pages.end(), [&](const auto& row) {
         return Ascii::equalsIgnoreCase(row.href, documentUrl);
     });
-    if (first == FBook.FPages.end())
+    if (first == pages.end())
         return;
+    // Rows are only ever appended while pages are shown: indexes stay valid, iterators do not.
+    const size_t firstIndex = size_t(first - pages.begin());
     const OperationGuard::Scope running(FGuard);
     FNavigator->GoToPage(first->Page);
     // The place is found again in the document as it is laid out now.
     const int y = int(fraction * FView->contentHeight());
     const int height = FView->viewHeight();
-    int page = first->Page;
-    for (auto row = first; row != FBook.FPages.end() && row->href == first->href; ++row) {
-        if ((row->RelPage - 1) * height <= y)
-            page = row->Page;
+    const QString href = pages[firstIndex].href;
+    int page = pages[firstIndex].Page;
+    for (size_t i = firstIndex; i < pages.size() && pages[i].href == href; ++i) {
+        if ((pages[i].RelPage - 1) * height <= y)
+            page = pages[i].Page;
     }
     FNavigator->GoToPage(page);
     emit pageChanged();
 }
 
 void BookViewer::GoToPage(int index) {
-    FGuard.whenIdle(QStringLiteral("page"), [this, index] {
-        const OperationGuard::Scope running(FGuard);
-        FNavigator->GoToPage(index);
-        emit pageChanged();
-    });
+    const auto go = [this, index] {
+        FGuard.whenIdle(QStringLiteral("page"), [this, index] {
+            const OperationGuard::Scope running(FGuard);
+            FNavigator->GoToPage(index);
+            emit pageChanged();
+        });
+    };
+    // The newest request for a page wins over one still waiting for its page to be counted.
+    whenCounted([this, index] { return index <= FBook.FPageCount; }, go);
+}
+
+void BookViewer::turnPage(int delta) {
+    if (FBook.FCurrPage == 0 && FPending) {
+        // The page shown is not counted yet: the turn follows once it is.
+        std::function<void()> before = std::move(FPending->action);
+        FPending->action = [this, before, delta] {
+            before();
+            GoToPage(FBook.FCurrPage + delta);
+        };
+        return;
+    }
+    GoToPage(FBook.FCurrPage + delta);
+}
+
+void BookViewer::goToLastPage() {
+    whenCounted([] { return false; }, [this] { GoToPage(FBook.FPageCount); });
 }
 
 void BookViewer::tvTOCChanging(bool nowNode, const THRef* now, const THRef* before) {
@@ -267,13 +473,25 @@ void BookViewer::tvTOCChanging(bool nowNode, const THRef* now, const THRef* befo
         return;
     }
     const quint64 generation = FBook.FGeneration;
-    FGuard.whenIdle(QStringLiteral("toc"), [=, this] {
-        if (FBook.FGeneration != generation)
-            return; // another book was opened meanwhile: its entries are not these
-        const OperationGuard::Scope running(FGuard);
-        FNavigator->tvTOCChanging(nowNode, now, before);
-        emit pageChanged();
-    });
+    const auto select = [=, this](const THRef* shownBefore) {
+        FGuard.whenIdle(QStringLiteral("toc"), [=, this] {
+            if (FBook.FGeneration != generation)
+                return; // another book was opened meanwhile: its entries are not these
+            const OperationGuard::Scope running(FGuard);
+            FNavigator->tvTOCChanging(nowNode, now, shownBefore);
+            emit pageChanged();
+        });
+    };
+    const QString url = now ? QStringLiteral("epub://local/") + now->filename : QString();
+    if (url.isEmpty() || documentCounted(url)) {
+        FPending.reset();
+        select(before);
+        return;
+    }
+    // An entry whose document is not counted yet is shown once it is, with its page number.
+    // Entries chosen meanwhile may have been skipped: the document is loaded whatever was
+    // chosen before.
+    whenCounted([this, url] { return documentCounted(url); }, [select] { select(nullptr); });
 }
 
 bool BookViewer::findNext(QTreeWidget& tree) {
@@ -283,6 +501,20 @@ bool BookViewer::findNext(QTreeWidget& tree) {
     const QScopedValueRollback searching(FSearching, true);
     const bool found =
         FSearch->FindNext(tree, [&tree](QTreeWidgetItem* node) { tree.setCurrentItem(node); });
+    if (found && isCounting()) {
+        // Found in a document not counted yet: its page number follows once it is.
+        const QString shown = FView->page()->url().toString(QUrl::RemoveFragment);
+        if (!documentCounted(shown)) {
+            FBook.FCurrPage = 0;
+            FNavigator->showPageNumber();
+            whenCounted([this, shown] { return documentCounted(shown); },
+                        [this, shown] {
+                            const OperationGuard::Scope running(FGuard);
+                            FNavigator->syncPageFromScroll(shown, true);
+                            emit pageChanged();
+                        });
+        }
+    }
     emit pageChanged();
     return found;
 }

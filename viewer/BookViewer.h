@@ -7,14 +7,18 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Book;
 class DocumentPresenter;
 class DocumentPrinter;
+class FrameMeasurer;
 class HtmlView;
 class PageCache;
 class PageNavigator;
 class Paginator;
+class PagingRun;
+struct DocumentMeasure;
 class QLineEdit;
 class QScrollBar;
 class QTreeWidget;
@@ -43,10 +47,20 @@ public:
     /// Receives progress texts while the book is paged (an empty text when done).
     void setProgressReporter(std::function<void(const QString&)> reporter);
 
-    /// Pages the book just opened and shows its first page. A table remembered for the same
-    /// book content, view size, zoom and text size is taken instead of measuring; a measured
-    /// table is remembered for the next time.
+    /// Shows the first page of the book just opened and pages it. A table remembered for the
+    /// same book content, view size, zoom and text size is taken instead of measuring.
+    /// Otherwise only the first document is measured before page 1 is shown; the rest of the
+    /// book is counted in the background (see isCounting()) and the finished table is
+    /// remembered for the next time.
     void showOpenedBook();
+    /// True while the rest of the book is being counted: the page table holds the pages known
+    /// so far and grows.
+    bool isCounting() const;
+    /// Measures every document one after another before page 1 is shown, the reference way,
+    /// instead of counting in the background.
+    void setSequential(bool sequential) { FSequential = sequential; }
+    /// When the page table was last completed, on the clock of firstPageShownAt(); 0 before.
+    qint64 tableCompletedAt() const { return FTableCompletedAt; }
     /// True when the last showOpenedBook() took the page table from the cache.
     bool lastTableCached() const { return FLastTableCached; }
     /// Turns the cache of page tables on (the default) or off for reading and writing.
@@ -59,8 +73,13 @@ public:
     bool currentPlace(QString& documentUrl, double& fraction);
     /// Shows the page that holds the place `fraction` of the document `documentUrl`.
     void showPlace(const QString& documentUrl, double fraction);
-    /// Shows page `index`; see PageNavigator::GoToPage.
+    /// Shows page `index`; see PageNavigator::GoToPage. A page not counted yet is shown as soon
+    /// as it is. The newest request for a page wins.
     void GoToPage(int index);
+    /// Turns `delta` pages from the page shown.
+    void turnPage(int delta);
+    /// Shows the last page, once the book is counted.
+    void goToLastPage();
     void tvTOCChanging(bool nowNode, const THRef* now, const THRef* before);
 
     /// Finds the book's find text from the entry selected in `tree` onwards; see TextSearch.
@@ -77,14 +96,33 @@ public:
 signals:
     /// The page shown or the page count changed.
     void pageChanged();
+    /// Counting the book failed; the pages counted so far stay.
+    void countingFailed(const QString& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createProtocols();
-    /// Fills the page table for the view as it is now, from the cache or by measuring.
-    void fillPageTable();
+    /// The cache key of the open book in the view as it is now (empty when not cached).
+    QByteArray currentCacheKey() const;
+    /// Shows the first document at once and counts the rest in the background.
+    void showFirstDocumentThenCount(const QByteArray& key);
+    /// Starts counting `urls` in the background; the finished table is saved under `key`.
+    void startCounting(const QStringList& urls, const QByteArray& key);
+    void stopCounting();
+    void tableGrown();
+    void countingFinished();
+    /// The table is complete: the scroll bar, the page box and the progress show it.
+    void tableCompleted();
+    /// Measures one document the one-by-one way in a view of its own that is never shown.
+    DocumentMeasure measureAlone(const QString& url);
+    /// True when `url`'s pages are in the table, or it is not among the documents counted.
+    bool documentCounted(const QString& url) const;
+    /// Runs `action` once `ready` holds or counting has ended; replaces an earlier step.
+    void whenCounted(std::function<bool()> ready, std::function<void()> action);
+    void runPendingStep();
+    void updateScrollRange();
     /// Pages the book again when the view's size has changed, keeping the reader's place.
     void viewResized();
     /// The cache key of the book `bookFingerprint` in the view as it is now; empty when the
@@ -92,7 +130,7 @@ private:
     QByteArray pageCacheKey(const QByteArray& bookFingerprint) const;
     /// Fills the page table from the cache; false when nothing trustworthy is remembered.
     bool takeCachedTable(const QByteArray& key);
-    void measureTable();
+    void measureTable(const QByteArray& key);
 
     Book& FBook;
     QWebEngineProfile* FProfile = nullptr;
@@ -118,4 +156,23 @@ private:
     qint64 FFirstPageShownAt = 0;
     QSize FPagedSize;
     QTimer FResizeTimer;
+
+    bool FSequential = false;
+    std::unique_ptr<FrameMeasurer> FMeasurer;
+    PagingRun* FRun = nullptr;
+    QByteArray FRunKey;
+    /// Pages counted before the run started (the first document's).
+    int FRunOffset = 0;
+    qint64 FTableCompletedAt = 0;
+    /// The view and the way documents are measured alone, made when first needed.
+    HtmlView* FAloneView = nullptr;
+    std::unique_ptr<Paginator> FAlonePaginator;
+    /// A step that waits for pages not counted yet.
+    struct PendingStep {
+        std::function<bool()> ready;
+        std::function<void()> action;
+    };
+    std::optional<PendingStep> FPending;
+    /// While the place to return to is not counted yet: that place.
+    std::optional<std::pair<QString, double>> FPlaceToShow;
 };

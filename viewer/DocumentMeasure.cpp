@@ -1,5 +1,6 @@
 #include "viewer/DocumentMeasure.h"
 
+#include "viewer/DocumentScripts.h"
 #include "viewer/HtmlView.h"
 
 DocumentMeasure MeasureShownDocument(HtmlView& view) {
@@ -7,10 +8,7 @@ DocumentMeasure MeasureShownDocument(HtmlView& view) {
     if (!view.HasDocument())
         return m;
     const QVariantList values =
-        view.evaluate(QStringLiteral("(function(){var b=document.body,r=document.documentElement;"
-                                     "return [window.innerHeight, b ? b.scrollHeight : "
-                                     "(r ? Math.ceil(r.getBoundingClientRect().height) : 0)];})()"))
-            .toList();
+        view.evaluate(DocumentScripts::onDocument(DocumentScripts::measure())).toList();
     if (values.size() != 2)
         return m;
     m.hasDocument = true;

@@ -1,5 +1,6 @@
 #include "viewer/DocumentPresenter.h"
 
+#include "viewer/DocumentScripts.h"
 #include "viewer/HtmlView.h"
 #include "viewer/Zoom.h"
 
@@ -28,24 +29,7 @@ void DocumentPresenter::wbDocumentComplete() {
     const quint64 navigation = FNavigations;
     if (FView->HasDocument()) {
         // One script: the document loses its own scroll bars and border.
-        FView->evaluate(u"if (document.body) {"
-                        "  const body = document.body.style;"
-                        "  body.setProperty('overflow-x', 'hidden');"
-                        "  body.setProperty('overflow-y', 'hidden');"
-                        "  body.setProperty('border-style', 'none');"
-                        "  const root = document.documentElement;"
-                        "  if (root && root.style) root.style.setProperty('overflow', 'hidden');"
-                        // A picture shown as a page of its own stands on the page's white,
-                        // not on the engine's dark backdrop for pictures.
-                        "  if (document.contentType.startsWith('image/'))"
-                        "    body.setProperty('background-color', 'white');"
-                        // The document spans whole pages, so that its last page can be
-                        // scrolled to the top of the view like every other.
-                        "  const view = window.innerHeight, content = document.body.scrollHeight;"
-                        "  if (root && root.style && view > 0 && content > 0)"
-                        "    root.style.setProperty('min-height',"
-                        "                           Math.ceil(content / view) * view + 'px');"
-                        "}"_qs);
+        FView->evaluate(DocumentScripts::onDocument(DocumentScripts::present()));
     }
     // The script's wait processes events; when a newer navigation began meanwhile, this document
     // is gone and that navigation's own completion marks the view loaded.

@@ -2,8 +2,11 @@
 
 #include "util/Utils.h"
 
-QString PageBoxText(int current, int count) {
-    return QStringLiteral("%1 / %2").arg(current).arg(count);
+QString PageBoxText(int current, int count, bool growing) {
+    if (!growing)
+        return QStringLiteral("%1 / %2").arg(current).arg(count);
+    const QString page = current > 0 ? QString::number(current) : QStringLiteral("-");
+    return QStringLiteral("%1 / %2+").arg(page).arg(count);
 }
 
 bool PageBoxAcceptsChar(QChar c) {

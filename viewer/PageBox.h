@@ -5,8 +5,10 @@
 
 /// The page box shows "page / pages" and takes a page number typed by the user.
 
-/// The box's text for page `current` of `count`.
-QString PageBoxText(int current, int count);
+/// The box's text for page `current` of `count`. While the book is still being counted,
+/// `growing` marks the count as the pages known so far ("3 / 57+"), and a page not known yet
+/// shows as "-".
+QString PageBoxText(int current, int count, bool growing = false);
 
 /// True for the characters the box accepts as typed: none above the digit 9, so letters are
 /// dropped while digits, blanks and the slash pass.

@@ -45,14 +45,14 @@ void PageNavigator::GoToPage(int index) {
     // The offset follows the current view height, which may differ from the measured one.
     FView.scrollTo(FView.viewHeight() * (row.RelPage - 1));
     showPageNumber();
-    FitPageBoxWidth();
     FPresenter.ApplyZoom(1.0f, FBook.BookIsOpen());
     const QSignalBlocker quiet(&FScrollBar);
     FScrollBar.setValue(FBook.FCurrPage);
 }
 
 void PageNavigator::showPageNumber() {
-    FPageBox.setText(PageBoxText(FBook.FCurrPage, FBook.FPageCount));
+    FPageBox.setText(PageBoxText(FBook.FCurrPage, FBook.FPageCount, FCounting));
+    FitPageBoxWidth();
 }
 
 void PageNavigator::FitPageBoxWidth() {

@@ -38,12 +38,16 @@ public:
     /// Widens the page box to fit its text; it never narrows.
     void FitPageBoxWidth();
 
-private:
+    /// While `counting`, the page box marks the page count as still growing.
+    void setCounting(bool counting) { FCounting = counting; }
+    /// Shows the current page and the page count in the page box.
     void showPageNumber();
 
+private:
     Book& FBook;
     HtmlView& FView;
     DocumentPresenter& FPresenter;
     QLineEdit& FPageBox;
     QScrollBar& FScrollBar;
+    bool FCounting = false;
 };

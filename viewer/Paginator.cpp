@@ -3,7 +3,6 @@
 #include "book/Book.h"
 #include "book/Pagination.h"
 #include "util/Ascii.h"
-#include "viewer/DocumentMeasure.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentWait.h"
 #include "viewer/HtmlView.h"
@@ -12,10 +11,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
-namespace {
-
-/// The documents to page, each once, in reading order.
-QStringList documentUrls(const Book& book) {
+QStringList PagingDocuments(const Book& book) {
     QStringList urls;
     QSet<QString> seen; // ASCII letters in any case name the same document
     for (const THRef* entry : PagingOrder(book)) {
@@ -30,7 +26,11 @@ QStringList documentUrls(const Book& book) {
     return urls;
 }
 
-} // namespace
+void AppendMeasuredDocument(Book& book, const QString& url, const DocumentMeasure& m) {
+    const int32_t count = m.hasDocument ? PageCountOf(m.contentHeight, m.viewHeight) : 0;
+    book.FPageCount += count;
+    AppendPages(book.FPages, url, count, m.viewHeight);
+}
 
 Paginator::Paginator(Book& book, HtmlView& view, DocumentPresenter& presenter)
     : FBook(book), FView(view), FPresenter(presenter) {}
@@ -42,22 +42,24 @@ void Paginator::SetBrowserTextSize(int level) {
     FView.page()->settings()->setDefaultTextEncoding(QStringLiteral("UTF-8"));
 }
 
+DocumentMeasure Paginator::measureDocument(const QString& url) {
+    FView.Navigate2(url);
+    WaitForDocument(FView, FPresenter);
+    return MeasureShownDocument(FView);
+}
+
 void Paginator::PaginateBook(const Progress& progress) {
     FBook.FPages.clear();
     FBook.FPageCount = 0;
     const quint64 generation = FBook.FGeneration;
-    const QStringList urls = documentUrls(FBook);
+    const QStringList urls = PagingDocuments(FBook);
     SetBrowserTextSize(2);
     int measured = 0;
     for (const QString& url : urls) {
-        FView.Navigate2(url);
-        WaitForDocument(FView, FPresenter);
+        const DocumentMeasure m = measureDocument(url);
         if (FBook.FGeneration != generation)
             return;
-        const DocumentMeasure m = MeasureShownDocument(FView);
-        const int32_t count = m.hasDocument ? PageCountOf(m.contentHeight, m.viewHeight) : 0;
-        FBook.FPageCount += count;
-        AppendPages(FBook.FPages, url, count, m.viewHeight);
+        AppendMeasuredDocument(FBook, url, m);
         if (progress)
             progress(++measured, int(urls.size()));
     }

@@ -3,8 +3,10 @@ add_library(pagolin_paging STATIC
   BookViewer.cpp BookViewer.h
   DocumentMeasure.cpp DocumentMeasure.h
   DocumentWait.cpp DocumentWait.h
+  FrameMeasurer.cpp FrameMeasurer.h
   PageNavigator.cpp PageNavigator.h
   Paginator.cpp Paginator.h
+  PagingRun.cpp PagingRun.h
   TextSearch.cpp TextSearch.h
   TocEntry.h)
 target_link_libraries(pagolin_paging PUBLIC pagolin_view pagolin_reading pagolin_engine

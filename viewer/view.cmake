@@ -2,6 +2,7 @@
 add_library(pagolin_view STATIC
   DocumentPresenter.cpp DocumentPresenter.h
   DocumentPrinter.cpp DocumentPrinter.h
+  DocumentScripts.cpp DocumentScripts.h
   EventWait.cpp EventWait.h
   HtmlView.cpp HtmlView.h
   LoadTracker.cpp LoadTracker.h

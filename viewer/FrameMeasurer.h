@@ -1,0 +1,68 @@
+#pragma once
+
+#include "viewer/DocumentMeasure.h"
+
+#include <QObject>
+#include <QSize>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+#include <functional>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+
+/// Measures many documents of the book in one go, in a page that is never shown. Each document
+/// is laid out in a frame of its own, exactly one view in size: it keeps its own root element,
+/// style sheets and viewport, so it measures what the view measures when it shows the document
+/// alone. Loading a batch of frames costs far less than one navigation of the view per document.
+///
+/// A document a frame cannot show (its load failed, or it did not finish in time) is reported
+/// without a document, and the caller measures it another way.
+class FrameMeasurer : public QObject {
+    Q_OBJECT
+public:
+    /// Told the measures of a batch, one per URL and in the same order.
+    using Done = std::function<void(const QVector<DocumentMeasure>&)>;
+
+    /// The page is made with `profile`, which must serve the book's URLs and outlive this.
+    explicit FrameMeasurer(QWebEngineProfile* profile, QObject* parent = nullptr);
+    ~FrameMeasurer() override;
+
+    /// The size of the view the documents are measured for.
+    void setFrameSize(QSize size) { FFrameSize = size; }
+    QSize frameSize() const { return FFrameSize; }
+
+    /// Starts measuring `urls`; `done` is called once, later, from the event loop, unless
+    /// cancel() comes first. One batch runs at a time: a batch started meanwhile replaces it.
+    void measure(const QStringList& urls, Done done);
+    /// Drops the running batch; its `done` is never called.
+    void cancel();
+    bool isBusy() const { return bool(FDone); }
+
+    /// A batch whose frames have not all finished loading after this long reports the rest
+    /// without a document.
+    static constexpr int BatchTimeoutMs = 20000;
+
+private:
+    void loadHost(const QString& url);
+    void hostLoaded(bool ok);
+    void placeFrames();
+    void poll();
+    void polled(const QVariant& states);
+    void measureFrames();
+    void finish(const QVector<DocumentMeasure>& measures);
+    /// Runs `script` in the page's own world of our scripts and hands its value to `then`,
+    /// unless the batch was cancelled or replaced meanwhile.
+    void run(const QString& script, std::function<void(const QVariant&)> then);
+
+    QWebEnginePage* FPage = nullptr;
+    QSize FFrameSize;
+    QStringList FUrls;
+    Done FDone;
+    quint64 FBatch = 0;
+    bool FHostReady = false;
+    bool FHostLoading = false;
+    QTimer FPollTimer;
+    QTimer FTimeout;
+};

@@ -1,0 +1,91 @@
+#include "viewer/PagingRun.h"
+
+#include "book/Book.h"
+#include "util/Ascii.h"
+#include "viewer/FrameMeasurer.h"
+#include "viewer/Paginator.h"
+
+#include <QUrl>
+#include <exception>
+
+PagingRun::PagingRun(Book& book, FrameMeasurer& measurer, MeasureAlone alone, QStringList urls,
+                     QObject* parent)
+    : QObject(parent), FBook(book), FMeasurer(&measurer), FAlone(std::move(alone)),
+      FUrls(std::move(urls)), FGeneration(book.FGeneration) {
+    for (int i = int(FUrls.size()) - 1; i >= 0; --i)
+        FIndex.insert(documentKey(FUrls.at(i)), i);
+}
+
+QString PagingRun::documentKey(const QString& url) {
+    return Ascii::lower(QUrl(url).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyDecoded));
+}
+
+bool PagingRun::hasMeasured(const QString& url) const {
+    const auto found = FIndex.constFind(documentKey(url));
+    return found == FIndex.constEnd() || *found < FNext;
+}
+
+PagingRun::~PagingRun() {
+    stop();
+}
+
+void PagingRun::start() {
+    FRunning = true;
+    nextBatch();
+}
+
+void PagingRun::stop() {
+    if (FRunning && FMeasurer)
+        FMeasurer->cancel();
+    FRunning = false;
+}
+
+bool PagingRun::bookReplaced() const {
+    return FBook.FGeneration != FGeneration;
+}
+
+void PagingRun::nextBatch() {
+    if (!FRunning || !FMeasurer)
+        return;
+    if (bookReplaced()) {
+        stop();
+        return;
+    }
+    if (FNext >= FUrls.size()) {
+        FRunning = false;
+        emit finished();
+        return;
+    }
+    const QStringList batch = FUrls.mid(FNext, FNext == 0 ? FirstBatch : Batch);
+    FMeasurer->measure(batch, [this, batch](const QVector<DocumentMeasure>& measures) {
+        batchMeasured(batch, measures);
+    });
+}
+
+void PagingRun::batchMeasured(const QStringList& batch, const QVector<DocumentMeasure>& measures) {
+    QPointer<PagingRun> self(this);
+    for (int i = 0; i < batch.size(); ++i) {
+        DocumentMeasure m = i < measures.size() ? measures.at(i) : DocumentMeasure();
+        if (!m.hasDocument && FAlone) {
+            m = FAlone(batch.at(i));
+            // Measuring alone processes events: the run may have been stopped meanwhile.
+            if (!self || !FRunning)
+                return;
+        }
+        if (bookReplaced()) {
+            stop();
+            return;
+        }
+        try {
+            AppendMeasuredDocument(FBook, batch.at(i), m);
+        } catch (const std::exception& e) {
+            stop();
+            emit failed(QString::fromUtf8(e.what()));
+            return;
+        }
+        ++FNext;
+    }
+    emit grown();
+    if (self && FRunning)
+        nextBatch();
+}
