@@ -25,10 +25,10 @@ OrderedJson pagesJson(const Book& book) {
     return pages;
 }
 
-/// Milliseconds from the start of the program until page 1 was shown; 0 when it was not.
-qint64 firstPageMs(const BookViewer& viewer, const QElapsedTimer& sinceStart) {
-    const qint64 shownAt = viewer.firstPageShownAt();
-    return shownAt > 0 ? shownAt - sinceStart.msecsSinceReference() : 0;
+/// Milliseconds from the start of the program until `at` (a monotonic clock reading); 0 when
+/// `at` is.
+qint64 sinceStartMs(qint64 at, const QElapsedTimer& sinceStart) {
+    return at > 0 ? at - sinceStart.msecsSinceReference() : 0;
 }
 
 /// Milliseconds from the end of the open until the page table was complete.
@@ -51,8 +51,9 @@ int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
     const Book& book = window.book();
     OrderedJson elapsed = OrderedJson::object();
     elapsed.add(QStringLiteral("open"), window.lastOpenMs())
-        .add(QStringLiteral("firstPage"), firstPageMs(viewer, sinceStart))
-        .add(QStringLiteral("paginate"), paginateMs(window, viewer));
+        .add(QStringLiteral("firstPage"), sinceStartMs(viewer.firstPageShownAt(), sinceStart))
+        .add(QStringLiteral("paginate"), paginateMs(window, viewer))
+        .add(QStringLiteral("table"), sinceStartMs(viewer.tableCompletedAt(), sinceStart));
     OrderedJson json = OrderedJson::object();
     json.add(QStringLiteral("status"), opened.status)
         .add(QStringLiteral("message"), opened.message)

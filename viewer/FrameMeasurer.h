@@ -15,7 +15,8 @@ class QWebEngineProfile;
 /// Measures many documents of the book in one go, in a page that is never shown. Each document
 /// is laid out in a frame of its own, exactly one view in size: it keeps its own root element,
 /// style sheets and viewport, so it measures what the view measures when it shows the document
-/// alone. Loading a batch of frames costs far less than one navigation of the view per document.
+/// alone. Documents are read and built in their frames without a navigation each, which costs
+/// far less than one navigation of the view per document.
 ///
 /// A document a frame cannot show (its load failed, or it did not finish in time) is reported
 /// without a document, and the caller measures it another way.
@@ -43,6 +44,9 @@ public:
     /// A batch whose frames have not all finished loading after this long reports the rest
     /// without a document.
     static constexpr int BatchTimeoutMs = 20000;
+    /// A document built in its frame whose style sheets, pictures or fonts have not all arrived
+    /// after this long is loaded by its URL instead.
+    static constexpr int BuildTimeoutMs = 3000;
 
 private:
     void loadHost(const QString& url);
