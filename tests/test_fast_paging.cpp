@@ -12,6 +12,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QWebEnginePage>
 
 namespace {
@@ -80,15 +84,31 @@ std::vector<Chapter> variedChapters() {
         {"broken.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Unclosed " +
                              paragraphs(10) + "</body></html>"},
         {"quirks.html",
-         "<html><head><style>body{margin:0}</style></head><body><table><tr><td height=\"100%\">"
-         "cell</td></tr></table>" +
-             paragraphs(15) + "</body></html>",
+         // Without a document type: a height in percent counts from the view here, and is
+         // nothing in a document of today's rules.
+         "<html><head><style>body{margin:0}</style></head><body>"
+         "<div style=\"height:250%\"></div></body></html>",
          "text/html"},
         {"drawing.svg",
          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"1000\">"
          "<rect width=\"300\" height=\"1000\" fill=\"blue\"/></svg>",
          "image/svg+xml"},
         {"Name With Blank.xhtml", xhtml(paragraphs(20), css)},
+        {"nosheet.xhtml",
+         xhtml(paragraphs(8), "<link rel=\"stylesheet\" href=\"missing.css\" type=\"text/css\"/>")},
+        {"font.xhtml",
+         xhtml(paragraphs(8), "<style>@font-face{font-family:Gone;src:url(gone.ttf)}"
+                              " body{font-family:Gone,monospace;font-size:19px}</style>")},
+        {"transitional.html",
+         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+         "\"http://www.w3.org/TR/html4/loose.dtd\">\n<html><body><table><tr><td>"
+         "<img src=\"tall.png\" height=\"250\"/></td></tr></table>" +
+             paragraphs(4) + "</body></html>",
+         "text/html"},
+        {"latin1.html",
+         "<html><head><meta charset=\"windows-1252\"/></head><body><p>" + QByteArray(400, '\xe9') +
+             " " + QByteArray(300, '\x97') + "</p>" + paragraphs(3) + "</body></html>",
+         "text/html"},
     };
 }
 
@@ -125,6 +145,46 @@ QString variedBook(BookFolder& folder) {
     return folder.write(w);
 }
 
+/// A chapter whose body is exactly `height` pixels tall, with `text` at its top.
+QByteArray block(int height, const QByteArray& text = {}) {
+    return xhtml("<p style=\"margin:0;height:20px\">" + text +
+                     "</p><div style=\"height:" + QByteArray::number(height - 20) + "px\"></div>",
+                 "<style>html,body{margin:0;padding:0;border:0}</style>");
+}
+
+/// A book of `chapters` chapters c1.xhtml ... each three views high (three pages in the test
+/// view), with one entry per chapter. The last chapter holds the word "Needle".
+QString longBook(BookFolder& folder, int chapters, const QString& name = "long.epub") {
+    EpubWriter w;
+    QByteArray manifest, spine, points;
+    for (int i = 1; i <= chapters; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        manifest += "<item id=\"c" + n + "\" href=\"c" + n + ".xhtml\"/>";
+        spine += "<itemref idref=\"c" + n + "\"/>";
+        points += navPoint("Chapter " + n, "c" + n + ".xhtml");
+        w.add("c" + QString::number(i) + ".xhtml",
+              block(3 * View.height(), i == chapters ? "Needle" : "Chapter " + n));
+    }
+    manifest += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    w.container("content.opf")
+        .add("content.opf", opfXml("<dc:title>Long</dc:title>", manifest, spine))
+        .add("toc.ncx", ncxXml(points));
+    return folder.write(w, name);
+}
+
+constexpr int Chapters = 60;
+constexpr int LongBookPages = 3 * Chapters;
+
+/// The reader's window, its book opened without waiting for the count to end.
+struct Reader : ReaderWindow {
+    Reader() : ReaderWindow(View) { viewer().setUseCache(false); }
+    BookViewer& viewer() { return *window.viewerPanel(); }
+    void waitForCount() {
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer().isCounting(), 60000);
+        QCoreApplication::processEvents();
+    }
+};
+
 } // namespace
 
 class FastPagingTest : public QObject {
@@ -156,6 +216,142 @@ private slots:
         QCOMPARE(pageRows(r.book()), reference);
         QCOMPARE(r.book().FPageCount, referenceCount);
         QCOMPARE(r.box(), QString("1 / %1").arg(referenceCount));
+    }
+
+    // Page 1 comes first; the count grows with a sign until it is final.
+    void theCountGrowsToItsFinalValue() {
+        BookFolder folder;
+        Reader r;
+        QStringList texts;
+        QObject::connect(r.window.pageBox(), &QLineEdit::textChanged,
+                         [&texts](const QString& text) { texts << text; });
+        r.window.OpenBook(longBook(folder, Chapters));
+        QVERIFY(r.viewer().isCounting());
+        QCOMPARE(r.book().FCurrPage, 1);
+        QVERIFY2(r.box().endsWith('+'), qPrintable(r.box()));
+        r.waitForCount();
+        QCOMPARE(r.box(), QString("1 / %1").arg(LongBookPages));
+        QCOMPARE(r.window.viewerPanel()->scrollBar()->maximum(), LongBookPages);
+        // The counts shown along the way only grow.
+        int last = 0;
+        for (const QString& text : texts) {
+            const int count = text.section('/', 1).remove('+').trimmed().toInt();
+            QVERIFY2(count >= last, qPrintable(texts.join(" | ")));
+            last = count;
+        }
+        QVERIFY2(texts.size() > 2, qPrintable(texts.join(" | ")));
+    }
+
+    // Pages not counted yet are reached once they are; the newest request wins.
+    void aPageNotCountedYetIsShownOnceItIs() {
+        BookFolder folder;
+        Reader r;
+        r.window.OpenBook(longBook(folder, Chapters));
+        QVERIFY(r.viewer().isCounting());
+        r.viewer().GoToPage(LongBookPages - 5);
+        r.viewer().GoToPage(LongBookPages - 1);
+        r.waitForCount();
+        QCOMPARE(r.book().FCurrPage, LongBookPages - 1);
+        QCOMPARE(r.window.htmlView()->scrollTop(), View.height());
+        QCOMPARE(r.box(), QString("%1 / %2").arg(LongBookPages - 1).arg(LongBookPages));
+    }
+
+    void theLastPageWaitsForTheWholeCount() {
+        BookFolder folder;
+        Reader r;
+        r.window.OpenBook(longBook(folder, Chapters));
+        QVERIFY(r.viewer().isCounting());
+        r.viewer().goToLastPage();
+        r.waitForCount();
+        QCOMPARE(r.book().FCurrPage, LongBookPages);
+    }
+
+    // Pages already counted turn at once while the rest is still counted.
+    void pagesTurnWhileCounting() {
+        BookFolder folder;
+        Reader r;
+        r.window.OpenBook(longBook(folder, Chapters));
+        QVERIFY(r.viewer().isCounting());
+        r.window.action("actNextPage")->trigger();
+        QTRY_COMPARE(r.book().FCurrPage, 2);
+        QCOMPARE(r.window.htmlView()->scrollTop(), View.height());
+        r.waitForCount();
+        QCOMPARE(r.book().FCurrPage, 2);
+    }
+
+    void aTreeEntryNotCountedYetIsShownWithItsPage() {
+        BookFolder folder;
+        Reader r;
+        r.window.OpenBook(longBook(folder, Chapters));
+        QVERIFY(r.viewer().isCounting());
+        QTreeWidget* tree = r.window.tree();
+        tree->setCurrentItem(tree->topLevelItem(Chapters - 3));
+        tree->setCurrentItem(tree->topLevelItem(Chapters - 2));
+        r.waitForCount();
+        QTRY_COMPARE(r.book().FCurrPage, LongBookPages - 5);
+        QVERIFY(
+            r.window.htmlView()->LocationURL().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
+    }
+
+    void textFoundInADocumentNotCountedYetGetsItsPage() {
+        BookFolder folder;
+        Reader r;
+        r.window.OpenBook(longBook(folder, Chapters));
+        QVERIFY(r.viewer().isCounting());
+        QTreeWidget* tree = r.window.tree();
+        tree->setCurrentItem(tree->topLevelItem(0));
+        QTRY_VERIFY(!r.viewer().guard().isBusy());
+        r.window.setFindText("Needle");
+        r.window.action("actFindNext")->trigger();
+        r.waitForCount();
+        QTRY_COMPARE(r.book().FCurrPage, LongBookPages - 2);
+        QCOMPARE(r.window.htmlView()->selectionText(), QString("Needle"));
+    }
+
+    // Another book replaces the one being counted: none of the first book's rows remain.
+    void openingAnotherBookStopsTheCount() {
+        BookFolder folder;
+        Reader r;
+        r.window.OpenBook(longBook(folder, Chapters));
+        QVERIFY(r.viewer().isCounting());
+        const QString small = longBook(folder, 2, "small.epub");
+        r.window.OpenBook(small);
+        r.waitForCount();
+        QCOMPARE(r.book().FPageCount, 6);
+        QCOMPARE(pageRows(r.book(), false),
+                 QStringList({"1 1 c1.xhtml", "2 2 c1.xhtml", "3 3 c1.xhtml", "4 1 c2.xhtml",
+                              "5 2 c2.xhtml", "6 3 c2.xhtml"}));
+    }
+
+    void closingTheWindowWhileCountingIsSafe() {
+        BookFolder folder;
+        auto* window = new MainWindow;
+        window->htmlView()->setFixedSize(View);
+        window->show();
+        window->OpenBook(longBook(folder, Chapters));
+        QVERIFY(window->viewerPanel()->isCounting());
+        QPointer<MainWindow> alive(window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->close();
+        QTRY_VERIFY(!alive);
+        // Whatever the engine still reports goes nowhere.
+        QTest::qWait(50);
+    }
+
+    // A view of another size is counted again and the reader stays on the text they read.
+    void aNewSizeIsCountedAgainKeepingThePlace() {
+        BookFolder folder;
+        Reader r;
+        r.window.OpenBook(longBook(folder, Chapters));
+        r.waitForCount();
+        r.viewer().GoToPage(LongBookPages - 4); // the second page of the second to last chapter
+        QCOMPARE(r.book().FCurrPage, LongBookPages - 4);
+        r.window.htmlView()->setFixedSize(View.width(), 3 * View.height());
+        QTRY_VERIFY_WITH_TIMEOUT(r.book().FPageCount == Chapters && !r.viewer().isCounting(),
+                                 60000);
+        QTRY_COMPARE(r.book().FCurrPage, Chapters - 1);
+        QVERIFY(
+            r.window.htmlView()->LocationURL().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
     }
 };
 

@@ -158,6 +158,7 @@ const char* const PollProgram = R"js(
       if (item.xhr.readyState !== 4) return 0;
       if (item.xhr.status === 200 && build(item, item.xhr.responseXML)) {
         item.stage = 'built';
+        item.built = true;
         item.since = Date.now();
       } else {
         byUrl(item);
@@ -193,7 +194,7 @@ const char* const MeasureProgram = R"js(
 (function (present, measure) {
   const batch = window.pagolinBatch;
   if (!batch) return null;
-  return batch.items.map(function (item) {
+  const measures = batch.items.map(function (item) {
     if (item.stage !== 'ready') return null;
     let doc = null;
     try { doc = item.frame.contentDocument; } catch (e) {}
@@ -206,6 +207,17 @@ const char* const MeasureProgram = R"js(
     present(doc, win);
     return measure(doc, win);
   });
+  // The documents are done with: their frames stay, empty, for the next batch.
+  for (const item of batch.items) {
+    if (!item.built) continue;
+    try {
+      const doc = item.frame.contentDocument;
+      doc.open();
+      doc.close();
+    } catch (e) {}
+  }
+  window.pagolinBatch = null;
+  return measures;
 })
 )js";
 

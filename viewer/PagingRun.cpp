@@ -6,6 +6,7 @@
 #include "viewer/Paginator.h"
 
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 
 PagingRun::PagingRun(Book& book, FrameMeasurer& measurer, MeasureAlone alone, QStringList urls,
@@ -40,6 +41,12 @@ void PagingRun::stop() {
     FRunning = false;
 }
 
+int PagingRun::nextBatchSize(int documents, int pages) {
+    // A batch's memory grows with the pages it lays out: long documents go fewer at a time.
+    const int perDocument = std::max(1, pages / std::max(1, documents));
+    return std::clamp(PagesPerBatch / perDocument, MinBatch, MaxBatch);
+}
+
 bool PagingRun::bookReplaced() const {
     return FBook.FGeneration != FGeneration;
 }
@@ -56,7 +63,7 @@ void PagingRun::nextBatch() {
         emit finished();
         return;
     }
-    const QStringList batch = FUrls.mid(FNext, FNext == 0 ? FirstBatch : Batch);
+    const QStringList batch = FUrls.mid(FNext, FBatchSize);
     FMeasurer->measure(batch, [this, batch](const QVector<DocumentMeasure>& measures) {
         batchMeasured(batch, measures);
     });
@@ -64,6 +71,7 @@ void PagingRun::nextBatch() {
 
 void PagingRun::batchMeasured(const QStringList& batch, const QVector<DocumentMeasure>& measures) {
     QPointer<PagingRun> self(this);
+    const int32_t pagesBefore = FBook.FPageCount;
     for (int i = 0; i < batch.size(); ++i) {
         DocumentMeasure m = i < measures.size() ? measures.at(i) : DocumentMeasure();
         if (!m.hasDocument && FAlone) {
@@ -85,6 +93,7 @@ void PagingRun::batchMeasured(const QStringList& batch, const QVector<DocumentMe
         }
         ++FNext;
     }
+    FBatchSize = nextBatchSize(int(batch.size()), FBook.FPageCount - pagesBefore);
     emit grown();
     if (self && FRunning)
         nextBatch();

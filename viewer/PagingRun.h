@@ -24,10 +24,13 @@ public:
     /// Measures one document the one-by-one way; events are processed meanwhile.
     using MeasureAlone = std::function<DocumentMeasure(const QString& url)>;
 
-    /// The first batch is small, so that the count starts to grow at once; later ones are
-    /// larger, which costs less per document.
+    /// The first batch is small, so that the count starts to grow at once. Later ones hold
+    /// about PagesPerBatch pages, by the pages per document of the batch before: large batches
+    /// cost less per document, batches of many pages much memory.
     static constexpr int FirstBatch = 8;
-    static constexpr int Batch = 32;
+    static constexpr int MinBatch = 4;
+    static constexpr int MaxBatch = 32;
+    static constexpr int PagesPerBatch = 300;
 
     PagingRun(Book& book, FrameMeasurer& measurer, MeasureAlone alone, QStringList urls,
               QObject* parent = nullptr);
@@ -54,6 +57,7 @@ private:
     void nextBatch();
     void batchMeasured(const QStringList& batch, const QVector<DocumentMeasure>& measures);
     bool bookReplaced() const;
+    static int nextBatchSize(int documents, int pages);
     static QString documentKey(const QString& url);
 
     Book& FBook;
@@ -64,5 +68,6 @@ private:
     QHash<QString, int> FIndex;
     quint64 FGeneration = 0;
     int FNext = 0;
+    int FBatchSize = FirstBatch;
     bool FRunning = false;
 };
