@@ -6,14 +6,14 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "app/PagolinApplication.h"
+#include "bench/BenchBooks.h"
 #include "protocol/BookUrlScheme.h"
-#include "tests/EpubWriter.h"
 #include "viewer/BookViewer.h"
 #include "viewer/DocumentWait.h"
+#include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
 
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
@@ -32,126 +32,6 @@ constexpr int ViewWidth = 800;
 constexpr int ViewHeight = 600;
 // Page turns timed per kind and book, spread over the book.
 constexpr int Turns = 20;
-
-struct BookSpec {
-    QString name;
-    int chapters = 0;
-    int chapterBytes = 0;
-};
-
-const char* const Words[] = {
-    "the",     "river",  "morning", "house",   "small",  "quietly", "letter",  "window", "road",
-    "of",      "and",    "a",       "she",     "he",     "they",    "walked",  "found",  "said",
-    "old",     "green",  "under",   "before",  "after",  "village", "evening", "light",  "door",
-    "to",      "in",     "was",     "were",    "had",    "with",    "across",  "bridge", "cold",
-    "winter",  "summer", "long",    "story",   "nobody", "always",  "careful", "friend", "garden",
-    "through", "hill",   "voice",   "thought", "never",  "open",    "table",   "bread",  "rain",
-};
-constexpr int WordCount = int(sizeof Words / sizeof Words[0]);
-
-/// Sentences and paragraphs of ordinary prose, the same for the same seed.
-class Prose {
-public:
-    explicit Prose(quint32 seed) : FRandom(seed) {}
-
-    QByteArray sentence() {
-        QByteArray s;
-        const int words = 6 + int(FRandom.bounded(14));
-        for (int i = 0; i < words; ++i) {
-            QByteArray word = Words[FRandom.bounded(WordCount)];
-            if (i == 0)
-                word[0] = char(word[0] - 'a' + 'A');
-            s += (i ? " " : "") + word;
-        }
-        return s + (FRandom.bounded(5) == 0 ? "," : ".");
-    }
-
-    QByteArray paragraph() {
-        QByteArray p = "<p>";
-        const int sentences = 3 + int(FRandom.bounded(6));
-        for (int i = 0; i < sentences; ++i)
-            p += (i ? " " : "") + sentence();
-        if (p.endsWith(','))
-            p.back() = '.';
-        return p + "</p>\n";
-    }
-
-    /// Paragraphs until about `bytes` of markup.
-    QByteArray paragraphs(int bytes) {
-        QByteArray text;
-        while (text.size() < bytes)
-            text += paragraph();
-        return text;
-    }
-
-private:
-    QRandomGenerator FRandom;
-};
-
-QByteArray chapterName(int index) {
-    return "ch" + QByteArray::number(index + 1).rightJustified(4, '0');
-}
-
-QByteArray chapterXhtml(int index, const QByteArray& body) {
-    const QByteArray title = "Chapter " + QByteArray::number(index + 1);
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>" +
-           title + "</title></head>\n<body>\n<h1>" + title + "</h1>\n" + body + "</body></html>\n";
-}
-
-QByteArray packageXml(const BookSpec& spec) {
-    QByteArray manifest =
-        "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n";
-    QByteArray spine;
-    for (int i = 0; i < spec.chapters; ++i) {
-        const QByteArray name = chapterName(i);
-        manifest += "<item id=\"" + name + "\" href=\"text/" + name +
-                    ".xhtml\" media-type=\"application/xhtml+xml\"/>\n";
-        spine += "<itemref idref=\"" + name + "\"/>\n";
-    }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" "
-           "unique-identifier=\"uid\">\n<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-           "<dc:title>" +
-           spec.name.toUtf8() +
-           "</dc:title><dc:language>en</dc:language>"
-           "<dc:identifier id=\"uid\">bench</dc:identifier></metadata>\n<manifest>\n" +
-           manifest + "</manifest>\n<spine toc=\"ncx\">\n" + spine + "</spine>\n</package>\n";
-}
-
-QByteArray ncxXml(const BookSpec& spec) {
-    QByteArray points;
-    for (int i = 0; i < spec.chapters; ++i) {
-        const QByteArray n = QByteArray::number(i + 1);
-        points += "<navPoint id=\"p" + n + "\" playOrder=\"" + n + "\"><navLabel><text>Chapter " +
-                  n + "</text></navLabel><content src=\"text/" + chapterName(i) +
-                  ".xhtml\"/></navPoint>\n";
-    }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<ncx xmlns=\"http://www.daisy.org/z3986/2005/ncx/\" version=\"2005-1\">\n"
-           "<head/><docTitle><text>" +
-           spec.name.toUtf8() + "</text></docTitle>\n<navMap>\n" + points + "</navMap>\n</ncx>\n";
-}
-
-/// Writes the book to `path`; returns the size of its chapters' markup in bytes.
-qint64 writeBook(const BookSpec& spec, const QString& path) {
-    EpubWriter w;
-    w.container(QStringLiteral("OEBPS/content.opf"))
-        .add(QStringLiteral("OEBPS/content.opf"), packageXml(spec))
-        .add(QStringLiteral("OEBPS/toc.ncx"), ncxXml(spec));
-    Prose prose(quint32(spec.chapters));
-    qint64 bytes = 0;
-    for (int i = 0; i < spec.chapters; ++i) {
-        const QByteArray chapter = chapterXhtml(i, prose.paragraphs(spec.chapterBytes));
-        bytes += chapter.size();
-        w.add(QStringLiteral("OEBPS/text/%1.xhtml").arg(QString::fromLatin1(chapterName(i))),
-              chapter);
-    }
-    QString error;
-    if (!w.write(path, &error))
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + error.toStdString());
-    return bytes;
-}
 
 /// The first and the last page of one document.
 struct DocumentPages {
@@ -332,19 +212,31 @@ void keepPhases(Result& r, const LoadPhases& phases) {
     r.lastTenthMs = phases.tenthMs(true);
 }
 
-// Opens the book in `window` and keeps the open's figures in `r`.
+/// Milliseconds from the end of the last open until its page table was complete.
+qint64 paginateMs(const MainWindow& window) {
+    const qint64 completedAt = window.viewerPanel()->tableCompletedAt();
+    const qint64 openedAt = window.lastOpenEndedAt();
+    return completedAt > 0 && openedAt > 0 ? completedAt - openedAt : window.lastPaginateMs();
+}
+
+// Opens the book in `window`, waits until its whole page table is known and keeps the open's
+// figures in `r`.
 void openBook(MainWindow& window, const QString& path, Result& r) {
     // The placeholder page the window starts with is not part of the open.
     WaitForDocument(*window.htmlView(), window.viewerPanel()->presenter());
     LoadPhases phases(*window.htmlView());
     phases.start();
     window.OpenBook(path);
+    // The open returns with page 1 shown, the rest of the book still being counted in frames of
+    // its own: only the loads in the view until then are split into phases.
     phases.stop();
+    BookViewer& viewer = *window.viewerPanel();
+    ProcessEventsUntil([&viewer] { return !viewer.isCounting(); });
     if (window.book().FCurrBook.isEmpty())
         throw std::runtime_error("the book did not open");
     keepPhases(r, phases);
     r.openMs = window.lastOpenMs();
-    r.paginateMs = window.lastPaginateMs();
+    r.paginateMs = paginateMs(window);
     r.pages = window.book().FPageCount;
     r.viewHeight = window.htmlView()->viewHeight();
 }
@@ -362,6 +254,8 @@ void turnPages(MainWindow& window, Result& r) {
 
 Result measureBook(const QString& path) {
     MainWindow window;
+    // A table remembered from an earlier run would leave nothing to measure.
+    window.viewerPanel()->setUseCache(false);
     window.htmlView()->setFixedSize(ViewWidth, ViewHeight);
     window.show();
     Result r;
@@ -385,8 +279,8 @@ void printHeader() {
 }
 
 void printPhasesHeader() {
-    std::printf("\nWhere a document load goes during the open (mean ms per load; the loads include "
-                "the one of page 1 after paging):\n\n");
+    std::printf("\nWhere a document load in the view goes until page 1 is shown (mean ms per "
+                "load; the rest of the book is counted outside the view):\n\n");
     std::printf("%-22s %6s %9s %8s %11s %10s %10s %10s %12s\n", "book", "loads", "starting",
                 "loading", "presenting", "measuring", "1st tenth", "last tenth", "script trip");
 }

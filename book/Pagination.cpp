@@ -5,6 +5,7 @@
 #include "util/Error.h"
 #include "util/Utils.h"
 
+#include <QUrl>
 #include <cmath>
 
 namespace {
@@ -58,6 +59,11 @@ int32_t PageCountOf(int contentHeight, int viewHeight) {
     if (n <= 0)
         return 0;
     return static_cast<int32_t>((n + 9999) / 10000);
+}
+
+QString DocumentKey(const QString& url) {
+    const QString document = url.left(url.indexOf(u'#'));
+    return Ascii::lower(QUrl::fromPercentEncoding(document.toUtf8()));
 }
 
 QString PageUrl(const THRef& entry) {

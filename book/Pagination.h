@@ -26,6 +26,10 @@ bool IsPageableEntry(const Book& book, const THRef& entry);
 /// that are not pageable or whose document is already paged.
 std::vector<THRef*> PagingOrder(const Book& book);
 
+/// What names the document of `url` whatever its escapes and the case of its ASCII letters:
+/// the URL without its fragment, escapes decoded, ASCII letters in lower case.
+QString DocumentKey(const QString& url);
+
 /// True when a row of the table has `url` as its document, ASCII letters compared ignoring case.
 bool IsPaged(const std::vector<TPageInfo>& pages, const QString& url);
 

@@ -34,6 +34,29 @@ private slots:
 
     void viewWithoutHeightIsAnError() { QVERIFY_THROWS_EXCEPTION(EError, PageCountOf(100, 0)); }
 
+    // Documents are the same whatever the escapes, the letter case or the fragment.
+    void documentKeys_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("escaped blank") << "epub://local/A%20B.xhtml"
+                                       << "epub://local/a b.xhtml" << true;
+        QTest::newRow("escaped letter") << "epub://local/%C3%A9t%C3%A9.xhtml"
+                                        << "epub://local/\u00e9t\u00e9.xhtml" << true;
+        QTest::newRow("fragment") << "epub://local/c.xhtml#p40"
+                                  << "epub://local/c.xhtml" << true;
+        QTest::newRow("non-ASCII case counts") << "epub://local/\u00c9.xhtml"
+                                               << "epub://local/\u00e9.xhtml" << false;
+        QTest::newRow("other document") << "epub://local/c1.xhtml"
+                                        << "epub://local/c11.xhtml" << false;
+    }
+    void documentKeys() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(DocumentKey(a) == DocumentKey(b), same);
+    }
+
     void rowsOfThreeDocuments() {
         std::vector<TPageInfo> pages;
         AppendPages(pages, "epub://local/a.html", 2, 600);

@@ -1,6 +1,7 @@
 #include "viewer/PageNavigator.h"
 
 #include "book/Book.h"
+#include "book/Pagination.h"
 #include "util/Ascii.h"
 #include "util/Utils.h"
 #include "viewer/DocumentPresenter.h"
@@ -22,8 +23,7 @@ namespace {
 /// True when the URLs name the same document: escapes compared decoded, ASCII letters in any
 /// case.
 bool sameDocument(const QString& a, const QString& b) {
-    return Ascii::equalsIgnoreCase(QUrl(a).toString(QUrl::FullyDecoded),
-                                   QUrl(b).toString(QUrl::FullyDecoded));
+    return DocumentKey(a) == DocumentKey(b);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "viewer/PagingRun.h"
 
 #include "book/Book.h"
+#include "book/Pagination.h"
 #include "util/Ascii.h"
 #include "viewer/FrameMeasurer.h"
 #include "viewer/Paginator.h"
@@ -14,15 +15,11 @@ PagingRun::PagingRun(Book& book, FrameMeasurer& measurer, MeasureAlone alone, QS
     : QObject(parent), FBook(book), FMeasurer(&measurer), FAlone(std::move(alone)),
       FUrls(std::move(urls)), FGeneration(book.FGeneration) {
     for (int i = int(FUrls.size()) - 1; i >= 0; --i)
-        FIndex.insert(documentKey(FUrls.at(i)), i);
-}
-
-QString PagingRun::documentKey(const QString& url) {
-    return Ascii::lower(QUrl(url).adjusted(QUrl::RemoveFragment).toString(QUrl::FullyDecoded));
+        FIndex.insert(DocumentKey(FUrls.at(i)), i);
 }
 
 bool PagingRun::hasMeasured(const QString& url) const {
-    const auto found = FIndex.constFind(documentKey(url));
+    const auto found = FIndex.constFind(DocumentKey(url));
     return found == FIndex.constEnd() || *found < FNext;
 }
 

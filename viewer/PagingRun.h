@@ -58,13 +58,12 @@ private:
     void batchMeasured(const QStringList& batch, const QVector<DocumentMeasure>& measures);
     bool bookReplaced() const;
     static int nextBatchSize(int documents, int pages);
-    static QString documentKey(const QString& url);
 
     Book& FBook;
     QPointer<FrameMeasurer> FMeasurer;
     MeasureAlone FAlone;
     QStringList FUrls;
-    /// The index of each document in FUrls, by documentKey().
+    /// The index of each document in FUrls, by DocumentKey().
     QHash<QString, int> FIndex;
     quint64 FGeneration = 0;
     int FNext = 0;
