@@ -210,12 +210,15 @@ private slots:
         QVERIFY(referenceCount > 40);
 
         viewer.setSequential(false);
-        r.window.OpenBook(path);
-        QCOMPARE(r.book().FCurrPage, 1);
-        ProcessEventsUntil([&] { return !viewer.isCounting(); });
-        QCOMPARE(pageRows(r.book()), reference);
-        QCOMPARE(r.book().FPageCount, referenceCount);
-        QCOMPARE(r.box(), QString("1 / %1").arg(referenceCount));
+        // The second time, the measuring frames still hold documents of other kinds.
+        for (int time = 1; time <= 2; ++time) {
+            r.window.OpenBook(path);
+            QCOMPARE(r.book().FCurrPage, 1);
+            ProcessEventsUntil([&] { return !viewer.isCounting(); });
+            QCOMPARE(pageRows(r.book()), reference);
+            QCOMPARE(r.book().FPageCount, referenceCount);
+            QCOMPARE(r.box(), QString("1 / %1").arg(referenceCount));
+        }
     }
 
     // Page 1 comes first; the count grows with a sign until it is final.

@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -52,6 +53,10 @@ private:
 
 // Documents are always measured at the middle text size.
 constexpr int PagingTextSize = 2;
+
+// Pages that measure in the background, each laid out by a process of its own: more than two
+// gain little and cost memory.
+constexpr int MaxMeasurers = 2;
 
 qint64 monotonicNow() {
     QElapsedTimer clock;
@@ -114,7 +119,7 @@ BookViewer::~BookViewer() {
     delete FRun;
     FRun = nullptr;
     // Pages must go before the profile they were made with.
-    FMeasurer.reset();
+    FMeasurers.clear();
     FAlonePaginator.reset();
     delete FAloneView;
     FAloneView = nullptr;
@@ -202,11 +207,18 @@ void BookViewer::startCounting(const QStringList& urls, const QByteArray& key) {
         countingFinished();
         return;
     }
-    if (!FMeasurer)
-        FMeasurer = std::make_unique<FrameMeasurer>(FProfile);
-    FMeasurer->setFrameSize(FView->size());
+    if (FMeasurers.empty()) {
+        const int cores = std::clamp(QThread::idealThreadCount(), 1, MaxMeasurers);
+        for (int i = 0; i < cores; ++i)
+            FMeasurers.push_back(std::make_unique<FrameMeasurer>(FProfile));
+    }
+    QList<FrameMeasurer*> measurers;
+    for (const auto& measurer : FMeasurers) {
+        measurer->setFrameSize(FView->size());
+        measurers << measurer.get();
+    }
     FRun = new PagingRun(
-        FBook, *FMeasurer, [this](const QString& url) { return measureAlone(url); }, urls, this);
+        FBook, measurers, [this](const QString& url) { return measureAlone(url); }, urls, this);
     connect(FRun, &PagingRun::grown, this, &BookViewer::tableGrown);
     connect(FRun, &PagingRun::finished, this, &BookViewer::countingFinished);
     connect(FRun, &PagingRun::failed, this, [this](const QString& message) {
@@ -278,7 +290,7 @@ DocumentMeasure BookViewer::measureAlone(const QString& url) {
         FAlonePaginator = std::make_unique<Paginator>(FBook, *FAloneView, *presenter);
         FAlonePaginator->SetBrowserTextSize(PagingTextSize);
     }
-    FAloneView->resize(FMeasurer ? FMeasurer->frameSize() : FView->size());
+    FAloneView->resize(FMeasurers.empty() ? FView->size() : FMeasurers.front()->frameSize());
     FAloneView->show();
     return FAlonePaginator->measureDocument(url);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Book;
 class DocumentPresenter;
@@ -158,7 +159,8 @@ private:
     QTimer FResizeTimer;
 
     bool FSequential = false;
-    std::unique_ptr<FrameMeasurer> FMeasurer;
+    /// The pages that measure in the background, one per processor core (at most two).
+    std::vector<std::unique_ptr<FrameMeasurer>> FMeasurers;
     PagingRun* FRun = nullptr;
     QByteArray FRunKey;
     /// Pages counted before the run started (the first document's).

@@ -61,6 +61,18 @@ const char* const FramesProgram = R"js(
     frame.setAttribute('style', 'display:block;margin:0;padding:0;border:0;'
       + 'width:' + width + 'px;height:' + height + 'px');
   }
+  // Empties a document this measurer built, keeping its document type; false when it is not
+  // one of ours any more.
+  window.pagolinEmpty = function (doc) {
+    const root = doc.documentElement;
+    if (!root || !doc.head || !doc.body || root.localName !== 'html') return false;
+    for (const node of Array.from(root.childNodes))
+      if (node !== doc.head && node !== doc.body) root.removeChild(node);
+    for (const a of Array.from(root.attributes)) root.removeAttributeNode(a);
+    doc.head.replaceChildren();
+    root.replaceChild(doc.createElement('body'), doc.body);
+    return true;
+  };
   const batch = { items: [], missing: new Map() };
   window.pagolinBatch = batch;
   urls.forEach(function (url, i) {
@@ -93,14 +105,26 @@ const char* const PollProgram = R"js(
     return text + '>';
   }
 
+  // The frame's document, emptied down to a bare root, head and body. A new document is
+  // written only when the document type, and with it the rendering mode, is not the one the
+  // frame has: making a document costs more than emptying one.
+  function blankDocument(frame, doctype) {
+    let doc = null;
+    try { doc = frame.contentDocument; } catch (e) {}
+    if (!doc) return null;
+    if (frame.pagolinDoctype === doctype && window.pagolinEmpty(doc)) return doc;
+    doc.open();
+    doc.write(doctype + '<html><head></head><body></body></html>');
+    doc.close();
+    frame.pagolinDoctype = doctype;
+    return doc;
+  }
+
   function build(item, source) {
     const top = source && source.documentElement;
     if (!top || top.namespaceURI !== ns || top.localName !== 'html' || !source.body) return false;
-    const doc = item.frame.contentDocument;
+    const doc = blankDocument(item.frame, doctypeOf(source));
     if (!doc) return false;
-    doc.open();
-    doc.write(doctypeOf(source) + '<html><head></head><body></body></html>');
-    doc.close();
     const base = doc.createElement('base');
     base.setAttribute('href', item.href);
     doc.head.appendChild(base);
@@ -211,9 +235,7 @@ const char* const MeasureProgram = R"js(
   for (const item of batch.items) {
     if (!item.built) continue;
     try {
-      const doc = item.frame.contentDocument;
-      doc.open();
-      doc.close();
+      window.pagolinEmpty(item.frame.contentDocument);
     } catch (e) {}
   }
   window.pagolinBatch = null;

@@ -6,14 +6,16 @@
 #include "viewer/FrameMeasurer.h"
 #include "viewer/Paginator.h"
 
-#include <QUrl>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <exception>
 
-PagingRun::PagingRun(Book& book, FrameMeasurer& measurer, MeasureAlone alone, QStringList urls,
-                     QObject* parent)
-    : QObject(parent), FBook(book), FMeasurer(&measurer), FAlone(std::move(alone)),
-      FUrls(std::move(urls)), FGeneration(book.FGeneration) {
+PagingRun::PagingRun(Book& book, const QList<FrameMeasurer*>& measurers, MeasureAlone alone,
+                     QStringList urls, QObject* parent)
+    : QObject(parent), FBook(book), FAlone(std::move(alone)), FUrls(std::move(urls)),
+      FGeneration(book.FGeneration) {
+    for (FrameMeasurer* measurer : measurers)
+        FMeasurers << measurer;
     for (int i = int(FUrls.size()) - 1; i >= 0; --i)
         FIndex.insert(DocumentKey(FUrls.at(i)), i);
 }
@@ -29,12 +31,17 @@ PagingRun::~PagingRun() {
 
 void PagingRun::start() {
     FRunning = true;
-    nextBatch();
+    FIdle = FMeasurers;
+    dispatch();
 }
 
 void PagingRun::stop() {
-    if (FRunning && FMeasurer)
-        FMeasurer->cancel();
+    if (FRunning) {
+        for (const QPointer<FrameMeasurer>& measurer : std::as_const(FMeasurers)) {
+            if (measurer)
+                measurer->cancel();
+        }
+    }
     FRunning = false;
 }
 
@@ -48,50 +55,83 @@ bool PagingRun::bookReplaced() const {
     return FBook.FGeneration != FGeneration;
 }
 
-void PagingRun::nextBatch() {
-    if (!FRunning || !FMeasurer)
-        return;
-    if (bookReplaced()) {
-        stop();
-        return;
+void PagingRun::dispatch() {
+    while (FRunning && !FIdle.isEmpty() && FDispatched < FUrls.size()) {
+        const QPointer<FrameMeasurer> measurer = FIdle.takeFirst();
+        if (!measurer)
+            continue;
+        const int first = FDispatched;
+        Batch& batch = FBatches[first];
+        batch.urls = FUrls.mid(first, FBatchSize);
+        FDispatched += int(batch.urls.size());
+        FrameMeasurer* m = measurer.data();
+        m->measure(batch.urls, [this, m, first](const QVector<DocumentMeasure>& measures) {
+            batchMeasured(m, first, measures);
+        });
     }
-    if (FNext >= FUrls.size()) {
+    if (FRunning && !FAppending && FNext >= FUrls.size()) {
         FRunning = false;
         emit finished();
-        return;
     }
-    const QStringList batch = FUrls.mid(FNext, FBatchSize);
-    FMeasurer->measure(batch, [this, batch](const QVector<DocumentMeasure>& measures) {
-        batchMeasured(batch, measures);
-    });
 }
 
-void PagingRun::batchMeasured(const QStringList& batch, const QVector<DocumentMeasure>& measures) {
+void PagingRun::batchMeasured(FrameMeasurer* measurer, int first,
+                              const QVector<DocumentMeasure>& measures) {
+    const auto found = FBatches.find(first);
+    if (!FRunning || found == FBatches.end())
+        return;
+    found->second.measures = measures;
+    found->second.measured = true;
+    FIdle << measurer;
     QPointer<PagingRun> self(this);
-    const int32_t pagesBefore = FBook.FPageCount;
-    for (int i = 0; i < batch.size(); ++i) {
-        DocumentMeasure m = i < measures.size() ? measures.at(i) : DocumentMeasure();
+    appendInOrder();
+    if (self && FRunning)
+        dispatch();
+}
+
+void PagingRun::appendInOrder() {
+    // Measuring alone processes events, in which the next batch may arrive: one append at a
+    // time, in order.
+    if (FAppending)
+        return;
+    const QScopedValueRollback appending(FAppending, true);
+    QPointer<PagingRun> self(this);
+    for (auto next = FBatches.find(FNext); next != FBatches.end() && next->second.measured;
+         next = FBatches.find(FNext)) {
+        const Batch batch = std::move(next->second);
+        FBatches.erase(next);
+        const int32_t pagesBefore = FBook.FPageCount;
+        if (!append(batch) || !self)
+            return;
+        FBatchSize = nextBatchSize(int(batch.urls.size()), FBook.FPageCount - pagesBefore);
+        emit grown();
+        if (!self || !FRunning)
+            return;
+    }
+}
+
+bool PagingRun::append(const Batch& batch) {
+    QPointer<PagingRun> self(this);
+    for (int i = 0; i < batch.urls.size(); ++i) {
+        DocumentMeasure m = i < batch.measures.size() ? batch.measures.at(i) : DocumentMeasure();
         if (!m.hasDocument && FAlone) {
-            m = FAlone(batch.at(i));
+            m = FAlone(batch.urls.at(i));
             // Measuring alone processes events: the run may have been stopped meanwhile.
             if (!self || !FRunning)
-                return;
+                return false;
         }
         if (bookReplaced()) {
             stop();
-            return;
+            return false;
         }
         try {
-            AppendMeasuredDocument(FBook, batch.at(i), m);
+            AppendMeasuredDocument(FBook, batch.urls.at(i), m);
         } catch (const std::exception& e) {
             stop();
             emit failed(QString::fromUtf8(e.what()));
-            return;
+            return false;
         }
         ++FNext;
     }
-    FBatchSize = nextBatchSize(int(batch.size()), FBook.FPageCount - pagesBefore);
-    emit grown();
-    if (self && FRunning)
-        nextBatch();
+    return true;
 }

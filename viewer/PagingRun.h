@@ -8,13 +8,15 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <map>
 
 class Book;
 class FrameMeasurer;
 
-/// Measures the documents of the open book in the background, a batch at a time, and appends
-/// their rows to the book's page table in reading order, so the table grows while the reader
-/// reads. Documents the batch could not measure are measured alone, the one-by-one way.
+/// Measures the documents of the open book in the background, a batch at a time on each of its
+/// measurers (each its own page, laid out on its own processor core), and appends their rows to
+/// the book's page table in reading order, so the table grows while the reader reads. Documents
+/// a batch could not measure are measured alone, the one-by-one way.
 ///
 /// The run stops by itself when another book is opened; stop() ends it at once. Nothing of it
 /// runs after it has stopped.
@@ -30,10 +32,10 @@ public:
     static constexpr int FirstBatch = 8;
     static constexpr int MinBatch = 4;
     static constexpr int MaxBatch = 32;
-    static constexpr int PagesPerBatch = 300;
+    static constexpr int PagesPerBatch = 200;
 
-    PagingRun(Book& book, FrameMeasurer& measurer, MeasureAlone alone, QStringList urls,
-              QObject* parent = nullptr);
+    PagingRun(Book& book, const QList<FrameMeasurer*>& measurers, MeasureAlone alone,
+              QStringList urls, QObject* parent = nullptr);
     ~PagingRun() override;
 
     void start();
@@ -54,19 +56,35 @@ signals:
     void failed(const QString& message);
 
 private:
-    void nextBatch();
-    void batchMeasured(const QStringList& batch, const QVector<DocumentMeasure>& measures);
+    /// A batch handed to a measurer, from document `first` on.
+    struct Batch {
+        QStringList urls;
+        QVector<DocumentMeasure> measures;
+        bool measured = false;
+    };
+
+    /// Hands the next documents to every measurer that is idle.
+    void dispatch();
+    void batchMeasured(FrameMeasurer* measurer, int first, const QVector<DocumentMeasure>& m);
+    /// Appends the measured batches that come next in reading order.
+    void appendInOrder();
+    /// Appends one batch; false when the run ended meanwhile.
+    bool append(const Batch& batch);
     bool bookReplaced() const;
     static int nextBatchSize(int documents, int pages);
 
     Book& FBook;
-    QPointer<FrameMeasurer> FMeasurer;
+    QList<QPointer<FrameMeasurer>> FIdle;
+    QList<QPointer<FrameMeasurer>> FMeasurers;
     MeasureAlone FAlone;
     QStringList FUrls;
     /// The index of each document in FUrls, by DocumentKey().
     QHash<QString, int> FIndex;
+    std::map<int, Batch> FBatches;
     quint64 FGeneration = 0;
-    int FNext = 0;
+    int FNext = 0;       ///< documents appended
+    int FDispatched = 0; ///< documents handed to measurers
     int FBatchSize = FirstBatch;
     bool FRunning = false;
+    bool FAppending = false;
 };
