@@ -132,8 +132,8 @@ const char* const PollProgram = R"js(
       doc.documentElement.setAttributeNS(a.namespaceURI, a.name, a.value);
     if (source.head)
       for (const node of Array.from(source.head.childNodes))
-        doc.head.appendChild(doc.importNode(node, true));
-    doc.documentElement.replaceChild(doc.importNode(source.body, true), doc.body);
+        doc.head.appendChild(doc.adoptNode(node));
+    doc.documentElement.replaceChild(doc.adoptNode(source.body), doc.body);
     // Laid out from the start as the view presents it: without scroll bars, which would
     // otherwise narrow the first layout only to be undone.
     doc.documentElement.style.setProperty('overflow', 'hidden');
