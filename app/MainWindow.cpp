@@ -216,6 +216,9 @@ void MainWindow::createPanels() {
         const THRef* entry = TocEntryOf(tvTOC->currentItem());
         return entry ? entry->anchor : QString();
     });
+    // The status bar is there from the start: made by the first progress text, it would take
+    // its height from the view just as the book is counted for that view.
+    statusBar();
     pnlViewer->setProgressReporter([this](const QString& text) {
         if (text.isEmpty())
             statusBar()->clearMessage();
