@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 
@@ -324,6 +325,20 @@ private slots:
         QCOMPARE(pageRows(r.book(), false),
                  QStringList({"1 1 c1.xhtml", "2 2 c1.xhtml", "3 3 c1.xhtml", "4 1 c2.xhtml",
                               "5 2 c2.xhtml", "6 3 c2.xhtml"}));
+    }
+
+    // Showing the progress must not take room from the view being counted for.
+    void theProgressLeavesTheViewAlone() {
+        BookFolder folder;
+        MainWindow window;
+        window.resize(700, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSize before = window.htmlView()->size();
+        window.OpenBook(longBook(folder, Chapters));
+        QVERIFY(window.viewerPanel()->isCounting());
+        QTRY_VERIFY(!window.statusBar()->currentMessage().isEmpty());
+        QCOMPARE(window.htmlView()->size(), before);
     }
 
     void closingTheWindowWhileCountingIsSafe() {
