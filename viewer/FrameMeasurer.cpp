@@ -12,6 +12,18 @@
 
 namespace {
 
+/// The page documents are measured in: it goes nowhere but to the book's documents, whatever
+/// a document asks for (a refresh, a link followed by markup).
+class MeasuringPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        return url.scheme() == u"epub"_qs || url.scheme() == u"about"_qs;
+    }
+};
+
 // Frame states the poll reports.
 constexpr int Loading = 0;
 constexpr int Loaded = 1;
@@ -265,7 +277,7 @@ QString measureFramesScript() {
 } // namespace
 
 FrameMeasurer::FrameMeasurer(QWebEngineProfile* profile, QObject* parent)
-    : QObject(parent), FPage(new QWebEnginePage(profile, this)) {
+    : QObject(parent), FPage(new MeasuringPage(profile, this)) {
     QWebEngineSettings* settings = FPage->settings();
     // The book's own scripts never run here either; ours run in their own world.
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
