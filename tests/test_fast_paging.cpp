@@ -214,7 +214,7 @@ private slots:
         QVERIFY(referenceCount > 40);
 
         viewer.setSequential(false);
-        // The second time, the measuring frames still hold documents of other kinds.
+        // Twice: the measuring pages of the first count are freed and new ones made.
         for (int time = 1; time <= 2; ++time) {
             r.window.OpenBook(path);
             QCOMPARE(r.book().FCurrPage, 1);

@@ -263,6 +263,19 @@ void BookViewer::countingFinished() {
     tableCompleted();
     emit pageChanged();
     QTimer::singleShot(0, this, &BookViewer::runPendingStep);
+    QTimer::singleShot(0, this, &BookViewer::releaseMeasurers);
+}
+
+void BookViewer::releaseMeasurers() {
+    // Each measuring page keeps a process of the engine; reading needs none of them.
+    FGuard.whenIdle(QStringLiteral("release"), [this] {
+        if (isCounting())
+            return;
+        FMeasurers.clear();
+        FAlonePaginator.reset();
+        delete FAloneView;
+        FAloneView = nullptr;
+    });
 }
 
 void BookViewer::tableCompleted() {

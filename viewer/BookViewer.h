@@ -116,6 +116,8 @@ private:
     void countingFinished();
     /// The table is complete: the scroll bar, the page box and the progress show it.
     void tableCompleted();
+    /// Frees the pages that measured the book once it is counted.
+    void releaseMeasurers();
     /// Measures one document the one-by-one way in a view of its own that is never shown.
     DocumentMeasure measureAlone(const QString& url);
     /// True when `url`'s pages are in the table, or it is not among the documents counted.
