@@ -30,9 +30,9 @@ public:
     /// about PagesPerBatch pages, by the pages per document of the batch before: large batches
     /// cost less per document, batches of many pages much memory.
     static constexpr int FirstBatch = 8;
-    static constexpr int MinBatch = 4;
+    static constexpr int MinBatch = 2;
     static constexpr int MaxBatch = 32;
-    static constexpr int PagesPerBatch = 200;
+    static constexpr int PagesPerBatch = 100;
 
     PagingRun(Book& book, const QList<FrameMeasurer*>& measurers, MeasureAlone alone,
               QStringList urls, QObject* parent = nullptr);
