@@ -157,6 +157,7 @@ void BookViewer::showOpenedBook() {
     FPending.reset();
     FPlaceToShow.reset();
     FTableCompletedAt = 0;
+    FFirstPageShownAt = 0;
     const QByteArray key = currentCacheKey();
     FPagedSize = FView->size();
     FLastTableCached = takeCachedTable(key);
@@ -168,7 +169,8 @@ void BookViewer::showOpenedBook() {
     } else {
         showFirstDocumentThenCount(key);
     }
-    FFirstPageShownAt = monotonicNow();
+    if (FFirstPageShownAt == 0)
+        FFirstPageShownAt = monotonicNow();
     emit pageChanged();
 }
 
@@ -193,10 +195,15 @@ void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
             return;
         AppendMeasuredDocument(FBook, urls.first(), m);
     }
-    startCounting(urls.mid(1), key);
-    if (FBook.FPageCount > 0)
+    // Page 1 is shown before the count starts, marked as a count still growing.
+    const QStringList rest = urls.mid(1);
+    FNavigator->setCounting(!rest.isEmpty());
+    if (FBook.FPageCount > 0) {
         FNavigator->GoToPage(1);
-    else
+        FFirstPageShownAt = monotonicNow();
+    }
+    startCounting(rest, key);
+    if (FBook.FPageCount == 0)
         GoToPage(1); // the first document has no page: page 1 comes with a later one
 }
 
