@@ -363,25 +363,29 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<bool>("useCache");
-        QTest::newRow("plain") << QStringList{"--paginate", "b.epub"} << true << true;
+        QTest::addColumn<bool>("sequential");
+        QTest::newRow("plain") << QStringList{"--paginate", "b.epub"} << true << true << false;
         QTest::newRow("no cache") << QStringList{"--paginate", "b.epub", "--no-cache"} << true
-                                  << false;
+                                  << false << false;
         QTest::newRow("sequential")
-            << QStringList{"--paginate", "--sequential", "b.epub"} << true << true;
+            << QStringList{"--paginate", "--sequential", "b.epub"} << true << true << true;
         QTest::newRow("both") << QStringList{"--paginate", "--no-cache", "b.epub", "--sequential"}
-                              << true << false;
-        QTest::newRow("info") << QStringList{"--info", "b.epub", "--no-cache"} << false << true;
-        QTest::newRow("window") << QStringList{"--no-cache", "b.epub"} << false << true;
+                              << true << false << true;
+        QTest::newRow("info") << QStringList{"--info", "b.epub", "--no-cache"} << false << true
+                              << false;
+        QTest::newRow("window") << QStringList{"--no-cache", "b.epub"} << false << true << false;
     }
     void commandLineOptions() {
         QFETCH(QStringList, args);
         QFETCH(bool, valid);
         QFETCH(bool, useCache);
+        QFETCH(bool, sequential);
         const CommandLine cl = CommandLine::parse(args);
         QCOMPARE(cl.mode != CommandLine::Mode::Invalid, valid);
         if (valid) {
             QCOMPARE(cl.file, QStringLiteral("b.epub"));
             QCOMPARE(cl.useCache, useCache);
+            QCOMPARE(cl.sequential, sequential);
         }
         QVERIFY(CommandLine::usage().contains(QStringLiteral("--no-cache")));
         QVERIFY(CommandLine::usage().contains(QStringLiteral("--sequential")));
@@ -412,10 +416,12 @@ private slots:
             const QJsonObject elapsed = run.json["elapsedMs"].toObject();
             QVERIFY(elapsed["firstPage"].toInteger() > 0);
             QVERIFY(elapsed["firstPage"].toInteger() >= elapsed["open"].toInteger());
+            // The whole table is complete after the open, whichever way it was made.
+            QVERIFY(elapsed["table"].toInteger() > elapsed["open"].toInteger());
             std::vector<qsizetype> places;
-            for (const char* key :
-                 {"\"status\"", "\"message\"", "\"viewHeight\"", "\"pageCount\"", "\"pages\"",
-                  "\"elapsedMs\"", "\"open\"", "\"firstPage\"", "\"paginate\"", "\"cached\""})
+            for (const char* key : {"\"status\"", "\"message\"", "\"viewHeight\"", "\"pageCount\"",
+                                    "\"pages\"", "\"elapsedMs\"", "\"open\"", "\"firstPage\"",
+                                    "\"paginate\"", "\"table\"", "\"cached\""})
                 places.push_back(run.out.indexOf(key));
             QVERIFY2(places.front() >= 0 && std::is_sorted(places.begin(), places.end()),
                      run.out.constData());
