@@ -153,25 +153,31 @@ void BookViewer::setProgressReporter(std::function<void(const QString&)> reporte
 }
 
 void BookViewer::showOpenedBook() {
-    stopCounting();
-    FPending.reset();
-    FPlaceToShow.reset();
     FTableCompletedAt = 0;
     FFirstPageShownAt = 0;
-    const QByteArray key = currentCacheKey();
-    FPagedSize = FView->size();
-    FLastTableCached = takeCachedTable(key);
-    if (FLastTableCached || FSequential) {
-        if (!FLastTableCached)
-            measureTable(key);
-        tableCompleted();
+    QByteArray key;
+    if (beginTable(key))
         FNavigator->GoToPage(1);
-    } else {
+    else
         showFirstDocumentThenCount(key);
-    }
     if (FFirstPageShownAt == 0)
         FFirstPageShownAt = monotonicNow();
     emit pageChanged();
+}
+
+bool BookViewer::beginTable(QByteArray& key) {
+    stopCounting();
+    FPending.reset();
+    FPlaceToShow.reset();
+    key = currentCacheKey();
+    FPagedSize = FView->size();
+    FLastTableCached = takeCachedTable(key);
+    if (!FLastTableCached && !FSequential)
+        return false;
+    if (!FLastTableCached)
+        measureTable(key);
+    tableCompleted();
+    return true;
 }
 
 bool BookViewer::isCounting() const {
@@ -202,14 +208,14 @@ void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
         FNavigator->GoToPage(1);
         FFirstPageShownAt = monotonicNow();
     }
-    startCounting(rest, key);
+    startCounting(rest, int(urls.size() - rest.size()), key);
     if (FBook.FPageCount == 0)
         GoToPage(1); // the first document has no page: page 1 comes with a later one
 }
 
-void BookViewer::startCounting(const QStringList& urls, const QByteArray& key) {
+void BookViewer::startCounting(const QStringList& urls, int measuredBefore, const QByteArray& key) {
     FRunKey = key;
-    FRunOffset = int(PagingDocuments(FBook).size() - urls.size());
+    FRunOffset = measuredBefore;
     if (urls.isEmpty()) {
         countingFinished();
         return;
@@ -350,20 +356,11 @@ void BookViewer::viewResized() {
         QString documentUrl;
         double fraction = 0;
         const bool placed = currentPlace(documentUrl, fraction);
-        stopCounting();
-        FPending.reset();
-        FPlaceToShow.reset();
-        const QByteArray key = currentCacheKey();
-        FPagedSize = FView->size();
-        FLastTableCached = takeCachedTable(key);
-        if (FLastTableCached || FSequential) {
-            if (!FLastTableCached)
-                measureTable(key);
-            tableCompleted();
-        } else {
+        QByteArray key;
+        if (!beginTable(key)) {
             FBook.FPages.clear();
             FBook.FPageCount = 0;
-            startCounting(PagingDocuments(FBook), key);
+            startCounting(PagingDocuments(FBook), 0, key);
         }
         FBook.FCurrPage = 0;
         if (placed)

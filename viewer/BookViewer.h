@@ -109,8 +109,13 @@ private:
     QByteArray currentCacheKey() const;
     /// Shows the first document at once and counts the rest in the background.
     void showFirstDocumentThenCount(const QByteArray& key);
-    /// Starts counting `urls` in the background; the finished table is saved under `key`.
-    void startCounting(const QStringList& urls, const QByteArray& key);
+    /// Starts a table for the view as it is now: ends a count and the steps waiting for it, and
+    /// takes the table from the cache or, one by one, measures it. False when neither was done
+    /// and the table is to be counted; `key` is the table's cache key either way.
+    bool beginTable(QByteArray& key);
+    /// Starts counting `urls` in the background, after `measuredBefore` documents already in the
+    /// table; the finished table is saved under `key`.
+    void startCounting(const QStringList& urls, int measuredBefore, const QByteArray& key);
     void stopCounting();
     void tableGrown();
     void countingFinished();

@@ -39,7 +39,6 @@ public:
     void measure(const QStringList& urls, Done done);
     /// Drops the running batch; its `done` is never called.
     void cancel();
-    bool isBusy() const { return bool(FDone); }
 
     /// A batch whose frames have not all finished loading after this long reports the rest
     /// without a document.
