@@ -1,2 +1,2 @@
-pagolin_add_test(test_real_books SOURCES test_real_books.cpp TestBooks.h EngineTestMain.h
+pagolin_add_test(test_real_books SOURCES test_real_books.cpp TestBooks.h TestPictures.h EngineTestMain.h
                  LIBS pagolin_shell)

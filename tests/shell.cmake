@@ -4,5 +4,5 @@ pagolin_add_test(test_paging SOURCES test_paging.cpp TestBooks.h ReaderWindow.h 
 pagolin_add_test(test_search SOURCES test_search.cpp TestBooks.h EngineTestMain.h LIBS pagolin_shell)
 add_dependencies(test_search pagolin)
 pagolin_add_test(test_resume SOURCES test_resume.cpp TestBooks.h EngineTestMain.h LIBS pagolin_shell)
-pagolin_add_test(test_fast_paging SOURCES test_fast_paging.cpp TestBooks.h ReaderWindow.h
+pagolin_add_test(test_fast_paging SOURCES test_fast_paging.cpp TestBooks.h TestPictures.h ReaderWindow.h
                  EngineTestMain.h LIBS pagolin_shell)

@@ -3,10 +3,9 @@
 #include "protocol/ContentResolver.h"
 #include "protocol/InternetProtocol.h"
 #include "tests/TestBooks.h"
+#include "tests/TestPictures.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QImage>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -18,16 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray pngImage(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    image.save(&out, "PNG");
-    return bytes;
-}
 
 /// A book whose chapter links a style sheet and an image by relative paths, and a chapter
 /// that asks the network for content at `remote` (scheme and host, no trailing "/").
@@ -51,7 +40,7 @@ EpubWriter schemeBook(const QByteArray& remote) {
              xhtml("<p>Chapter text</p><img src=\"../Images/pic.png\"/>",
                    "<link rel=\"stylesheet\" type=\"text/css\" href=\"../Styles/style.css\"/>"))
         .add("OEBPS/Styles/style.css", "p { color: rgb(255, 0, 0); }\n")
-        .add("OEBPS/Images/pic.png", pngImage(7, 5))
+        .add("OEBPS/Images/pic.png", pictureBytes(QSize(7, 5)))
         .add("OEBPS/Text/a%20b.xhtml", xhtml("<p>escaped name</p>"))
         .add("OEBPS/Text/a b.xhtml", xhtml("<p>spaced name</p>"))
         .add("OEBPS/Text/remote.xhtml",

@@ -5,13 +5,12 @@
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/TestPictures.h"
 #include "viewer/BookViewer.h"
 #include "viewer/EventWait.h"
 #include "viewer/FrameMeasurer.h"
 #include "viewer/HtmlView.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -22,16 +21,6 @@
 namespace {
 
 constexpr QSize View(400, 300);
-
-QByteArray pngImage(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QByteArray lines(int count, const QByteArray& line) {
     QByteArray out;
@@ -144,8 +133,8 @@ QString variedBook(BookFolder& folder) {
         .add("toc.ncx", ncxXml(points))
         .add("style.css", "body{margin:1em 2em;font-family:serif} p{text-indent:1em;margin:0.4em 0}"
                           " h1{margin-top:3em}")
-        .add("tall.png", pngImage(200, 900))
-        .add("wide.png", pngImage(900, 200));
+        .add("tall.png", pictureBytes(QSize(200, 900)))
+        .add("wide.png", pictureBytes(QSize(900, 200)));
     return folder.write(w);
 }
 

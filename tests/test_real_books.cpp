@@ -4,12 +4,9 @@
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/TestPictures.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
-
-#include <QBuffer>
-#include <QImage>
-#include <QPainter>
 
 // Books as they come from shops and converters: pictures and SVG pages in the spine, file names
 // with blanks and letters beyond ASCII, embedded fonts and encrypted content.
@@ -18,19 +15,6 @@ namespace {
 
 constexpr int ViewWidth = 400;
 constexpr int ViewHeight = 300;
-
-/// A picture of `size` in `format` ("JPEG", "PNG"), drawn here.
-QByteArray picture(QSize size, const char* format) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter(&image).fillRect(QRect(QPoint(0, 0), size / 2), Qt::darkBlue);
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    if (!image.save(&out, format))
-        qFatal("cannot write a %s picture", format);
-    return bytes;
-}
 
 /// An SVG document whose root element carries `attributes`.
 QByteArray svg(const QByteArray& attributes) {
@@ -87,8 +71,8 @@ private slots:
         w.add("OEBPS/one.xhtml", chapter(450, "<img src=\"Images/inline.png\"/>"))
             .add("OEBPS/two.xhtml", chapter(300))
             .add("OEBPS/map.svg", svg("width=\"100%\" height=\"100%\" viewBox=\"0 0 100 100\""))
-            .add("OEBPS/Images/Photo.jpg", picture({160, 120}, "JPEG"))
-            .add("OEBPS/Images/inline.png", picture({20, 20}, "PNG"));
+            .add("OEBPS/Images/Photo.jpg", pictureBytes({160, 120}, "JPEG"))
+            .add("OEBPS/Images/inline.png", pictureBytes({20, 20}, "PNG"));
         Reader r;
         openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.book(), false),
@@ -122,7 +106,7 @@ private slots:
         BookFolder folder;
         EpubWriter w = bookOf("<item id=\"p\" href=\"" + href + "\" media-type=\"" + type + "\"/>",
                               "<itemref idref=\"p\"/>");
-        w.add("OEBPS/" + href, picture(size, format.constData()));
+        w.add("OEBPS/" + href, pictureBytes(size, format.constData()));
         Reader r;
         openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.book(), false), QStringList({"1 1 " + href}));

@@ -31,7 +31,8 @@ QString twoChapters(BookFolder& folder) {
 void openIn(MainWindow& w, QSize view, const QString& path) {
     w.htmlView()->setFixedSize(view);
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w))
+        qWarning("the test window was not exposed");
     openCounted(w, path);
 }
 
