@@ -18,10 +18,13 @@ QString render(MainWindow& window, int page, const QString& out) {
     BookViewer& viewer = *window.bookViewer();
     // The page count printed is the book's: the whole book is counted first.
     ProcessEventsUntil([&] { return !viewer.isCounting(); });
-    if (page > viewer.pageCount())
-        return QStringLiteral("There is no page %1: the book has %2 pages.")
+    if (page > viewer.pageCount()) {
+        const int count = viewer.pageCount();
+        return QStringLiteral("There is no page %1: the book has %2 %3.")
             .arg(page)
-            .arg(viewer.pageCount());
+            .arg(count)
+            .arg(count == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
+    }
     viewer.goToPage(page);
     ProcessEventsUntil([&] { return !viewer.guard().isBusy() && viewer.currentPage() > 0; });
     viewer.view()->waitForPaint();

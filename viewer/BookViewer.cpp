@@ -151,6 +151,7 @@ void BookViewer::showOpenedBook() {
     m_tableCompletedAt = 0;
     m_firstPageShownAt = 0;
     m_currentPage = 0;
+    m_layoutPlace.reset();
     m_counter->bookOpened();
     QByteArray key;
     if (beginTable(key))
@@ -277,17 +278,21 @@ void BookViewer::pageAgain() {
         }
         const OperationGuard::Scope running(m_guard);
         // The text at the top of the page shown stays in view.
-        QString documentUrl;
-        double fraction = 0;
-        const bool placed = currentPlace(documentUrl, fraction);
+        if (!m_layoutPlace) {
+            QString documentUrl;
+            double fraction = 0;
+            if (currentPlace(documentUrl, fraction))
+                m_layoutPlace = std::make_pair(documentUrl, fraction);
+        }
+        const auto place = m_layoutPlace;
         QByteArray key;
         if (!beginTable(key)) {
             m_pages.clear();
             startCounting(PagingDocuments(m_book), 0, key);
         }
         m_currentPage = 0;
-        if (placed)
-            showPlace(documentUrl, fraction);
+        if (place)
+            showPlace(place->first, place->second);
         else
             goToPage(1);
         emit pageChanged();
@@ -359,6 +364,7 @@ void BookViewer::showPageNow(int index) {
 }
 
 void BookViewer::goToPage(int index) {
+    m_layoutPlace.reset();
     const auto go = [this, index] {
         m_guard.whenIdle(QStringLiteral("page"), [this, index] { showPageNow(index); });
     };
@@ -367,6 +373,7 @@ void BookViewer::goToPage(int index) {
 }
 
 void BookViewer::turnPage(int direction) {
+    m_layoutPlace.reset();
     if (m_currentPage == 0 && m_pending) {
         // The page shown is not counted yet: the turn follows once it is.
         std::function<void()> before = std::move(m_pending->action);
@@ -389,6 +396,7 @@ void BookViewer::goToLastPage() {
 }
 
 void BookViewer::showTocEntry(bool nowNode, const THRef* now, const THRef* before) {
+    m_layoutPlace.reset();
     if (m_searching) {
         showTocEntryNow(nowNode, now, before);
         return;
@@ -430,6 +438,7 @@ bool BookViewer::findNext(QTreeWidget& tree) {
     if (m_guard.isBusy())
         return false; // the window puts a search off until the running operation has ended
     const OperationGuard::Scope running(m_guard);
+    m_layoutPlace.reset();
     const QScopedValueRollback searching(m_searching, true);
     const bool found =
         m_search->FindNext(tree, [&tree](QTreeWidgetItem* node) { tree.setCurrentItem(node); });

@@ -186,4 +186,7 @@ private:
     std::optional<PendingStep> m_pending;
     /// While the place shown is not counted yet: its document and page (from 0) in it.
     std::optional<std::pair<QString, int>> m_uncountedPlace;
+    /// The place a new layout keeps: taken at the first change of layout and kept through the
+    /// next ones until the reader moves, so that a change and its undoing come back to it.
+    std::optional<std::pair<QString, double>> m_layoutPlace;
 };

@@ -6,13 +6,14 @@
 
 namespace {
 
-// Margins grow with the page but stay between about one and four lines of text.
+// Margins grow with the page but stay between about one and four lines of text, and never
+// take more than a quarter of a tiny view.
 int topMargin(int viewHeight) {
-    return std::clamp(viewHeight / 25, 16, 64);
+    return std::min(std::clamp(viewHeight / 25, 16, 64), viewHeight / 8);
 }
 
 int minimumSideMargin(int pageWidth) {
-    return std::clamp(pageWidth / 20, 16, 80);
+    return std::min(std::clamp(pageWidth / 20, 16, 80), pageWidth / 8);
 }
 
 // The widest readable text column of a page `pageWidth` wide at `zoom`.
@@ -71,7 +72,7 @@ PageGeometry PageLayout::geometry(QSize viewSize) const {
     g.side = (g.pageWidth - g.column) / 2;
     // Whole pixels: the column takes what the halving leaves over.
     g.column = g.pageWidth - 2 * g.side;
-    g.top = std::min(topMargin(viewSize.height()), std::max(0, (viewSize.height() - 1) / 2));
+    g.top = topMargin(viewSize.height());
     return g;
 }
 

@@ -35,10 +35,20 @@
       style.setProperty(name, properties[name], 'important');
   }
 
-  // The engine reports the boxes inside the zoomed body in the body's own pixels: a page pixel
-  // is `zoom` of them.
   function zoomOf(g) {
     return g.zoom > 0 ? g.zoom : 1;
+  }
+
+  // The engine reports the boxes of something zoomed (the body, a table scaled to fit) in its
+  // own pixels: a page pixel is the product of the zooms around it of them.
+  function zoomAt(node) {
+    let zoom = 1;
+    let element = node && node.nodeType === 1 ? node : node && node.parentElement;
+    for (; element; element = element.parentElement) {
+      const z = parseFloat(element.ownerDocument.defaultView.getComputedStyle(element).zoom);
+      if (z > 0) zoom *= z;
+    }
+    return zoom;
   }
 
   function textHeight(g) {
@@ -76,13 +86,12 @@
   // Scales down what is still wider than the column once the text has wrapped (a wide table,
   // a drawing with a fixed width), so that nothing spills into the next page.
   function fitWideContent(doc, g) {
-    const zoom = zoomOf(g);
     for (const element of doc.body.querySelectorAll('table, pre, svg, math, figure')) {
       if (element.hasAttribute('data-pagolin-fitted')) {
         element.style.removeProperty('zoom');
         element.removeAttribute('data-pagolin-fitted');
       }
-      const width = element.getBoundingClientRect().width * zoom;
+      const width = element.getBoundingClientRect().width * zoomAt(element);
       if (width > g.column + 1) {
         element.setAttribute('data-pagolin-fitted', '');
         element.style.setProperty('zoom', String(Math.max(0.1, g.column / width)));
@@ -113,10 +122,11 @@
     let last = 0;
     const body = doc.body;
     if (body) {
+      const zoom = zoomAt(body);
       const fragments = body.getClientRects();
       for (let i = 0; i < fragments.length; ++i) {
         const r = fragments[i];
-        last = Math.max(last, pageOfRect(win, g, r));
+        last = Math.max(last, pageOfRect(win, g, r, zoom));
       }
     }
     return last + 1;
@@ -184,9 +194,9 @@
     return Math.round(win.scrollX / g.pageWidth);
   }
 
-  // The page (from 0) that a client rectangle of something in the body lies on.
-  function pageOfRect(win, g, rect) {
-    return Math.max(0, Math.floor((rect.left * zoomOf(g) + win.scrollX) / g.pageWidth));
+  // The page (from 0) that a client rectangle, reported under `zoom`, lies on.
+  function pageOfRect(win, g, rect, zoom) {
+    return Math.max(0, Math.floor((rect.left * zoom + win.scrollX) / g.pageWidth));
   }
 
   function firstRect(target) {
@@ -207,15 +217,16 @@
       // An element without boxes of its own (an empty anchor): where it stands in the text.
       const range = doc.createRange();
       range.selectNode(element);
-      return pageOfRect(win, g, range.getBoundingClientRect());
+      return pageOfRect(win, g, range.getBoundingClientRect(), zoomAt(element.parentElement));
     }
-    return pageOfRect(win, g, firstRect(element));
+    return pageOfRect(win, g, firstRect(element), zoomAt(element));
   }
 
   function pageOfSelection(doc, win, g) {
     const selection = win.getSelection();
     if (!selection || !selection.rangeCount) return -1;
-    return pageOfRect(win, g, firstRect(selection.getRangeAt(0)));
+    const range = selection.getRangeAt(0);
+    return pageOfRect(win, g, firstRect(range), zoomAt(range.startContainer));
   }
 
   // A place in a document is the share of its text that comes before it (0 at the start,
@@ -233,26 +244,41 @@
 
   function placeOfPage(doc, win, g, index) {
     if (!isBookDocument(doc)) return 0;
-    const total = textLength(doc);
-    const count = countColumns(doc, win, g);
-    if (total === 0) return count > 1 ? index / count : 0;
-    const left = index * g.pageWidth + g.side;
-    let before = 0;
+    // Text nodes that show something, with the characters before each; blank ones between
+    // blocks have no boxes to find.
+    const nodes = [], starts = [];
+    let total = 0;
     for (let walker = textNodes(doc), node = walker.nextNode(); node; node = walker.nextNode()) {
-      const range = doc.createRange();
+      if (/\S/.test(node.data)) {
+        nodes.push(node);
+        starts.push(total);
+      }
+      total += node.length;
+    }
+    if (nodes.length === 0) {
+      const count = countColumns(doc, win, g);
+      return count > 1 ? index / count : 0;
+    }
+    const left = index * g.pageWidth + g.side;
+    const range = doc.createRange();
+    const reaches = function (node) {
       range.selectNodeContents(node);
       const rects = range.getClientRects();
       const end = rects.length ? rects[rects.length - 1] : null;
-      if (end && end.right * zoomOf(g) + win.scrollX > left) {
-        // The first text that reaches this page: find the first of its characters on it.
-        return (before + firstOffsetFrom(doc, win, g, node, left)) / total;
-      }
-      before += node.length;
+      return !!end && end.right * zoomAt(node) + win.scrollX > left;
+    };
+    // Text flows from page to page: the first text that reaches the page is found by halving.
+    let low = 0, high = nodes.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (reaches(nodes[middle])) high = middle; else low = middle + 1;
     }
-    return 1;
+    if (low === nodes.length) return 1;
+    const node = nodes[low];
+    return (starts[low] + firstOffsetFrom(doc, win, node, zoomAt(node), left)) / total;
   }
 
-  function firstOffsetFrom(doc, win, g, node, left) {
+  function firstOffsetFrom(doc, win, node, zoom, left) {
     let low = 0, high = node.length;
     const range = doc.createRange();
     while (low < high) {
@@ -260,7 +286,7 @@
       range.setStart(node, middle);
       range.setEnd(node, Math.min(node.length, middle + 1));
       const r = range.getBoundingClientRect();
-      if (r.right * zoomOf(g) + win.scrollX > left) high = middle; else low = middle + 1;
+      if (r.right * zoom + win.scrollX > left) high = middle; else low = middle + 1;
     }
     return low;
   }
@@ -276,7 +302,8 @@
         const range = doc.createRange();
         range.setStart(node, target);
         range.setEnd(node, Math.min(node.length, target + 1));
-        return Math.min(count - 1, pageOfRect(win, g, range.getBoundingClientRect()));
+        return Math.min(count - 1,
+                        pageOfRect(win, g, range.getBoundingClientRect(), zoomAt(node)));
       }
       target -= node.length;
     }
