@@ -144,6 +144,24 @@ void MainWindow::createActions() {
     bind(
         QStringLiteral("actEmail"), [this] { actEmailExecute(FBook); },
         [this] { return FBook.BookIsOpen(); });
+    addZoomKeys();
+}
+
+void MainWindow::addZoomKeys() {
+    // Besides the keypad's, the keys every reader and browser zooms with.
+    QAction* in = action(QStringLiteral("actZoomIn"));
+    in->setShortcuts({in->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                      QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+    QAction* out = action(QStringLiteral("actZoomOut"));
+    out->setShortcuts({out->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    auto* actualSize = new QAction(tr("Actual size"), this);
+    actualSize->setObjectName(QStringLiteral("zoomReset"));
+    actualSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    addAction(actualSize);
+    connect(actualSize, &QAction::triggered, this, [this] {
+        m_viewer->zoomReset();
+        updateActions();
+    });
 }
 
 void MainWindow::bind(const QString& name, std::function<void()> execute,

@@ -76,6 +76,7 @@ protected:
 
 private:
     void createActions();
+    void addZoomKeys();
     void createToolBars();
     void createMenus();
     void createPanels();

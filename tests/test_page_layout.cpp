@@ -6,6 +6,7 @@
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
+#include "viewer/Zoom.h"
 
 #include <QAction>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QWebEngineView>
 
 // Pages as a reader sees them: whole lines, margins on every side, nothing spilling out of its
 // page, one page or two side by side, and the place kept when the layout changes.
@@ -274,6 +276,31 @@ private slots:
         r.window.pageBox()->setText("3");
         QTest::keyClick(r.window.pageBox(), Qt::Key_Return);
         QTRY_COMPARE(r.page(), 3);
+    }
+
+    // The zoom keys of every reader work in the document: Ctrl+= and Ctrl+- step, Ctrl+0 goes
+    // back to the documents' own size.
+    void zoomKeys() {
+        BookFolder folder;
+        ReaderWindow r(QSize(800, 400));
+        openCounted(r.window, oneChapter(folder, prose(20)));
+        QWidget* document = r.window.htmlView()->webView()->focusProxy();
+        QVERIFY(document);
+        const auto settle = [&r] {
+            QTRY_VERIFY_WITH_TIMEOUT(!r.viewer().isCounting() && !r.viewer().guard().isBusy(),
+                                     60000);
+        };
+        QTest::keyClick(document, Qt::Key_Equal, Qt::ControlModifier);
+        settle();
+        QCOMPARE(r.viewer().zoom(), 1.15f);
+        QTest::keyClick(document, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(document, Qt::Key_Minus, Qt::ControlModifier);
+        settle();
+        QCOMPARE(r.viewer().zoom(), ZoomStep(ZoomStep(1.15f, ZoomOutFactor), ZoomOutFactor));
+        QTest::keyClick(document, Qt::Key_0, Qt::ControlModifier);
+        settle();
+        QCOMPARE(r.viewer().zoom(), 1.0f);
+        QCOMPARE(r.viewer().geometry().zoom, 1.0);
     }
 
     // While zoomed, the text at the top of the page stays in view.
