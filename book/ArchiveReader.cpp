@@ -71,6 +71,16 @@ qint64 ArchiveReader::entrySize(const QString& name) const {
     return (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
 }
 
+QStringList ArchiveReader::entryNames() const {
+    QStringList names;
+    const zip_int64_t count = FZip ? zip_get_num_entries(FZip, 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (const char* name = zip_get_name(FZip, zip_uint64_t(i), 0))
+            names << QString::fromUtf8(name);
+    }
+    return names;
+}
+
 void ArchiveReader::extractToStream(const QString& name, QIODevice& stream, qint64 limit) {
     if (!FZip)
         throw EArchiveError(QStringLiteral("No readable book archive is open"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 struct zip;
@@ -34,6 +35,8 @@ public:
 
     /// Declared uncompressed size of entry `name`, or -1 when there is no such entry.
     qint64 entrySize(const QString& name) const;
+    /// The names of all entries, in the archive's order; empty when no archive is open.
+    QStringList entryNames() const;
 
 private:
     void close();

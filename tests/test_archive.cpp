@@ -30,6 +30,8 @@ private slots:
         QCOMPARE(extract(reader, "META-INF/container.xml"), QByteArray("<c/>"));
         QCOMPARE(extract(reader, "oebps/text/ch1.xhtml"), QByteArray("chapter"));
         QCOMPARE(reader.entrySize("oebps/text/ch1.xhtml"), 7);
+        QCOMPARE(reader.entryNames(),
+                 QStringList({"mimetype", "META-INF/CONTAINER.XML", "OEBPS/Text/Ch1.XHTML"}));
     }
 
     void missingEntryWritesNothing() {
