@@ -71,36 +71,50 @@ qint64 ArchiveReader::entrySize(const QString& name) const {
     return (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
 }
 
-void ArchiveReader::extractToStream(const QString& name, QIODevice& stream) {
+QStringList ArchiveReader::entryNames() const {
+    QStringList names;
+    const zip_int64_t count = FZip ? zip_get_num_entries(FZip, 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (const char* name = zip_get_name(FZip, zip_uint64_t(i), 0))
+            names << QString::fromUtf8(name);
+    }
+    return names;
+}
+
+void ArchiveReader::extractToStream(const QString& name, QIODevice& stream, qint64 limit) {
     if (!FZip)
         throw EArchiveError(QStringLiteral("No readable book archive is open"));
+    limit = qMin(limit, MaxEntrySize);
     const zip_int64_t index = zip_name_locate(FZip, name.toUtf8().constData(), ZIP_FL_NOCASE);
     if (index < 0)
         return;
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-        st.size > zip_uint64_t(MaxEntrySize)) {
-        throw EArchiveError(
-            QStringLiteral(
-                "The entry \"%1\" of \"%2\" is too large (%3 bytes; at most %4 are read)")
-                .arg(name, FFileName)
-                .arg(qulonglong(st.size))
-                .arg(MaxEntrySize));
-    }
+        st.size > zip_uint64_t(limit))
+        throw EArchiveError(tooLarge(name, QString::number(qulonglong(st.size)), limit));
     zip_file_t* file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
     if (!file)
         return;
     char buffer[64 * 1024];
     qint64 total = 0;
     // The declared size may lie: stop at the limit whatever the entry claims.
-    while (total < MaxEntrySize) {
+    for (;;) {
         const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
         if (n <= 0)
             break;
-        const qint64 take = qMin<qint64>(n, MaxEntrySize - total);
-        stream.write(buffer, take);
-        total += take;
+        if (n > limit - total) {
+            zip_fclose(file);
+            throw EArchiveError(tooLarge(name, QStringLiteral("more than %1").arg(limit), limit));
+        }
+        stream.write(buffer, n);
+        total += n;
     }
     zip_fclose(file);
+}
+
+QString ArchiveReader::tooLarge(const QString& name, const QString& size, qint64 limit) const {
+    return QStringLiteral("The entry \"%1\" of \"%2\" is too large (%3 bytes; at most %4 are read)")
+        .arg(name, FFileName, size)
+        .arg(limit);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 struct zip;
@@ -28,14 +29,18 @@ public:
 
     /// Writes the uncompressed bytes of entry `name` to `stream` at its position. A name that
     /// matches no entry writes nothing. Throws EArchiveError when no archive is open or the entry
-    /// is larger than MaxEntrySize; a failure while decompressing keeps what was written.
-    void extractToStream(const QString& name, QIODevice& stream);
+    /// is larger than `limit` (at most MaxEntrySize); a failure while decompressing keeps what
+    /// was written.
+    void extractToStream(const QString& name, QIODevice& stream, qint64 limit = MaxEntrySize);
 
     /// Declared uncompressed size of entry `name`, or -1 when there is no such entry.
     qint64 entrySize(const QString& name) const;
+    /// The names of all entries, in the archive's order; empty when no archive is open.
+    QStringList entryNames() const;
 
 private:
     void close();
+    QString tooLarge(const QString& name, const QString& size, qint64 limit) const;
 
     QString FFileName;
     zip* FZip = nullptr;

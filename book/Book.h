@@ -110,6 +110,8 @@ private:
     THRef* appendEntry(THRef entry);
 
     QString FCaption = AppTitle;
+    /// Memory the documents read by this open take as trees.
+    qint64 FXmlMemory = 0;
 };
 
 /// `s` without leading and trailing blanks and control characters.
