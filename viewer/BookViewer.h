@@ -143,6 +143,8 @@ private:
     /// Shows page `index` now: the page must be counted.
     void showPageNow(int index);
     void showTocEntryNow(bool nowNode, const THRef* now, const THRef* before);
+    /// After a link of the book was followed: shows the page that holds its target.
+    void followLink();
     /// Shows page `index` (from 0) of the document shown; its page number follows once the
     /// document is counted.
     void showDocumentPage(const QString& documentUrl, int index);
