@@ -218,7 +218,15 @@ void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
 
 void BookViewer::startCounting(const QStringList& urls, int countedBefore, const QByteArray& key) {
     m_counter->start(urls, countedBefore, key, m_pagedSize, m_geometry);
+    if (isCounting())
+        showProgress();
     emit pageChanged();
+}
+
+void BookViewer::showProgress() {
+    emit countingProgress(tr("Counting pages: %1 of %2 documents")
+                              .arg(m_counter->measured())
+                              .arg(m_counter->total()));
 }
 
 void BookViewer::stopCounting() {
@@ -226,9 +234,7 @@ void BookViewer::stopCounting() {
 }
 
 void BookViewer::countGrown() {
-    emit countingProgress(tr("Counting pages: %1 of %2 documents")
-                              .arg(m_counter->measured())
-                              .arg(m_counter->total()));
+    showProgress();
     emit pageChanged();
     QTimer::singleShot(0, this, &BookViewer::runPendingStep);
 }

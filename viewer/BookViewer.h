@@ -133,6 +133,7 @@ private:
     void startCounting(const QStringList& urls, int countedBefore, const QByteArray& key);
     void stopCounting();
     void countGrown();
+    void showProgress();
     void countFinished();
     /// The table is complete: the progress says so.
     void tableCompleted();
