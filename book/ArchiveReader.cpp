@@ -1,7 +1,9 @@
 #include "book/ArchiveReader.h"
 
+#include "util/Ascii.h"
 #include "util/Error.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -43,6 +45,7 @@ void ArchiveReader::close() {
         zip_discard(FZip);
         FZip = nullptr;
     }
+    FIndex.clear();
 }
 
 void ArchiveReader::setFileName(const QString& path) {
@@ -55,32 +58,78 @@ void ArchiveReader::setFileName(const QString& path) {
 
     close();
     FFileName = path;
+    const QByteArray file = QFile::encodeName(path);
     int code = 0;
-    FZip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    FZip = zip_open(file.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    // The consistency check refuses an archive that lists a name twice, which some books do;
+    // without it the archive opens and the first entry of the name is read.
+    if (!FZip && code == ZIP_ER_EXISTS)
+        FZip = zip_open(file.constData(), ZIP_RDONLY, &code);
     if (!FZip)
         throw EArchiveError(openFailure(path, code));
+    const zip_int64_t count = zip_get_num_entries(FZip, 0);
+    FIndex.reserve(qsizetype(qMax<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(FZip, zip_uint64_t(i), 0);
+        const QString key = name ? Ascii::lower(QString::fromUtf8(name)) : QString();
+        if (name && !FIndex.contains(key))
+            FIndex.insert(key, i); // a name listed twice: the first entry is the one read
+    }
+}
+
+qint64 ArchiveReader::indexOf(const QString& name) const {
+    if (!FZip || name.isEmpty())
+        return -1;
+    return FIndex.value(Ascii::lower(name), -1);
+}
+
+QString ArchiveReader::storedName(const QString& name) const {
+    const qint64 index = indexOf(name);
+    const char* stored = index < 0 ? nullptr : zip_get_name(FZip, zip_uint64_t(index), 0);
+    return stored ? QString::fromUtf8(stored) : QString();
 }
 
 qint64 ArchiveReader::entrySize(const QString& name) const {
-    if (!FZip)
-        return -1;
+    const qint64 index = indexOf(name);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(FZip, name.toUtf8().constData(), ZIP_FL_NOCASE, &st) != 0)
+    if (index < 0 || zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
         return -1;
     return (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
 }
 
+bool ArchiveReader::isEncrypted(const QString& name) const {
+    const qint64 index = indexOf(name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    return index >= 0 && zip_stat_index(FZip, zip_uint64_t(index), 0, &st) == 0 &&
+           (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+}
+
 void ArchiveReader::extractToStream(const QString& name, QIODevice& stream) {
+    extract(name, stream, MaxEntrySize);
+}
+
+QByteArray ArchiveReader::extractStart(const QString& name, qint64 maxBytes) {
+    QByteArray data;
+    QBuffer out(&data);
+    out.open(QIODevice::WriteOnly);
+    extract(name, out, qMin(maxBytes, MaxEntrySize));
+    return data;
+}
+
+void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 maxBytes) {
     if (!FZip)
         throw EArchiveError(QStringLiteral("No readable book archive is open"));
-    const zip_int64_t index = zip_name_locate(FZip, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    const qint64 index = indexOf(name);
     if (index < 0)
         return;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-        st.size > zip_uint64_t(MaxEntrySize)) {
+    if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
+        return;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(MaxEntrySize) &&
+        maxBytes >= MaxEntrySize) {
         throw EArchiveError(
             QStringLiteral(
                 "The entry \"%1\" of \"%2\" is too large (%3 bytes; at most %4 are read)")
@@ -88,19 +137,25 @@ void ArchiveReader::extractToStream(const QString& name, QIODevice& stream) {
                 .arg(qulonglong(st.size))
                 .arg(MaxEntrySize));
     }
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+        throw EArchiveError(
+            QStringLiteral("The entry \"%1\" of \"%2\" is encrypted with a password, so it "
+                           "cannot be read")
+                .arg(name, FFileName));
+    }
     zip_file_t* file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
     if (!file)
         return;
     char buffer[64 * 1024];
     qint64 total = 0;
     // The declared size may lie: stop at the limit whatever the entry claims.
-    while (total < MaxEntrySize) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+    while (total < maxBytes) {
+        const zip_int64_t n =
+            zip_fread(file, buffer, qMin<qint64>(sizeof buffer, maxBytes - total));
         if (n <= 0)
             break;
-        const qint64 take = qMin<qint64>(n, MaxEntrySize - total);
-        stream.write(buffer, take);
-        total += take;
+        stream.write(buffer, n);
+        total += n;
     }
     zip_fclose(file);
 }
