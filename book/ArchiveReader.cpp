@@ -106,19 +106,29 @@ bool ArchiveReader::isEncrypted(const QString& name) const {
            (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
 }
 
-void ArchiveReader::extractToStream(const QString& name, QIODevice& stream) {
-    extract(name, stream, MaxEntrySize);
+QStringList ArchiveReader::entryNames() const {
+    QStringList names;
+    const zip_int64_t count = FZip ? zip_get_num_entries(FZip, 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        if (const char* name = zip_get_name(FZip, zip_uint64_t(i), 0))
+            names << QString::fromUtf8(name);
+    }
+    return names;
+}
+
+void ArchiveReader::extractToStream(const QString& name, QIODevice& stream, qint64 limit) {
+    extract(name, stream, qMin(limit, MaxEntrySize), false);
 }
 
 QByteArray ArchiveReader::extractStart(const QString& name, qint64 maxBytes) {
     QByteArray data;
     QBuffer out(&data);
     out.open(QIODevice::WriteOnly);
-    extract(name, out, qMin(maxBytes, MaxEntrySize));
+    extract(name, out, qMin(maxBytes, MaxEntrySize), true);
     return data;
 }
 
-void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 maxBytes) {
+void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit, bool truncate) {
     if (!FZip)
         throw EArchiveError(QStringLiteral("No readable book archive is open"));
     const qint64 index = indexOf(name);
@@ -128,15 +138,8 @@ void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 maxBy
     zip_stat_init(&st);
     if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
         return;
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(MaxEntrySize) &&
-        maxBytes >= MaxEntrySize) {
-        throw EArchiveError(
-            QStringLiteral(
-                "The entry \"%1\" of \"%2\" is too large (%3 bytes; at most %4 are read)")
-                .arg(name, FFileName)
-                .arg(qulonglong(st.size))
-                .arg(MaxEntrySize));
-    }
+    if (!truncate && (st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(limit))
+        throw EArchiveError(tooLarge(name, QString::number(qulonglong(st.size)), limit));
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
         throw EArchiveError(
             QStringLiteral("The entry \"%1\" of \"%2\" is encrypted with a password, so it "
@@ -149,13 +152,24 @@ void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 maxBy
     char buffer[64 * 1024];
     qint64 total = 0;
     // The declared size may lie: stop at the limit whatever the entry claims.
-    while (total < maxBytes) {
-        const zip_int64_t n =
-            zip_fread(file, buffer, qMin<qint64>(sizeof buffer, maxBytes - total));
+    for (;;) {
+        const qint64 wanted =
+            truncate ? qMin<qint64>(sizeof buffer, limit - total) : qint64(sizeof buffer);
+        const zip_int64_t n = wanted > 0 ? zip_fread(file, buffer, zip_uint64_t(wanted)) : 0;
         if (n <= 0)
             break;
+        if (n > limit - total) {
+            zip_fclose(file);
+            throw EArchiveError(tooLarge(name, QStringLiteral("more than %1").arg(limit), limit));
+        }
         stream.write(buffer, n);
         total += n;
     }
     zip_fclose(file);
+}
+
+QString ArchiveReader::tooLarge(const QString& name, const QString& size, qint64 limit) const {
+    return QStringLiteral("The entry \"%1\" of \"%2\" is too large (%3 bytes; at most %4 are read)")
+        .arg(name, FFileName, size)
+        .arg(limit);
 }

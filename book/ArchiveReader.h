@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class QIODevice;
 struct zip;
@@ -30,11 +31,12 @@ public:
 
     /// Writes the uncompressed bytes of entry `name` to `stream` at its position. A name that
     /// matches no entry writes nothing. Throws EArchiveError when no archive is open, the entry
-    /// is larger than MaxEntrySize or encrypted with a password; a failure while decompressing
-    /// keeps what was written.
-    void extractToStream(const QString& name, QIODevice& stream);
-    /// At most the first `maxBytes` uncompressed bytes of entry `name`; empty when there is no
-    /// such entry. Throws as extractToStream does.
+    /// is larger than `limit` (at most MaxEntrySize) or encrypted with a password; a failure
+    /// while decompressing keeps what was written.
+    void extractToStream(const QString& name, QIODevice& stream, qint64 limit = MaxEntrySize);
+    /// At most the first `maxBytes` uncompressed bytes of entry `name`, however large it is;
+    /// empty when there is no such entry. Throws EArchiveError when no archive is open or the
+    /// entry is encrypted with a password.
     QByteArray extractStart(const QString& name, qint64 maxBytes);
 
     /// True when the archive holds an entry `name`.
@@ -45,13 +47,17 @@ public:
     qint64 entrySize(const QString& name) const;
     /// True when entry `name` is encrypted with a password (the ZIP format's own encryption).
     bool isEncrypted(const QString& name) const;
+    /// The names of all entries, in the archive's order; empty when no archive is open.
+    QStringList entryNames() const;
 
 private:
     void close();
     /// Index of the first entry named `name` (ASCII letters in any case), or -1.
     qint64 indexOf(const QString& name) const;
-    /// Copies entry `name` to `stream`, at most `maxBytes` of it.
-    void extract(const QString& name, QIODevice& stream, qint64 maxBytes);
+    /// Copies entry `name` to `stream`: all of it, refusing more than `limit` bytes, or when
+    /// `truncate`, its first `limit` bytes.
+    void extract(const QString& name, QIODevice& stream, qint64 limit, bool truncate);
+    QString tooLarge(const QString& name, const QString& size, qint64 limit) const;
 
     QString FFileName;
     zip* FZip = nullptr;

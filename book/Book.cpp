@@ -155,6 +155,7 @@ void Book::resetForOpen() {
     FEntryIndex.clear();
     FReadingOrder.clear();
     FUnknownFormatMessage.clear();
+    FXmlMemory = 0;
     // The previous book's metadata would otherwise show for a book whose open fails early.
     FMetaTitle.clear();
     FMetaCreator.clear();
@@ -170,9 +171,15 @@ QDomDocument Book::loadDocument(const QString& name) {
     QByteArray data;
     QBuffer stream(&data);
     stream.open(QIODevice::WriteOnly);
-    FEpub->extractToStream(name, stream);
+    XmlLimits limits = XmlLimits::bookFile();
+    FEpub->extractToStream(name, stream, limits.maxBytes);
     stream.close();
-    return LoadXmlDocument(data, name);
+    // The documents of an open are held together: they share one memory limit.
+    limits.memoryHeld = FXmlMemory;
+    qint64 memory = 0;
+    QDomDocument doc = LoadXmlDocument(data, name, limits, &memory);
+    FXmlMemory += memory;
+    return doc;
 }
 
 OpenResult Book::unknownFormat(const QString& message) {
@@ -218,7 +225,7 @@ OpenResult Book::OpenBook(const QString& path) {
     readMetadata(top);
     SetBookCaption(FMetaTitle);
     FUniqueIdentifier = uniqueIdentifier(top);
-    FEncryption.read(*FEpub, FUniqueIdentifier);
+    FEncryption.read(*FEpub, FUniqueIdentifier, FXmlMemory);
     readGuide(top);
     FCoverCount = int(FItems.size());
 

@@ -149,6 +149,8 @@ private:
 
     QString FUnknownFormatMessage;
     QString FCaption = AppTitle;
+    /// Memory the documents read by this open take as trees.
+    qint64 FXmlMemory = 0;
 };
 
 /// `s` without leading and trailing blanks and control characters.

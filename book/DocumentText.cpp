@@ -1,12 +1,22 @@
 #include "book/DocumentText.h"
 
+#include "book/XmlLimits.h"
+
 #include <QXmlStreamReader>
 
 bool DocumentPlainText(const QByteArray& document, QString& text) {
+    const XmlLimits limits = XmlLimits::contentDocument();
+    if (document.size() > limits.maxBytes)
+        return false;
+    XmlLimitCheck check(limits, QStringLiteral("document"), document.size());
     QXmlStreamReader xml(document);
+    check.prepare(xml);
     QString collected;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::Characters)
+        xml.readNext();
+        if (!check.check(xml))
+            return false;
+        if (xml.tokenType() == QXmlStreamReader::Characters)
             collected += xml.text();
         else if (xml.tokenType() == QXmlStreamReader::EntityReference)
             return false; // an entity the document declares itself: its text is unknown here

@@ -5,7 +5,7 @@
 
 /// The text of an XHTML document as a reader sees it: character data with entities resolved,
 /// runs of white space made one blank. Returns false when the document is not well-formed
-/// XML, so that nothing can be said about its text.
+/// XML or passes the limits of a content document, so that nothing can be said about its text.
 bool DocumentPlainText(const QByteArray& document, QString& text);
 
 /// False only when the document surely does not hold `text` (ignoring letter case, also inside

@@ -42,21 +42,24 @@ void BookEncryption::clear() {
     FAdobeKey.clear();
 }
 
-void BookEncryption::read(ArchiveReader& archive, const QString& uniqueIdentifier) {
+void BookEncryption::read(ArchiveReader& archive, const QString& uniqueIdentifier,
+                          qint64 memoryHeld) {
     clear();
+    const QString name = QStringLiteral("META-INF/encryption.xml");
+    XmlLimits limits = XmlLimits::bookFile();
+    limits.memoryHeld = memoryHeld;
     QByteArray xml;
     QBuffer stream(&xml);
     stream.open(QIODevice::WriteOnly);
+    QDomDocument doc;
     try {
-        archive.extractToStream(QStringLiteral("META-INF/encryption.xml"), stream);
+        archive.extractToStream(name, stream, limits.maxBytes);
+        if (xml.isEmpty())
+            return;
+        doc = LoadXmlDocument(xml, name, limits);
     } catch (const EError&) {
         return;
     }
-    if (xml.isEmpty())
-        return;
-    QDomDocument doc;
-    if (!doc.setContent(xml, true))
-        return;
     FIdpfKey = idpfKey(uniqueIdentifier);
     FAdobeKey = adobeKey(uniqueIdentifier);
     const QDomNodeList data = doc.elementsByTagNameNS(

@@ -19,8 +19,8 @@ class BookEncryption {
 public:
     /// Reads META-INF/encryption.xml from `archive` when there is one; `uniqueIdentifier` is the
     /// text of the package's unique identifier. A missing or unreadable file means nothing is
-    /// encrypted.
-    void read(ArchiveReader& archive, const QString& uniqueIdentifier);
+    /// encrypted. `memoryHeld` is what the book's documents read before take as trees.
+    void read(ArchiveReader& archive, const QString& uniqueIdentifier, qint64 memoryHeld = 0);
     void clear();
 
     /// How the entry `name` (its path in the archive) is encrypted.

@@ -27,10 +27,15 @@ QString PageUrl(const THRef& entry) {
     return QStringLiteral("epub://local/") + entry.href;
 }
 
+QString DocumentUrl(const THRef& entry) {
+    const QString url = PageUrl(entry);
+    return url.left(url.indexOf(u'#'));
+}
+
 QStringList ReadingOrderUrls(const Book& book) {
     QStringList urls;
     for (const THRef* entry : book.FReadingOrder.documents())
-        urls << PageUrl(*entry);
+        urls << DocumentUrl(*entry);
     return urls;
 }
 

@@ -14,8 +14,11 @@ class Book;
 /// when the view has no height.
 int32_t PageCountOf(int contentHeight, int viewHeight);
 
-/// The URL a page row names for `entry`.
+/// The URL that shows `entry`: its document, and the place in it when it names one.
 QString PageUrl(const THRef& entry);
+/// The URL of the document of `entry`, without a fragment: what the page table, the cache and
+/// the table of contents name a document by.
+QString DocumentUrl(const THRef& entry);
 
 /// The page URLs of the book's reading order (see ReadingOrder): the documents paged, each
 /// once, in the order they are paged.

@@ -5,13 +5,21 @@
 
 #include <QDomElement>
 #include <QDomNamedNodeMap>
+#include <QXmlStreamReader>
 
-QDomDocument LoadXmlDocument(const QByteArray& data, const QString& what) {
+QDomDocument LoadXmlDocument(const QByteArray& data, const QString& what, const XmlLimits& limits,
+                             qint64* memory) {
+    const QString refusal = XmlLimitRefusal(data, what, limits, memory);
+    if (!refusal.isEmpty())
+        throw EXmlError(refusal);
+    // The document is parsed with the entity limit it was checked with.
+    QXmlStreamReader reader(data);
+    XmlLimitCheck(limits, what, data.size()).prepare(reader);
     QDomDocument doc;
     QString reason;
     int line = 0;
     int column = 0;
-    if (!doc.setContent(data, true, &reason, &line, &column)) {
+    if (!doc.setContent(&reader, true, &reason, &line, &column)) {
         if (data.isEmpty())
             reason = QStringLiteral("the document is empty or missing");
         throw EXmlError(QStringLiteral("The document \"%1\" is not well-formed XML: %2 (line %3)")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "book/XmlLimits.h"
+
 #include <QDomDocument>
 #include <QDomNode>
 #include <QDomNodeList>
@@ -10,8 +12,12 @@
 // written, ignoring the case of ASCII letters.
 
 /// Parses `data` as XML with namespace processing; whitespace-only text does not become nodes.
-/// Throws EXmlError with the parser's reason and line; `what` names the document in the message.
-QDomDocument LoadXmlDocument(const QByteArray& data, const QString& what);
+/// Throws EXmlError with the parser's reason and line, or naming the limit of `limits` that the
+/// document passes; `what` names the document in the message. `memory`, when given, receives
+/// what the document takes as a tree.
+QDomDocument LoadXmlDocument(const QByteArray& data, const QString& what,
+                             const XmlLimits& limits = XmlLimits::bookFile(),
+                             qint64* memory = nullptr);
 
 /// First node of `nodes` whose name equals `name` ignoring ASCII case; a null node when `name`
 /// is empty or nothing matches.

@@ -2,6 +2,8 @@
 
 #include "tests/EpubWriter.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,12 +12,15 @@ class BookFolder {
 public:
     BookFolder() { QVERIFY2(FDir.isValid(), "cannot create a temporary folder"); }
 
-    /// Writes `writer` as `name` in the folder and returns the file's path.
+    /// Writes `writer` as `name` in the folder and returns the file's path. When the variable
+    /// PAGOLIN_SEED_DIR names a folder, the book is also copied there: the tests' books are
+    /// where the fuzzer starts from.
     QString write(const EpubWriter& writer, const QString& name = QStringLiteral("book.epub")) {
         const QString path = FDir.filePath(name);
         QString error;
         if (!writer.write(path, &error))
             qFatal("cannot write test book %s: %s", qPrintable(path), qPrintable(error));
+        keepAsSeed(path);
         return path;
     }
     /// Writes raw bytes as file `name`.
@@ -29,6 +34,18 @@ public:
     QString path(const QString& name) const { return FDir.filePath(name); }
 
 private:
+    static void keepAsSeed(const QString& path) {
+        const QString seeds = qEnvironmentVariable("PAGOLIN_SEED_DIR");
+        if (seeds.isEmpty())
+            return;
+        QFile book(path);
+        if (!book.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray hash =
+            QCryptographicHash::hash(book.readAll(), QCryptographicHash::Sha1).toHex();
+        QFile::copy(path, QDir(seeds).filePath(QString::fromLatin1(hash) + ".epub"));
+    }
+
     QTemporaryDir FDir;
 };
 
@@ -67,4 +84,20 @@ inline QByteArray xhtml(const QByteArray& body, const QByteArray& head = {}) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>" +
            head + "</head><body>" + body + "</body></html>\n";
+}
+
+/// The height of one line of linesChapter() text, in pixels.
+constexpr int LineHeight = 20;
+
+/// A chapter of `lines` short lines ("Line 1", "Line 2", ...), each exactly LineHeight pixels
+/// high, with no margins of its own. The line numbered `markAt` (from 1) carries the id `mark`.
+inline QByteArray linesChapter(int lines, int markAt = -1, const QByteArray& word = "Line") {
+    QByteArray body;
+    for (int i = 1; i <= lines; ++i) {
+        body += i == markAt ? "<p id=\"mark\">" : "<p>";
+        body += word + " " + QByteArray::number(i) + "</p>";
+    }
+    return xhtml(body, "<style>html, body { margin: 0; padding: 0; border: 0 } p { margin: 0; "
+                       "font-size: 14px; line-height: " +
+                           QByteArray::number(LineHeight) + "px; white-space: nowrap }</style>");
 }

@@ -7,11 +7,12 @@
 
 namespace {
 
-QByteArray extract(ArchiveReader& reader, const QString& name) {
+QByteArray extract(ArchiveReader& reader, const QString& name,
+                   qint64 limit = ArchiveReader::MaxEntrySize) {
     QByteArray data;
     QBuffer stream(&data);
     stream.open(QIODevice::WriteOnly);
-    reader.extractToStream(name, stream);
+    reader.extractToStream(name, stream, limit);
     return data;
 }
 
@@ -29,6 +30,8 @@ private slots:
         QCOMPARE(extract(reader, "META-INF/container.xml"), QByteArray("<c/>"));
         QCOMPARE(extract(reader, "oebps/text/ch1.xhtml"), QByteArray("chapter"));
         QCOMPARE(reader.entrySize("oebps/text/ch1.xhtml"), 7);
+        QCOMPARE(reader.entryNames(),
+                 QStringList({"mimetype", "META-INF/CONTAINER.XML", "OEBPS/Text/Ch1.XHTML"}));
     }
 
     void missingEntryWritesNothing() {
@@ -156,6 +159,31 @@ private slots:
     void extractWithoutArchiveFails() {
         ArchiveReader reader;
         QVERIFY_THROWS_EXCEPTION(EArchiveError, extract(reader, "a"));
+    }
+
+    // A reader that needs only a small entry says how much it takes; a larger entry is refused
+    // before it is inflated.
+    void extractUpToALimit_data() {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("entry as large as the limit") << qint64(2000) << true;
+        QTest::newRow("entry larger than the limit") << qint64(1999) << false;
+    }
+    void extractUpToALimit() {
+        QFETCH(qint64, limit);
+        QFETCH(bool, read);
+        BookFolder folder;
+        const QByteArray content(2000, 'c');
+        ArchiveReader reader;
+        reader.setFileName(folder.write(EpubWriter().add("META-INF/container.xml", content)));
+        try {
+            QCOMPARE(extract(reader, "META-INF/container.xml", limit), content);
+            QVERIFY(read);
+        } catch (const EArchiveError& e) {
+            QVERIFY2(!read, qPrintable(e.message()));
+            QVERIFY2(e.message().contains("\"META-INF/container.xml\""), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("at most 1999 are read"), qPrintable(e.message()));
+        }
     }
 
     // A few hundred kilobytes of archive that would inflate past the limit are refused before

@@ -85,9 +85,19 @@ private slots:
         QVERIFY(!w.action("actEmail")->icon().isNull());
     }
 
-    void fullScreenFromMaximizedLeavesToARestoredWindow() {
+    // Full screen and back gives the window as it was: maximized, or restored.
+    void fullScreenAndBackKeepsTheWindowState_data() {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("maximized") << true;
+        QTest::newRow("restored") << false;
+    }
+    void fullScreenAndBackKeepsTheWindowState() {
+        QFETCH(bool, maximized);
         MainWindow w;
-        w.showMaximized();
+        if (maximized)
+            w.showMaximized();
+        else
+            w.showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QAction* fullScreen = w.action("actFullScreen");
         fullScreen->trigger();
@@ -100,7 +110,7 @@ private slots:
 
         // The bar item leaves full screen like F11.
         w.exitFullScreenButton()->click();
-        QCOMPARE(w.windowState(), Qt::WindowNoState);
+        QCOMPARE(w.windowState(), maximized ? Qt::WindowMaximized : Qt::WindowNoState);
         QVERIFY(!fullScreen->isChecked());
         for (QToolBar* bar : w.topToolBars())
             QVERIFY(!bar->isHidden());
@@ -289,9 +299,9 @@ private slots:
         QString next = good;
         w.chooseBookFile = [&next] { return next; };
         w.action("actOpen")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.viewerPanel()->isCounting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.bookViewer()->isCounting(), 60000);
         w.action("actNextPage")->trigger();
-        QCOMPARE(w.book().FCurrPage, 2);
+        QCOMPARE(w.bookViewer()->currentPage(), 2);
         const QString caption = w.windowTitle();
         const QString pageBox = w.pageBox()->text();
         const QString location = w.htmlView()->LocationURL();
@@ -311,7 +321,7 @@ private slots:
         QCOMPARE(w.windowTitle(), caption);
         QCOMPARE(w.tree()->topLevelItemCount(), 2);
         QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
-        QCOMPARE(w.book().FCurrPage, 2);
+        QCOMPARE(w.bookViewer()->currentPage(), 2);
         QCOMPARE(w.pageBox()->text(), pageBox);
         QCOMPARE(w.htmlView()->LocationURL(), location);
         QVERIFY(w.action("actPrevPage")->isEnabled());
@@ -321,9 +331,9 @@ private slots:
         QCOMPARE(items, recent);
         // The book still reads: the previous page and a tree entry are shown.
         w.action("actPrevPage")->trigger();
-        QCOMPARE(w.book().FCurrPage, 1);
+        QCOMPARE(w.bookViewer()->currentPage(), 1);
         w.tree()->setCurrentItem(w.tree()->topLevelItem(1));
-        QTRY_COMPARE(w.book().FCurrPage, 2);
+        QTRY_COMPARE(w.bookViewer()->currentPage(), 2);
         QFile::remove(settings);
     }
 

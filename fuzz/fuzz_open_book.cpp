@@ -1,0 +1,92 @@
+// The book fuzzer: each input is the bytes of a book file. It is opened as a user's book is,
+// its table of contents and entries are written as --info writes them, and every entry of the
+// archive is served as the web engine would ask for it, pictures fitted to a small view and
+// documents checked for a text as search does.
+#include "book/Book.h"
+#include "book/BookJson.h"
+#include "book/DocumentText.h"
+#include "protocol/ContentResolver.h"
+#include "protocol/ImageFitter.h"
+#include "util/Error.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QSet>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int ViewHeight = 120;
+
+/// A file in memory that holds the input: the book is opened by its path, as any book is.
+class InputFile {
+public:
+    InputFile() : FFd(memfd_create("book", 0)) {}
+    ~InputFile() { close(FFd); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    QString write(const uint8_t* data, size_t size) {
+        if (ftruncate(FFd, 0) != 0 || pwrite(FFd, data, size, 0) != ssize_t(size))
+            qFatal("cannot write the input to a memory file");
+        return QStringLiteral("/proc/self/fd/%1").arg(FFd);
+    }
+
+private:
+    int FFd;
+};
+
+void serve(ContentResolver& resolver, const QString& request) {
+    std::unique_ptr<QIODevice> stream;
+    resolver.HandleRequestStream(nullptr, request, stream);
+    if (!stream)
+        return;
+    const QByteArray content = stream->readAll();
+    DocumentMayContain(content, QStringLiteral("needle"));
+}
+
+void readBook(const QString& path) {
+    Book book;
+    try {
+        book.OpenBook(path);
+    } catch (const EError&) {
+        // A refused book still leaves entries and a tree as far as its open got.
+    }
+    OrderedJson json = OrderedJson::object();
+    json.add(QStringLiteral("metadata"), metadataJson(book))
+        .add(QStringLiteral("entries"), entriesJson(book))
+        .add(QStringLiteral("toc"), tocJson(book));
+    json.toJson();
+
+    ContentResolver resolver(book);
+    resolver.setImageFitter([](const QString& name, QByteArray& data) {
+        return FitImageToViewer(name, data, ViewHeight);
+    });
+    QSet<QString> requests{QStringLiteral("blank")};
+    for (const auto& entry : book.FItems)
+        requests.insert(QStringLiteral("//local/") + entry->href);
+    if (book.FEpub) {
+        for (const QString& name : book.FEpub->entryNames()) {
+            if (name.startsWith(book.FDocRoot))
+                requests.insert(QStringLiteral("//local/") + name.mid(book.FDocRoot.size()));
+        }
+    }
+    for (const QString& request : std::as_const(requests))
+        serve(resolver, request);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // Qt's picture readers are plugins, found through the application.
+    static QCoreApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static InputFile input;
+    readBook(input.write(data, size));
+    return 0;
+}

@@ -1,0 +1,161 @@
+#include "tests/HostileBooks.h"
+
+#include "tests/TestBooks.h"
+
+namespace {
+
+const QByteArray NcxItem =
+    "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+const QByteArray ChapterItem =
+    "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>";
+const QByteArray ChapterRef = "<itemref idref=\"a\"/>";
+const QByteArray Title = "<dc:title>Hostile</dc:title>";
+
+/// `xml` with a document type declaration whose internal subset is `subset`, placed after the
+/// XML declaration.
+QByteArray withDoctype(const QByteArray& xml, const QByteArray& root, const QByteArray& subset) {
+    const qsizetype end = xml.indexOf("?>") + 2;
+    return xml.left(end) + "\n<!DOCTYPE " + root + " [" + subset + "]>" + xml.mid(end);
+}
+
+/// One internal entity of 4,000 characters and a text that uses it 100,000 times.
+QByteArray entitySubset() {
+    return "<!ENTITY e \"" + QByteArray(4000, 'x') + "\">";
+}
+QByteArray entityUses() {
+    return QByteArray("&e;").repeated(100000);
+}
+
+/// A book whose package document is OEBPS/content.opf, with one chapter and the given extra
+/// entries.
+EpubWriter bookOf(const QByteArray& opf) {
+    EpubWriter w;
+    w.container("OEBPS/content.opf")
+        .add("OEBPS/content.opf", opf)
+        .add("OEBPS/a.xhtml", xhtml("<p>Chapter text.</p>"));
+    return w;
+}
+
+/// A book with an NCX of `navPoints` and one chapter, a.xhtml.
+EpubWriter bookWithNcx(const QByteArray& ncx) {
+    return bookOf(opfXml(Title, NcxItem + ChapterItem, ChapterRef)).add("OEBPS/toc.ncx", ncx);
+}
+
+/// `depth` navigation points, each nested in the one before.
+QByteArray nestedNavPoints(int depth) {
+    QByteArray open;
+    for (int i = 0; i < depth; ++i)
+        open += "<navPoint><navLabel><text>L" + QByteArray::number(i) +
+                "</text></navLabel><content src=\"a.xhtml#p" + QByteArray::number(i) + "\"/>";
+    return open + QByteArray("</navPoint>").repeated(depth);
+}
+
+EpubWriter packageEntity() {
+    const QByteArray opf = opfXml(Title + "<dc:description>" + entityUses() + "</dc:description>",
+                                  ChapterItem, ChapterRef);
+    return bookOf(withDoctype(opf, "package", entitySubset()));
+}
+
+EpubWriter ncxEntity() {
+    const QByteArray ncx = ncxXml(navPoint("A", "a.xhtml"), entityUses());
+    return bookWithNcx(withDoctype(ncx, "ncx", entitySubset()));
+}
+
+EpubWriter packageNamespace() {
+    const QByteArray uri = "urn:x:" + QByteArray(8 * 1024 * 1024, 'n');
+    const QByteArray group =
+        "<x:group xmlns:x=\"" + uri + "\">" + QByteArray("<x:a/>").repeated(200) + "</x:group>";
+    return bookOf(opfXml(Title + group, ChapterItem, ChapterRef));
+}
+
+EpubWriter navNamespace() {
+    // Every element in the default namespace holds a copy of its name.
+    const QByteArray uri = "urn:x:" + QByteArray(32 * 1024 * 1024, 'n');
+    const QByteArray nav = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"" + uri +
+                           "\" xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>Contents"
+                           "</title></head><body><nav epub:type=\"toc\"><ol><li><a "
+                           "href=\"a.xhtml\">A</a></li></ol></nav></body></html>\n";
+    const QByteArray navItem = "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\" "
+                               "media-type=\"application/xhtml+xml\"/>";
+    return bookOf(opfXml(Title, navItem + ChapterItem, ChapterRef)).add("OEBPS/nav.xhtml", nav);
+}
+
+EpubWriter containerBlanks() {
+    return bookOf(opfXml(Title, ChapterItem, ChapterRef))
+        .add("META-INF/container.xml",
+             EpubWriter::containerXml("OEBPS/content.opf") + QByteArray(250 * 1024 * 1024, ' '));
+}
+
+EpubWriter metadataDeep() {
+    const int depth = 100000;
+    const QByteArray nested =
+        QByteArray("<e>").repeated(depth) + QByteArray("</e>").repeated(depth);
+    return bookOf(opfXml(Title + nested, ChapterItem, ChapterRef));
+}
+
+EpubWriter manySpineItems() {
+    const int count = 20000;
+    QByteArray manifest;
+    QByteArray spine;
+    EpubWriter w;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        manifest += "<item id=\"c" + n + "\" href=\"c" + n +
+                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"c" + n + "\"/>";
+        w.add("OEBPS/c" + QString::number(i) + ".xhtml", xhtml("<p>" + n + "</p>"));
+    }
+    w.container("OEBPS/content.opf").add("OEBPS/content.opf", opfXml(Title, manifest, spine));
+    return w;
+}
+
+EpubWriter manyNavPoints() {
+    QByteArray points;
+    for (int i = 0; i < 100000; ++i)
+        points += navPoint("P" + QByteArray::number(i), "a.xhtml#p" + QByteArray::number(i));
+    return bookWithNcx(ncxXml(points));
+}
+
+EpubWriter manyMissingDocuments() {
+    QByteArray manifest = ChapterItem;
+    QByteArray spine = ChapterRef;
+    for (int i = 0; i < 10000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        manifest += "<item id=\"m" + n + "\" href=\"missing" + n +
+                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"m" + n + "\"/>";
+    }
+    return bookOf(opfXml(Title, manifest, spine));
+}
+
+} // namespace
+
+const std::vector<HostileBook>& HostileBooks() {
+    static const std::vector<HostileBook> books = {
+        {"package-entity",
+         "an entity of 4,000 characters used 100,000 times in the package document", packageEntity},
+        {"ncx-entity", "an entity of 4,000 characters used 100,000 times in the NCX", ncxEntity},
+        {"package-namespace", "a namespace name of 8 MiB used by 200 elements of the package",
+         packageNamespace},
+        {"nav-namespace", "a default namespace name of 32 MiB on the navigation document",
+         navNamespace},
+        {"container-blanks", "a container document padded with 250 MiB of blanks", containerBlanks},
+        {"ncx-deep", "navigation points nested 10,000 deep",
+         [] { return bookWithNcx(ncxXml(nestedNavPoints(10000))); }},
+        {"ncx-3000-levels", "navigation points nested 3,000 deep",
+         [] { return bookWithNcx(ncxXml(nestedNavPoints(3000))); }},
+        {"metadata-deep", "100,000 elements nested in the metadata", metadataDeep},
+        {"spine-20000", "20,000 spine documents and no table of contents", manySpineItems},
+        {"navpoints-100000", "100,000 navigation points", manyNavPoints},
+        {"missing-10000", "10,000 spine documents missing from the archive", manyMissingDocuments},
+    };
+    return books;
+}
+
+const HostileBook* FindHostileBook(const QString& name) {
+    for (const HostileBook& book : HostileBooks()) {
+        if (book.name == name)
+            return &book;
+    }
+    return nullptr;
+}
