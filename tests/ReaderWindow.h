@@ -51,9 +51,7 @@ inline void openCounted(MainWindow& window, const QString& path) {
     // An open asked for while another operation waits is made once it has ended.
     QTRY_VERIFY_WITH_TIMEOUT(!window.bookViewer()->guard().isPending(QStringLiteral("open")),
                              60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.bookViewer()->isCounting(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.bookViewer()->guard().isBusy(), 60000);
-    QCoreApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(window.bookViewer()->isSettled(), 60000);
 }
 
 /// The page table as lines "page relPage [pageDocStart] document".

@@ -51,6 +51,11 @@ public:
     /// True while the rest of the book is being counted: the page table holds the pages known
     /// so far and grows.
     bool isCounting() const;
+    /// True when the book is counted and nothing waits to be shown: no operation runs and no
+    /// step waits for pages or for the end of another operation.
+    bool isSettled() const {
+        return !isCounting() && !m_pending && !m_guard.isBusy() && !m_guard.hasPending();
+    }
     /// The geometry of the pages in the view as it is now.
     const PageGeometry& geometry() const { return m_geometry; }
 
