@@ -126,12 +126,10 @@ void MainWindow::createActions() {
         [this] { return FBook.BookIsOpen(); });
     bind(
         QStringLiteral("actPrevPage"), [this] { m_viewer->turnPage(-1); },
-        [this] { return m_viewer->currentPage() > 1; });
+        [this] { return m_viewer->canTurnBack(); });
     bind(
         QStringLiteral("actNextPage"), [this] { m_viewer->turnPage(1); },
-        [this] {
-            return m_viewer->lastShownPage() < m_viewer->pageCount() || m_viewer->isCounting();
-        });
+        [this] { return m_viewer->canTurnForward(); });
     bind(
         QStringLiteral("actZoomIn"), [this] { m_viewer->zoomIn(); },
         [this] { return m_viewer->canZoomIn(); });

@@ -312,6 +312,37 @@ private slots:
         QCOMPARE(r.page(), 5);
     }
 
+    // A document outside the reading order can be shown but has no page number; a turn goes
+    // back to the page left for it.
+    void aDocumentOutsideTheReadingOrder() {
+        BookFolder folder;
+        Reader r;
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("",
+                        "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                        "<item id=\"b\" href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                        "<item id=\"n\" href=\"notes.xhtml\" "
+                        "media-type=\"application/xhtml+xml\"/>",
+                        "<itemref idref=\"a\"/><itemref idref=\"b\"/>"))
+            .add("a.xhtml", linesChapter(3))
+            .add("b.xhtml", xhtml("<p><a id=\"l\" href=\"notes.xhtml\">the notes</a></p>"))
+            .add("notes.xhtml", xhtml("<p>A note.</p>"));
+        openCounted(r.window, folder.write(w));
+        QCOMPARE(r.pageCount(), 2);
+        r.viewer().goToPage(2);
+        r.window.htmlView()->evaluate("document.getElementById('l').click()");
+        QTRY_VERIFY(r.window.htmlView()->LocationURL().endsWith("notes.xhtml"));
+        QTRY_COMPARE(r.box(), QString("- / 2"));
+        QCOMPARE(r.page(), 0);
+        QVERIFY(r.window.action("actNextPage")->isEnabled());
+        QVERIFY(r.window.action("actPrevPage")->isEnabled());
+        r.window.action("actNextPage")->trigger();
+        QTRY_COMPARE(r.page(), 2);
+        QVERIFY(r.window.htmlView()->LocationURL().endsWith("b.xhtml"));
+    }
+
     // Commands that arrive while an operation waits are put off until it has ended.
     void commandsDuringAWaitAreHeldBack() {
         BookFolder folder;

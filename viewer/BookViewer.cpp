@@ -157,6 +157,7 @@ void BookViewer::showOpenedBook() {
     m_tableCompletedAt = 0;
     m_firstPageShownAt = 0;
     m_currentPage = 0;
+    m_pageLeft = 0;
     m_layoutPlace.reset();
     m_counter->bookOpened();
     QByteArray key;
@@ -351,6 +352,8 @@ void BookViewer::showDocumentPage(const QString& documentUrl, int index) {
     }
     // Its pages are not counted yet (or it is not in the reading order): the page number
     // follows once they are.
+    if (m_currentPage > 0)
+        m_pageLeft = m_currentPage;
     m_currentPage = 0;
     m_uncountedPlace = std::make_pair(documentUrl, start);
     emit pageChanged();
@@ -410,11 +413,23 @@ void BookViewer::turnPage(int direction) {
         return;
     }
     if (m_currentPage == 0 && m_uncountedPlace) {
-        // A document outside the reading order: the next turn goes back into it.
-        goToPage(1);
+        // A document outside the reading order: a turn goes back to the page left for it.
+        goToPage(std::max(1, m_pageLeft));
         return;
     }
     goToPage(direction > 0 ? lastShownPage() + 1 : viewStart(m_currentPage - 1));
+}
+
+bool BookViewer::canTurnForward() const {
+    if (m_currentPage == 0)
+        return isCounting() || (m_uncountedPlace && !m_pages.isEmpty());
+    return lastShownPage() < m_pages.count() || isCounting();
+}
+
+bool BookViewer::canTurnBack() const {
+    if (m_currentPage == 0)
+        return m_uncountedPlace && !m_pages.isEmpty();
+    return m_currentPage > 1;
 }
 
 void BookViewer::goToLastPage() {

@@ -92,6 +92,9 @@ public:
     void goToPage(int index);
     /// Shows the next view of pages (`direction` 1) or the one before (-1).
     void turnPage(int direction);
+    /// Whether a turn forward or back would show another page.
+    bool canTurnForward() const;
+    bool canTurnBack() const;
     /// Shows the last page, once the book is counted.
     void goToLastPage();
     /// The table of contents' selection moved from `before` to `now` (entries may be null; a
@@ -174,6 +177,8 @@ private:
     PageGeometry m_geometry;
     QSize m_pagedSize;
     int m_currentPage = 0;
+    /// The last page shown before a document outside the reading order.
+    int m_pageLeft = 0;
     std::unique_ptr<Paginator> m_paginator;
     std::unique_ptr<PageNavigator> m_navigator;
     std::unique_ptr<TextSearch> m_search;
