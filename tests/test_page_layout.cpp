@@ -319,6 +319,22 @@ private slots:
         QVERIFY(r.page() > 5);
     }
 
+    // Printing lays the document out for paper, not in the reader's columns: a long chapter
+    // prints on several sheets, all of its text.
+    void printingIsNotInColumns() {
+        BookFolder folder;
+        ReaderWindow r(QSize(400, 300));
+        openCounted(r.window, oneChapter(folder, prose(60)));
+        const QString pdf = folder.path("printed.pdf");
+        QVERIFY(r.window.htmlView()->printToPdf(pdf));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const int sheets = int(bytes.count("/Type /Page\n")) + int(bytes.count("/Type /Page\r")) +
+                           int(bytes.count("/Type /Page ")) + int(bytes.count("/Type /Page/"));
+        QVERIFY2(sheets >= 3, qPrintable(QString::number(sheets)));
+    }
+
     // --render writes the view as the reader shows the page: the text in its column, the
     // margins blank.
     void renderWritesThePage() {

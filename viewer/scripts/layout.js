@@ -22,17 +22,13 @@
   const SVG = 'http://www.w3.org/2000/svg';
   const STYLE_ID = 'pagolin-page-style';
   const END_ID = 'pagolin-page-end';
+  // Marks a document laid out in pages.
+  const PAGED = 'data-pagolin-paged';
 
   function isBookDocument(doc) {
     const root = doc.documentElement;
     return !!root && root.namespaceURI === XHTML && !!doc.body &&
         !String(doc.contentType || '').startsWith('image/');
-  }
-
-  function setAll(element, properties) {
-    const style = element.style;
-    for (const name of Object.keys(properties))
-      style.setProperty(name, properties[name], 'important');
   }
 
   function zoomOf(g) {
@@ -55,20 +51,42 @@
     return g.pageHeight - 2 * g.top;
   }
 
-  // Rules that keep the content inside its column: pictures no larger than a page's text area,
-  // long lines of preformatted text and long words wrapped, headings kept with what follows.
+  // The page layout, for the screen only: printing lays the document out its own way. The root
+  // flows in columns one page apart; the rules keep the content inside its column: pictures no
+  // larger than a page's text area, long lines of preformatted text and long words wrapped,
+  // headings kept with what follows.
   function pageRules(g) {
     const zoom = zoomOf(g);
-    const maxHeight = Math.max(1, Math.floor(textHeight(g) / zoom));
+    const height = textHeight(g);
+    const maxHeight = Math.max(1, Math.floor(height / zoom));
+    const root = 'html[' + PAGED + ']';
+    const important = function (declarations) {
+      return declarations.map(function (d) { return d + ' !important;'; }).join(' ');
+    };
     return [
-      'img, svg, video, canvas, object, embed, iframe {',
-      '  max-width: 100% !important; max-height: ' + maxHeight + 'px !important;',
-      '  object-fit: contain; box-sizing: border-box; break-inside: avoid; }',
-      'img { height: auto; }',
-      'pre, pre * { white-space: pre-wrap !important; overflow-wrap: anywhere !important; }',
-      'body { overflow-wrap: break-word; }',
-      'td, th { overflow-wrap: anywhere; }',
-      'h1, h2, h3, h4, h5, h6 { break-after: avoid; break-inside: avoid; }',
+      '@media screen {',
+      root + ' { ' + important([
+        'box-sizing: content-box', 'margin: 0', 'border: 0',
+        'padding: ' + g.top + 'px ' + g.side + 'px',
+        'width: ' + g.column + 'px', 'height: ' + height + 'px',
+        'min-width: 0', 'max-width: none', 'min-height: 0', 'max-height: none',
+        'column-width: ' + g.column + 'px', 'column-gap: ' + (2 * g.side) + 'px',
+        'column-count: auto', 'column-fill: auto', 'overflow: hidden']) + ' }',
+      // A body stretched to the page height would be one page long whatever it holds.
+      root + ' > body { ' + important([
+        'overflow: visible', 'border-style: none', 'height: auto', 'min-height: 0',
+        'max-height: none', 'zoom: ' + zoom]) + ' overflow-wrap: break-word; }',
+      root + ' img, ' + root + ' svg, ' + root + ' video, ' + root + ' canvas, ' + root +
+        ' object, ' + root + ' embed, ' + root + ' iframe { ' +
+        important(['max-width: 100%', 'max-height: ' + maxHeight + 'px']) +
+        ' object-fit: contain; box-sizing: border-box; break-inside: avoid; }',
+      root + ' img { height: auto; }',
+      root + ' pre, ' + root + ' pre * { ' +
+        important(['white-space: pre-wrap', 'overflow-wrap: anywhere']) + ' }',
+      root + ' td, ' + root + ' th { overflow-wrap: anywhere; }',
+      root + ' :is(h1, h2, h3, h4, h5, h6) { break-after: avoid; break-inside: avoid; }',
+      '}',
+      '@media print { #' + END_ID + ' { display: none !important; } }',
     ].join('\n');
   }
 
@@ -110,11 +128,9 @@
       doc.documentElement.appendChild(end);
     }
     const views = Math.max(1, Math.ceil(count / g.pages));
-    setAll(end, {
-      position: 'absolute', top: '0', left: (views * g.pages * g.pageWidth - 1) + 'px',
-      width: '1px', height: '1px', margin: '0', padding: '0', border: '0',
-      visibility: 'hidden', 'pointer-events': 'none',
-    });
+    end.setAttribute('style', 'position: absolute; top: 0; left: ' +
+                     (views * g.pages * g.pageWidth - 1) + 'px; width: 1px; height: 1px; ' +
+                     'margin: 0; padding: 0; border: 0; visibility: hidden; pointer-events: none');
   }
 
   // The number of columns the laid-out document fills, at least one.
@@ -134,22 +150,7 @@
 
   function layout(doc, win, g) {
     if (!isBookDocument(doc)) return presentOther(doc, win);
-    const root = doc.documentElement;
-    const height = textHeight(g);
-    setAll(root, {
-      'box-sizing': 'content-box', margin: '0', border: '0',
-      padding: g.top + 'px ' + g.side + 'px',
-      width: g.column + 'px', height: height + 'px',
-      'min-width': '0', 'max-width': 'none', 'min-height': '0', 'max-height': 'none',
-      'column-width': g.column + 'px', 'column-gap': (2 * g.side) + 'px',
-      'column-count': 'auto', 'column-fill': 'auto', overflow: 'hidden',
-    });
-    // A body stretched to the page height would be one page long whatever it holds.
-    setAll(doc.body, {
-      'overflow-x': 'visible', 'overflow-y': 'visible', 'border-style': 'none',
-      height: 'auto', 'min-height': '0', 'max-height': 'none',
-    });
-    doc.body.style.setProperty('zoom', String(zoomOf(g)));
+    doc.documentElement.setAttribute(PAGED, '');
     installRules(doc, g);
     fitWideContent(doc, g);
     const count = countColumns(doc, win, g);
