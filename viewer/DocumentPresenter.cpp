@@ -30,10 +30,13 @@ void DocumentPresenter::setGeometry(const PageGeometry& geometry) {
 
 int DocumentPresenter::relayout() {
     // Only the book's documents are laid out in pages, not the placeholder page.
+    m_pageCount = 0;
     if (!m_view->HasDocument() || !m_geometry.isValid() ||
         !m_view->LocationURL().startsWith(QStringLiteral("epub://local/")))
         return 0;
-    return m_view->evaluate(LayoutScripts::call(QStringLiteral("layout"), m_geometry)).toInt();
+    m_pageCount =
+        m_view->evaluate(LayoutScripts::call(QStringLiteral("layout"), m_geometry)).toInt();
+    return m_pageCount;
 }
 
 void DocumentPresenter::wbBeforeNavigate2(QString& url) {

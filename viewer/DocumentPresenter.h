@@ -26,6 +26,9 @@ public:
     const PageGeometry& geometry() const { return m_geometry; }
     /// Lays out the document shown in the current geometry; its page count, 0 without one.
     int relayout();
+    /// The page count of the document shown as its last layout found it; 0 for a document
+    /// that is not laid out in pages (the placeholder page) or before any.
+    int shownPageCount() const { return m_pageCount; }
 
     /// A navigation starts: the document is no longer loaded; about: URLs are rewritten.
     void wbBeforeNavigate2(QString& url);
@@ -38,6 +41,7 @@ public:
 private:
     HtmlView* m_view;
     PageGeometry m_geometry;
+    int m_pageCount = 0;
     // Counts navigations, so that presenting a document can tell that a newer one has begun.
     quint64 m_navigations = 0;
 };

@@ -34,7 +34,11 @@ void Paginator::SetBrowserTextSize(int level) {
 DocumentMeasure Paginator::measureDocument(const QString& url) {
     FView.Navigate2(url);
     WaitForDocument(FView, FPresenter);
-    return MeasureShownDocument(FView, FPresenter.geometry());
+    // Presenting the document laid it out in pages and counted them.
+    DocumentMeasure m;
+    m.pageCount = FPresenter.shownPageCount();
+    m.hasDocument = m.pageCount > 0;
+    return m;
 }
 
 void Paginator::PaginateBook(PageTable& table, const Progress& progress) {

@@ -1,7 +1,7 @@
 # Pagination, page navigation and the viewer that brings the web side together.
 add_library(pagolin_paging STATIC
   BookViewer.cpp BookViewer.h
-  DocumentMeasure.cpp DocumentMeasure.h
+  DocumentMeasure.h
   DocumentWait.cpp DocumentWait.h
   FrameMeasurer.cpp FrameMeasurer.h
   PageCounter.cpp PageCounter.h
