@@ -1,6 +1,7 @@
 #include "protocol/ContentResolver.h"
 
 #include "book/Book.h"
+#include "book/XmlLimits.h"
 #include "util/Ascii.h"
 
 #include <QBuffer>
@@ -39,6 +40,12 @@ void blankXmlDeclaration(QByteArray& data) {
     }
 }
 
+// The web engine parses these as XML, declared entities and all.
+bool isXmlDocument(const QString& entryName) {
+    const QByteArray type = ContentResolver::mimeTypeFor(entryName);
+    return type == "application/xhtml+xml" || type == "image/svg+xml" || type == "application/xml";
+}
+
 } // namespace
 
 ContentResolver::ContentResolver(const Book& book) : FBook(book) {}
@@ -69,6 +76,12 @@ QByteArray ContentResolver::protectedPage() {
            Book::ProtectedMessage.toHtmlEscaped().toUtf8() + "</p></body></html>";
 }
 
+QByteArray ContentResolver::refusedPage(const QString& reason) {
+    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"UTF-8\"/>"
+           "<title>Document not shown</title></head><body><h3>Document not shown</h3><p>" +
+           reason.toHtmlEscaped().toUtf8() + "</p></body></html>";
+}
+
 QString ContentResolver::entryNameFor(const QString& request) const {
     QString path = request.mid(LocalPrefix.size());
     const qsizetype hash = path.indexOf(u'#');
@@ -94,6 +107,12 @@ QByteArray ContentResolver::entryContent(const QString& entryName) const {
         FBook.FEpub->extractToStream(entryName, out);
     }
     FBook.FEncryption.deobfuscate(entryName, data);
+    // A document that would expand far beyond its size would hold the engine up for minutes.
+    if (isXmlDocument(entryName)) {
+        const QString refusal = XmlLimitRefusal(data, entryName, XmlLimits::contentDocument());
+        if (!refusal.isEmpty())
+            return refusedPage(refusal);
+    }
     if (FImageFitter)
         FImageFitter(entryName, data);
     blankXmlDeclaration(data);

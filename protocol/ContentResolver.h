@@ -16,7 +16,8 @@ class Book;
 ///
 /// A path that names no entry as written but holds percent-escapes names the entry its decoded
 /// (UTF-8) text names. Obfuscated fonts are served readable; an entry encrypted otherwise is
-/// served as the protected page, never as its bytes.
+/// served as the protected page, never as its bytes. A document the engine reads as XML that
+/// passes the limits of a content document (see XmlLimits) is served as the refused page.
 class ContentResolver {
 public:
     /// The page shown while no book is open and for "blank".
@@ -26,6 +27,8 @@ public:
     /// The page served instead of an entry that the book's seller encrypted: it says, in the
     /// words of Book::ProtectedMessage, that the book cannot be shown.
     static QByteArray protectedPage();
+    /// The page served instead of a document refused for `reason`, which it shows.
+    static QByteArray refusedPage(const QString& reason);
 
     /// May replace the extracted bytes of entry `entryName` with a smaller image; returns true
     /// when it did.

@@ -61,6 +61,15 @@ EpubWriter ncxEntity() {
     return bookWithNcx(withDoctype(ncx, "ncx", entitySubset()));
 }
 
+EpubWriter contentEntity() {
+    const QByteArray chapter =
+        withDoctype(xhtml("<p>" + entityUses() + "</p>"), "html", entitySubset());
+    const QByteArray items = ChapterItem + "<item id=\"b\" href=\"b.xhtml\" "
+                                           "media-type=\"application/xhtml+xml\"/>";
+    return bookOf(opfXml(Title, items, ChapterRef + "<itemref idref=\"b\"/>"))
+        .add("OEBPS/b.xhtml", chapter);
+}
+
 EpubWriter packageNamespace() {
     const QByteArray uri = "urn:x:" + QByteArray(8 * 1024 * 1024, 'n');
     const QByteArray group =
@@ -135,6 +144,9 @@ const std::vector<HostileBook>& HostileBooks() {
         {"package-entity",
          "an entity of 4,000 characters used 100,000 times in the package document", packageEntity},
         {"ncx-entity", "an entity of 4,000 characters used 100,000 times in the NCX", ncxEntity},
+        {"content-entity",
+         "an entity of 4,000 characters used 100,000 times in a chapter, read when searching",
+         contentEntity},
         {"package-namespace", "a namespace name of 8 MiB used by 200 elements of the package",
          packageNamespace},
         {"nav-namespace", "a default namespace name of 32 MiB on the navigation document",
