@@ -21,6 +21,31 @@ bool parseSize(const QString& text, QSize& size) {
     return size.width() > 0 && size.height() > 0;
 }
 
+bool isRenderOption(const QString& arg) {
+    return arg == QStringLiteral("--page") || arg == QStringLiteral("--out") ||
+           arg == QStringLiteral("--double") || arg == QStringLiteral("--single");
+}
+
+/// Reads the option of --render at `i` (and its value, moving `i` past it); the complaint when
+/// it cannot be read.
+QString readRenderOption(CommandLine& cl, const QStringList& args, qsizetype& i) {
+    const QString& arg = args.at(i);
+    if (arg == QStringLiteral("--double") || arg == QStringLiteral("--single")) {
+        cl.pageDisplay = arg.mid(2);
+        return {};
+    }
+    if (i + 1 >= args.size())
+        return QStringLiteral("%1 takes a value").arg(arg);
+    const QString value = args.at(++i);
+    if (arg == QStringLiteral("--out")) {
+        cl.out = value;
+        return {};
+    }
+    bool ok = false;
+    cl.page = value.toInt(&ok);
+    return ok && cl.page > 0 ? QString() : QStringLiteral("--page takes a page number from 1");
+}
+
 /// The options and the one book file of a mode that runs without a window.
 CommandLine parseBookMode(CommandLine::Mode mode, const QString& name, const QStringList& rest) {
     CommandLine cl;
@@ -36,6 +61,9 @@ CommandLine parseBookMode(CommandLine::Mode mode, const QString& name, const QSt
             cl.useCache = false;
         } else if (arg == QStringLiteral("--sequential") && mode == CommandLine::Mode::Paginate) {
             cl.sequential = true;
+        } else if (mode == CommandLine::Mode::Render && isRenderOption(arg)) {
+            if (const QString why = readRenderOption(cl, rest, i); !why.isEmpty())
+                return invalid(why);
         } else if (arg.startsWith(QStringLiteral("--"))) {
             return invalid(QStringLiteral("unknown option %1 for %2").arg(arg, name));
         } else {
@@ -49,6 +77,8 @@ CommandLine parseBookMode(CommandLine::Mode mode, const QString& name, const QSt
     }
     if (files.size() != 1)
         return invalid(QStringLiteral("%1 takes one book file").arg(name));
+    if (mode == CommandLine::Mode::Render && (cl.page < 1 || cl.out.isEmpty()))
+        return invalid(QStringLiteral("--render takes --page N and --out FILE.png"));
     cl.file = files.first();
     return cl;
 }
@@ -71,6 +101,8 @@ CommandLine CommandLine::parse(const QStringList& args) {
         return parseBookMode(Mode::Paginate, first, rest);
     if (first == QStringLiteral("--find"))
         return parseBookMode(Mode::Find, first, rest);
+    if (first == QStringLiteral("--render"))
+        return parseBookMode(Mode::Render, first, rest);
     if (first.startsWith(QStringLiteral("--")))
         return invalid(QStringLiteral("unknown option %1").arg(first));
     // As in every desktop program, only the first argument names the book to open.
@@ -90,8 +122,10 @@ QString CommandLine::usage() {
         "  pagolin --paginate FILE [--size WxH] [--sequential] [--no-cache]\n"
         "      Open the book FILE as the window does, with a viewer area of W x H pixels\n"
         "      (default 800x600), page it without showing a window and print the page table as\n"
-        "      JSON: status, message, viewHeight, pageCount, pages (page, relPage, pageDocStart,\n"
-        "      href), elapsedMs (open; firstPage: from the start of the program until page 1 is\n"
+        "      JSON: status, message, viewHeight, pageSize (width and height of a page's text),\n"
+        "      pageCount, pages (page, relPage, pageDocStart: the page's offset along its\n"
+        "      document, href), elapsedMs (open; firstPage: from the start of the program until "
+        "page 1 is\n"
         "      shown; paginate: from the end of the open until the table is complete; table: from\n"
         "      the start of the program until the table is complete) and cached\n"
         "      (true when the table was remembered from an earlier run with the same book, view\n"
@@ -106,6 +140,11 @@ QString CommandLine::usage() {
         "      found. Prints JSON: status, message, text and hits, each hit with entry (its index\n"
         "      in the entry list), caption (the table-of-contents entry), page and found (the\n"
         "      text selected).\n"
+        "  pagolin --render FILE --page N --out OUT.png [--size WxH] [--double | --single]\n"
+        "      Open the book FILE as --paginate does, show page N exactly as the reader's view\n"
+        "      shows it at that size (two pages side by side with --double, one with --single,\n"
+        "      else as many as the view has room for) and write the view's pixels to OUT.png.\n"
+        "      Prints JSON: status, message, page, pageCount and out.\n"
         "  pagolin --help\n"
         "      Show this text.\n"
         "The modes that print JSON exit with 0 when the book opened, 2 for an unknown format and\n"

@@ -6,7 +6,7 @@
 
 /// What the program was asked to do on its command line.
 struct CommandLine {
-    enum class Mode { Window, Info, Paginate, Find, Help, Invalid };
+    enum class Mode { Window, Info, Paginate, Find, Render, Help, Invalid };
 
     Mode mode = Mode::Window;
     /// The book to open (the first argument in window mode); may be empty.
@@ -21,6 +21,12 @@ struct CommandLine {
     /// --sequential), the reference way, instead of counting many documents at a time in the
     /// background after page 1.
     bool sequential = false;
+    /// The page to show (Mode::Render: --page N) and the picture to write it to (--out).
+    int page = 0;
+    QString out;
+    /// How many pages side by side (Mode::Render: --double, --single; else as the window would
+    /// choose for the view size).
+    QString pageDisplay = QStringLiteral("automatic");
     /// Why the command line could not be read (Mode::Invalid).
     QString error;
 

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "util/OrderedJson.h"
 #include "viewer/BookViewer.h"
+#include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
 #include "viewer/TocEntry.h"
 
@@ -17,7 +18,7 @@ OrderedJson hitJson(MainWindow& window) {
     OrderedJson hit = OrderedJson::object();
     hit.add(QStringLiteral("entry"), entry >= 0 ? OrderedJson(entry) : OrderedJson())
         .add(QStringLiteral("caption"), node ? node->text(0) : QString())
-        .add(QStringLiteral("page"), int(window.book().FCurrPage))
+        .add(QStringLiteral("page"), window.bookViewer()->currentPage())
         .add(QStringLiteral("found"), window.htmlView()->selectionText());
     return hit;
 }
@@ -26,14 +27,18 @@ OrderedJson hitJson(MainWindow& window) {
 
 int runFindCommand(const QString& text, const QString& path, QSize viewSize) {
     MainWindow window;
+    BookViewer& viewer = *window.bookViewer();
+    viewer.setPageDisplay(PageDisplay::Automatic);
     const HeadlessOpen opened = openHeadless(window, path, viewSize);
+    // Every hit is given with its page: the whole book is counted first.
+    ProcessEventsUntil([&viewer] { return !viewer.isCounting(); });
     OrderedJson hits = OrderedJson::array();
     if (opened.exitCode == 0 && window.tree()->topLevelItemCount() > 0) {
         window.tree()->setCurrentItem(window.tree()->topLevelItem(0));
         window.setFindText(text);
         // Each run goes on after the hit before, so the hits come in reading order; a run that
         // finds nothing ends the walk.
-        while (window.viewerPanel()->findNext(*window.tree()))
+        while (viewer.findNext(*window.tree()))
             hits.append(hitJson(window));
     }
     OrderedJson json = OrderedJson::object();

@@ -10,18 +10,21 @@
 #include "app/ReadingPositions.h"
 #include "app/RecentFiles.h"
 #include "app/UpdateChecker.h"
+#include "app/ViewSettings.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/PageBox.h"
 #include "viewer/TocEntry.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -70,8 +73,9 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
 
 MainWindow::~MainWindow() {
     // The viewer goes first: nothing may still serve or page the book while it is freed.
-    delete pnlViewer;
-    pnlViewer = nullptr;
+    delete m_viewerPanel;
+    m_viewerPanel = nullptr;
+    m_viewer = nullptr;
     const QSignalBlocker quiet(tvTOC);
     tvTOC->clear();
 }
@@ -81,11 +85,11 @@ QAction* MainWindow::action(const QString& name) const {
 }
 
 QWidget* MainWindow::viewer() const {
-    return pnlViewer->view();
+    return m_viewer->view();
 }
 
 HtmlView* MainWindow::htmlView() const {
-    return pnlViewer->view();
+    return m_viewer->view();
 }
 
 QList<QToolBar*> MainWindow::topToolBars() const {
@@ -118,26 +122,46 @@ void MainWindow::createActions() {
     bind(QStringLiteral("actExit"), [this] { close(); });
     bind(QStringLiteral("actProperties"), [this] { showBookProperties(this, FBook); });
     bind(
-        QStringLiteral("actPrint"), [this] { pnlViewer->print(); },
+        QStringLiteral("actPrint"), [this] { m_viewer->print(); },
         [this] { return FBook.BookIsOpen(); });
     bind(
-        QStringLiteral("actPrevPage"), [this] { pnlViewer->turnPage(-1); },
-        [this] { return FBook.FCurrPage > 1; });
+        QStringLiteral("actPrevPage"), [this] { m_viewer->turnPage(-1); },
+        [this] { return m_viewer->currentPage() > 1; });
     bind(
-        QStringLiteral("actNextPage"), [this] { pnlViewer->turnPage(1); },
-        [this] { return FBook.FCurrPage < FBook.FPageCount || pnlViewer->isCounting(); });
+        QStringLiteral("actNextPage"), [this] { m_viewer->turnPage(1); },
+        [this] {
+            return m_viewer->lastShownPage() < m_viewer->pageCount() || m_viewer->isCounting();
+        });
     bind(
-        QStringLiteral("actZoomIn"), [this] { pnlViewer->zoomIn(); },
-        [this] { return pnlViewer->canZoomIn(); });
+        QStringLiteral("actZoomIn"), [this] { m_viewer->zoomIn(); },
+        [this] { return m_viewer->canZoomIn(); });
     bind(
-        QStringLiteral("actZoomOut"), [this] { pnlViewer->zoomOut(); },
-        [this] { return pnlViewer->canZoomOut(); });
-    bind(QStringLiteral("actCopy"), [this] { pnlViewer->copy(); });
+        QStringLiteral("actZoomOut"), [this] { m_viewer->zoomOut(); },
+        [this] { return m_viewer->canZoomOut(); });
+    bind(QStringLiteral("actCopy"), [this] { m_viewer->copy(); });
     bind(QStringLiteral("actFind"), [this] { actFindExecute(); });
     bind(QStringLiteral("actFindNext"), [this] { actFindNextExecute(); });
     bind(
         QStringLiteral("actEmail"), [this] { actEmailExecute(FBook); },
         [this] { return FBook.BookIsOpen(); });
+    addZoomKeys();
+}
+
+void MainWindow::addZoomKeys() {
+    // Besides the keypad's, the keys every reader and browser zooms with.
+    QAction* in = action(QStringLiteral("actZoomIn"));
+    in->setShortcuts({in->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                      QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+    QAction* out = action(QStringLiteral("actZoomOut"));
+    out->setShortcuts({out->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    auto* actualSize = new QAction(tr("Actual size"), this);
+    actualSize->setObjectName(QStringLiteral("zoomReset"));
+    actualSize->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    addAction(actualSize);
+    connect(actualSize, &QAction::triggered, this, [this] {
+        m_viewer->zoomReset();
+        updateActions();
+    });
 }
 
 void MainWindow::bind(const QString& name, std::function<void()> execute,
@@ -211,36 +235,78 @@ void MainWindow::createPanels() {
     pageFont.setPointSizeF(18);
     mmoPage->setFont(pageFont);
 
-    pnlViewer = new BookViewer(FBook, *mmoPage);
-    pnlViewer->setAnchorSource([this] {
-        const THRef* entry = TocEntryOf(tvTOC->currentItem());
-        return entry ? entry->anchor : QString();
-    });
-    // The status bar is there from the start: made by the first progress text, it would take
-    // its height from the view just as the book is counted for that view.
-    statusBar();
-    pnlViewer->setProgressReporter([this](const QString& text) {
-        if (text.isEmpty())
-            statusBar()->clearMessage();
-        else
-            statusBar()->showMessage(text);
-    });
-    connect(pnlViewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);
-    connect(pnlViewer, &BookViewer::countingFailed, this, &ShowErrorBox);
-    connect(tvTOC, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
-                pnlViewer->tvTOCChanging(now != nullptr, TocEntryOf(now), TocEntryOf(before));
-            });
-
+    createViewerPanel();
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(4);
     Splitter1->setChildrenCollapsible(false);
     Splitter1->addWidget(pnlTOC);
-    Splitter1->addWidget(pnlViewer);
+    Splitter1->addWidget(m_viewerPanel);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({225, 342});
     setCentralWidget(Splitter1);
+}
+
+void MainWindow::createViewerPanel() {
+    m_viewerPanel = new QWidget;
+    m_viewerPanel->setObjectName(QStringLiteral("viewerPanel"));
+    m_viewer = new BookViewer(FBook);
+    m_viewer->setPageDisplay(loadPageDisplay());
+    m_pageScrollBar = new QScrollBar(Qt::Vertical);
+    m_pageScrollBar->setObjectName(QStringLiteral("pageScrollBar"));
+    m_pageScrollBar->setRange(1, 50);
+    m_pageScrollBar->setPageStep(1);
+    m_pageScrollBar->setValue(1);
+    m_pageScrollBar->setFixedWidth(18);
+    m_pageScrollBar->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QHBoxLayout(m_viewerPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_viewer, 1);
+    layout->addWidget(m_pageScrollBar);
+    // The bar turns pages when a move of it ends: a click, or the release of the dragged thumb.
+    connect(m_pageScrollBar, &QScrollBar::sliderReleased, this,
+            [this] { m_viewer->goToPage(m_pageScrollBar->value()); });
+    connect(m_pageScrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_pageScrollBar->isSliderDown())
+            m_viewer->goToPage(value);
+    });
+    // The status bar is there from the start: made by the first progress text, it would take
+    // its height from the view just as the book is counted for that view.
+    statusBar();
+    connect(m_viewer, &BookViewer::countingProgress, this, [this](const QString& text) {
+        if (text.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(text);
+    });
+    connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showPageNumber);
+    connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);
+    connect(m_viewer, &BookViewer::countingFailed, this, &ShowErrorBox);
+    connect(tvTOC, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+                m_viewer->showTocEntry(now != nullptr, TocEntryOf(now), TocEntryOf(before));
+            });
+}
+
+void MainWindow::showPageNumber() {
+    const int count = m_viewer->pageCount();
+    mmoPage->setText(PageBoxText(m_viewer->currentPage(), m_viewer->lastShownPage(), count,
+                                 m_viewer->isCounting()));
+    fitPageBoxWidth();
+    // The bar must not turn a page by itself when its range or value is set.
+    const QSignalBlocker quiet(m_pageScrollBar);
+    if (count > 0)
+        m_pageScrollBar->setMaximum(count);
+    if (m_viewer->currentPage() > 0)
+        m_pageScrollBar->setValue(m_viewer->currentPage());
+}
+
+void MainWindow::fitPageBoxWidth() {
+    // The box never narrows, so it does not jump as the numbers change.
+    const int w = QFontMetrics(mmoPage->font()).horizontalAdvance(mmoPage->text() + u'_');
+    if (w > mmoPage->width() - 5)
+        mmoPage->setFixedWidth(w + 20);
 }
 
 void MainWindow::createToolBars() {
@@ -305,10 +371,7 @@ void MainWindow::createMenus() {
     edit->addAction(action(QStringLiteral("actFindNext")));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
-    QMenu* pageDisplay = view->addMenu(QStringLiteral("Page display"));
-    pageDisplay->menuAction()->setVisible(false);
-    pageDisplay->addAction(QStringLiteral("Single page"))->setEnabled(false);
-    pageDisplay->addAction(QStringLiteral("Double page"))->setEnabled(false);
+    createPageDisplayMenu(view);
     hiddenItem(view, QStringLiteral("Read mode"));
     view->addAction(action(QStringLiteral("actFullScreen")));
 
@@ -332,6 +395,31 @@ void MainWindow::createMenus() {
     FExitFullScreenButton->setFocusPolicy(Qt::NoFocus);
     menuBar()->setCornerWidget(FExitFullScreenButton, Qt::TopRightCorner);
     FExitFullScreenButton->hide();
+}
+
+void MainWindow::createPageDisplayMenu(QMenu* view) {
+    QMenu* menu = view->addMenu(QStringLiteral("Page display"));
+    menu->setObjectName(QStringLiteral("pageDisplayMenu"));
+    auto* group = new QActionGroup(this);
+    const std::pair<PageDisplay, QString> choices[] = {
+        {PageDisplay::Automatic, QStringLiteral("Automatic")},
+        {PageDisplay::Single, QStringLiteral("Single page")},
+        {PageDisplay::Double, QStringLiteral("Double page")},
+    };
+    for (const auto& [display, caption] : choices) {
+        QAction* a = menu->addAction(caption);
+        a->setCheckable(true);
+        a->setChecked(display == m_viewer->pageDisplay());
+        group->addAction(a);
+        m_pageDisplayActions.insert(display, a);
+        connect(a, &QAction::triggered, this, [this, display] { setPageDisplay(display); });
+    }
+}
+
+void MainWindow::setPageDisplay(PageDisplay display) {
+    m_pageDisplayActions.value(display)->setChecked(true);
+    savePageDisplay(display);
+    m_viewer->setPageDisplay(display);
 }
 
 void MainWindow::createRecentFiles() {
@@ -375,7 +463,7 @@ void MainWindow::openAndRemember(const QString& path) {
 }
 
 void MainWindow::openNow(const QString& path, bool remember) {
-    OperationGuard& guard = pnlViewer->guard();
+    OperationGuard& guard = m_viewer->guard();
     if (guard.isBusy()) {
         // The running operation still uses the book: open once it has ended.
         guard.whenIdle(QStringLiteral("open"), [this, path, remember] {
@@ -414,7 +502,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
         ShowMessage(Book::UnknownFormatMessage);
         return;
     }
-    pnlViewer->showOpenedBook();
+    m_viewer->showOpenedBook();
     FPaginateMs = clock.elapsed();
     restorePlace(path);
     if (FBook.isProtected())
@@ -424,13 +512,13 @@ void MainWindow::openNow(const QString& path, bool remember) {
 
 void MainWindow::rememberPlace() {
     ReadingPosition place;
-    if (!FBook.FCurrBook.isEmpty() && pnlViewer->currentPlace(place.documentUrl, place.fraction))
+    if (!FBook.FCurrBook.isEmpty() && m_viewer->currentPlace(place.documentUrl, place.fraction))
         ReadingPositions().remember(FBook.FCurrBook, place);
 }
 
 void MainWindow::restorePlace(const QString& path) {
     if (const auto place = ReadingPositions().find(path))
-        pnlViewer->showPlace(place->documentUrl, place->fraction);
+        m_viewer->showPlace(place->documentUrl, place->fraction);
 }
 
 void MainWindow::showBookState() {
@@ -484,14 +572,18 @@ void MainWindow::actFullScreenExecute() {
     QAction* fullScreen = action(QStringLiteral("actFullScreen"));
     // The action's check state was toggled by the trigger: it is the mode now wanted.
     if (fullScreen->isChecked()) {
+        m_maximizedBeforeFullScreen = isMaximized();
         tlbTop->hide();
         tlbTop2->hide();
         showFullScreen();
     } else {
-        // Leaving full screen always gives a restored window, whatever it was before.
-        showNormal();
+        // Leaving full screen gives the window back as it was before.
         tlbTop->show();
         tlbTop2->show();
+        if (m_maximizedBeforeFullScreen)
+            showMaximized();
+        else
+            showNormal();
     }
 }
 
@@ -517,8 +609,8 @@ void MainWindow::actFindExecute() {
 
 void MainWindow::actFindNextExecute() {
     // A search started while another operation waits runs once that one has ended.
-    pnlViewer->guard().whenIdle(QStringLiteral("find"), [this] {
-        pnlViewer->findNext(*tvTOC);
+    m_viewer->guard().whenIdle(QStringLiteral("find"), [this] {
+        m_viewer->findNext(*tvTOC);
         updateActions();
     });
 }
@@ -528,7 +620,7 @@ void MainWindow::actHomeExecute() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    OperationGuard& guard = pnlViewer->guard();
+    OperationGuard& guard = m_viewer->guard();
     if (guard.isBusy()) {
         // Closing now would free what the running operation uses: close once it has ended.
         event->ignore();
@@ -540,12 +632,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::createPageInput() {
-    PageInputFilter::Targets targets{htmlView()->webView(), mmoPage, pnlViewer, tvTOC};
+    PageInputFilter::Targets targets{htmlView()->webView(), mmoPage, m_viewerPanel, tvTOC};
     PageInputFilter::Commands commands{
         [this] { action(QStringLiteral("actPrevPage"))->trigger(); },
         [this] { action(QStringLiteral("actNextPage"))->trigger(); },
-        [this] { pnlViewer->GoToPage(1); },
-        [this] { pnlViewer->goToLastPage(); },
+        [this] { m_viewer->goToPage(1); },
+        [this] { m_viewer->goToLastPage(); },
         [this] { action(QStringLiteral("actFind"))->trigger(); },
     };
     qApp->installEventFilter(new PageInputFilter(targets, commands, this));
@@ -568,7 +660,7 @@ bool MainWindow::pageBoxEvent(QEvent* event) {
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        pnlViewer->GoToPage(PageFromBoxText(mmoPage->text(), FBook.FCurrPage));
+        m_viewer->goToPage(PageFromBoxText(mmoPage->text(), m_viewer->currentPage()));
         return true;
     }
     const QString text = key->text();

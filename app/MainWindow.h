@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/Book.h"
+#include "viewer/PageLayout.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -43,7 +44,10 @@ public:
     QWidget* tocPanel() const { return pnlTOC; }
     QWidget* viewer() const;
     HtmlView* htmlView() const;
-    BookViewer* viewerPanel() const { return pnlViewer; }
+    BookViewer* bookViewer() const { return m_viewer; }
+    /// The panel of the viewer and its scroll bar of pages.
+    QWidget* viewerPanel() const { return m_viewerPanel; }
+    QScrollBar* pageScrollBar() const { return m_pageScrollBar; }
     QLineEdit* pageBox() const { return mmoPage; }
     QMenu* recentFilesMenu() const { return RecentlyopenedePubfiles1; }
     QToolButton* exitFullScreenButton() const { return FExitFullScreenButton; }
@@ -72,9 +76,11 @@ protected:
 
 private:
     void createActions();
+    void addZoomKeys();
     void createToolBars();
     void createMenus();
     void createPanels();
+    void createViewerPanel();
     void bind(const QString& name, std::function<void()> execute,
               std::function<bool()> update = {});
     void createRecentFiles();
@@ -87,6 +93,11 @@ private:
     void restorePlace(const QString& path);
     void createPageInput();
     bool pageBoxEvent(QEvent* event);
+    /// The page box and the scroll bar follow the page shown and the page count.
+    void showPageNumber();
+    void fitPageBoxWidth();
+    void createPageDisplayMenu(QMenu* view);
+    void setPageDisplay(PageDisplay display);
 
     void FormShow();
     void actOpenExecute();
@@ -117,7 +128,12 @@ private:
     QTreeWidget* tvTOC = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QSplitter* Splitter1 = nullptr;
-    BookViewer* pnlViewer = nullptr;
+    BookViewer* m_viewer = nullptr;
+    QWidget* m_viewerPanel = nullptr;
+    QScrollBar* m_pageScrollBar = nullptr;
+    QHash<PageDisplay, QAction*> m_pageDisplayActions;
+    /// Whether the window was maximized before full screen, to come back to it.
+    bool m_maximizedBeforeFullScreen = false;
     QMenu* RecentlyopenedePubfiles1 = nullptr;
     QAction* ExitFullScreen = nullptr;
     QToolButton* FExitFullScreenButton = nullptr;

@@ -36,9 +36,12 @@ bool PageInputFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool PageInputFilter::keyPressed(QWidget* target, QKeyEvent* event) {
-    if (!within(target, FTargets.view) && target != FTargets.pageBox)
+    const bool inView = within(target, FTargets.view);
+    if (!inView && target != FTargets.pageBox)
         return false;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (inView && !ctrl && viewKeyPressed(event))
+        return true;
     switch (event->key()) {
     case Qt::Key_PageUp:
     case Qt::Key_Up:
@@ -59,6 +62,29 @@ bool PageInputFilter::keyPressed(QWidget* target, QKeyEvent* event) {
     case Qt::Key_F:
         if (ctrl)
             run(FCommands.find);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PageInputFilter::viewKeyPressed(QKeyEvent* event) {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        run(FCommands.previousPage);
+        return true;
+    case Qt::Key_Right:
+        run(FCommands.nextPage);
+        return true;
+    case Qt::Key_Space:
+        run(shift ? FCommands.previousPage : FCommands.nextPage);
+        return true;
+    case Qt::Key_Home:
+        run(FCommands.firstPage);
+        return true;
+    case Qt::Key_End:
+        run(FCommands.lastPage);
         return true;
     default:
         return false;

@@ -12,6 +12,8 @@ class QWheelEvent;
 /// - keys aimed at the document view or the page box: Page Up / Up the previous page, Page Down /
 ///   Down the next one, Ctrl+Home the first, Ctrl+End the last, Ctrl+F the Find command. These
 ///   keys never reach the view or the box, with or without Ctrl;
+/// - in the document view also Left / Shift+Space the previous page, Right / Space the next one,
+///   Home the first and End the last (in the page box they edit the text);
 /// - the wheel over the viewer panel turns one page a notch; over the tree it does nothing, and
 ///   the tree never scrolls by it.
 class PageInputFilter : public QObject {
@@ -37,6 +39,8 @@ public:
 
 private:
     bool keyPressed(QWidget* target, QKeyEvent* event);
+    /// The keys that turn pages in the document view only; false for any other key.
+    bool viewKeyPressed(QKeyEvent* event);
     bool wheelTurned(QWidget* target, QWheelEvent* event);
     static bool within(const QWidget* w, const QWidget* area);
 

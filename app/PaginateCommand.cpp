@@ -12,9 +12,9 @@
 
 namespace {
 
-OrderedJson pagesJson(const Book& book) {
+OrderedJson pagesJson(const PageTable& table) {
     OrderedJson pages = OrderedJson::array();
-    for (const TPageInfo& row : book.FPages) {
+    for (const TPageInfo& row : table.rows()) {
         OrderedJson json = OrderedJson::object();
         json.add(QStringLiteral("page"), int(row.Page))
             .add(QStringLiteral("relPage"), int(row.RelPage))
@@ -23,6 +23,13 @@ OrderedJson pagesJson(const Book& book) {
         pages.append(std::move(json));
     }
     return pages;
+}
+
+OrderedJson pageSizeJson(const PageGeometry& geometry) {
+    OrderedJson size = OrderedJson::object();
+    size.add(QStringLiteral("width"), geometry.textArea().width())
+        .add(QStringLiteral("height"), geometry.textArea().height());
+    return size;
 }
 
 /// Milliseconds from the start of the program until `at` (a monotonic clock reading); 0 when
@@ -42,13 +49,13 @@ qint64 paginateMs(const MainWindow& window, const BookViewer& viewer) {
 
 int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
     MainWindow window;
-    BookViewer& viewer = *window.viewerPanel();
+    BookViewer& viewer = *window.bookViewer();
+    viewer.setPageDisplay(PageDisplay::Automatic);
     viewer.setUseCache(cl.useCache);
     viewer.setSequential(cl.sequential);
     const HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);
     // The table printed is the whole one: the count in the background is waited for.
     ProcessEventsUntil([&viewer] { return !viewer.isCounting(); });
-    const Book& book = window.book();
     OrderedJson elapsed = OrderedJson::object();
     elapsed.add(QStringLiteral("open"), window.lastOpenMs())
         .add(QStringLiteral("firstPage"), sinceStartMs(viewer.firstPageShownAt(), sinceStart))
@@ -59,8 +66,9 @@ int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
         .add(QStringLiteral("message"), opened.message)
         .add(QStringLiteral("viewHeight"),
              opened.exitCode == 0 ? window.htmlView()->viewHeight() : 0)
-        .add(QStringLiteral("pageCount"), int(book.FPageCount))
-        .add(QStringLiteral("pages"), pagesJson(book))
+        .add(QStringLiteral("pageSize"), pageSizeJson(viewer.geometry()))
+        .add(QStringLiteral("pageCount"), viewer.pageCount())
+        .add(QStringLiteral("pages"), pagesJson(viewer.pageTable()))
         .add(QStringLiteral("elapsedMs"), std::move(elapsed))
         .add(QStringLiteral("cached"), opened.exitCode == 0 && viewer.lastTableCached());
     printJson(json);

@@ -5,6 +5,7 @@
 #include "app/PaginateCommand.h"
 #include "app/PagolinApplication.h"
 #include "app/ProcessLocks.h"
+#include "app/RenderCommand.h"
 #include "protocol/BookUrlScheme.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,8 @@ int runOffscreen(int argc, char* argv[], const CommandLine& cl, const QElapsedTi
     PagolinApplication app(argc, argv);
     if (cl.mode == CommandLine::Mode::Find)
         return runFindCommand(cl.findText, cl.file, cl.viewSize);
+    if (cl.mode == CommandLine::Mode::Render)
+        return runRenderCommand(cl);
     return runPaginateCommand(cl, sinceStart);
 }
 
@@ -70,6 +73,7 @@ int main(int argc, char* argv[]) {
     }
     case CommandLine::Mode::Paginate:
     case CommandLine::Mode::Find:
+    case CommandLine::Mode::Render:
         return runOffscreen(argc, argv, cl, sinceStart);
     case CommandLine::Mode::Window:
         break;

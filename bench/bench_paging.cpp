@@ -39,9 +39,9 @@ struct DocumentPages {
     int last = 0;
 };
 
-std::vector<DocumentPages> documentPages(const Book& book) {
+std::vector<DocumentPages> documentPages(const PageTable& table) {
     std::vector<DocumentPages> docs;
-    for (const TPageInfo& row : book.FPages) {
+    for (const TPageInfo& row : table.rows()) {
         if (row.RelPage == 1)
             docs.push_back({row.Page, row.Page});
         else
@@ -84,12 +84,12 @@ double meanTurnMs(MainWindow& window, const std::vector<Turn>& turns) {
         return -1;
     double total = 0;
     for (const auto& [from, to] : turns) {
-        window.viewerPanel()->GoToPage(from);
+        window.bookViewer()->goToPage(from);
         QElapsedTimer clock;
         clock.start();
-        window.viewerPanel()->GoToPage(to);
+        window.bookViewer()->goToPage(to);
         total += double(clock.nsecsElapsed()) / 1e6;
-        if (window.book().FCurrPage != to)
+        if (window.bookViewer()->currentPage() != to)
             throw std::runtime_error("page " + std::to_string(to) + " was not shown");
     }
     return total / double(turns.size());
@@ -214,7 +214,7 @@ void keepPhases(Result& r, const LoadPhases& phases) {
 
 /// Milliseconds from the end of the last open until its page table was complete.
 qint64 paginateMs(const MainWindow& window) {
-    const qint64 completedAt = window.viewerPanel()->tableCompletedAt();
+    const qint64 completedAt = window.bookViewer()->tableCompletedAt();
     const qint64 openedAt = window.lastOpenEndedAt();
     return completedAt > 0 && openedAt > 0 ? completedAt - openedAt : window.lastPaginateMs();
 }
@@ -223,26 +223,26 @@ qint64 paginateMs(const MainWindow& window) {
 // figures in `r`.
 void openBook(MainWindow& window, const QString& path, Result& r) {
     // The placeholder page the window starts with is not part of the open.
-    WaitForDocument(*window.htmlView(), window.viewerPanel()->presenter());
+    WaitForDocument(*window.htmlView(), window.bookViewer()->presenter());
     LoadPhases phases(*window.htmlView());
     phases.start();
     window.OpenBook(path);
     // The open returns with page 1 shown, the rest of the book still being counted in frames of
     // its own: only the loads in the view until then are split into phases.
     phases.stop();
-    BookViewer& viewer = *window.viewerPanel();
+    BookViewer& viewer = *window.bookViewer();
     ProcessEventsUntil([&viewer] { return !viewer.isCounting(); });
     if (window.book().FCurrBook.isEmpty())
         throw std::runtime_error("the book did not open");
     keepPhases(r, phases);
     r.openMs = window.lastOpenMs();
     r.paginateMs = paginateMs(window);
-    r.pages = window.book().FPageCount;
+    r.pages = window.bookViewer()->pageCount();
     r.viewHeight = window.htmlView()->viewHeight();
 }
 
 void turnPages(MainWindow& window, Result& r) {
-    const std::vector<DocumentPages> docs = documentPages(window.book());
+    const std::vector<DocumentPages> docs = documentPages(window.bookViewer()->pageTable());
     r.documents = int(docs.size());
     const std::vector<Turn> within = turnsWithinDocuments(docs);
     const std::vector<Turn> across = turnsAcrossDocuments(docs);
@@ -255,7 +255,7 @@ void turnPages(MainWindow& window, Result& r) {
 Result measureBook(const QString& path) {
     MainWindow window;
     // A table remembered from an earlier run would leave nothing to measure.
-    window.viewerPanel()->setUseCache(false);
+    window.bookViewer()->setUseCache(false);
     window.htmlView()->setFixedSize(ViewWidth, ViewHeight);
     window.show();
     Result r;

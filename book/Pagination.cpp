@@ -70,6 +70,11 @@ QString PageUrl(const THRef& entry) {
     return QStringLiteral("epub://local/") + entry.href;
 }
 
+QString DocumentUrl(const THRef& entry) {
+    const QString url = PageUrl(entry);
+    return url.left(url.indexOf(u'#'));
+}
+
 bool IsPageableEntry(const Book& book, const THRef& entry) {
     return hasDocumentExtension(entry.href) || isPagePicture(book, entry);
 }

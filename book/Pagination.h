@@ -13,8 +13,11 @@ class Book;
 /// when the view has no height.
 int32_t PageCountOf(int contentHeight, int viewHeight);
 
-/// The URL a page row names for `entry`.
+/// The URL that shows `entry`: its document, and the place in it when it names one.
 QString PageUrl(const THRef& entry);
+/// The URL of the document of `entry`, without a fragment: what the page table, the cache and
+/// the table of contents name a document by.
+QString DocumentUrl(const THRef& entry);
 
 /// True when the entry's document is paged: its href ends in ".html", ".xhtml" or ".htm", or
 /// it is a manifest item of the spine whose media type is an SVG document or a JPEG, PNG or GIF

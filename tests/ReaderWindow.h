@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "tests/TestBooks.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
@@ -9,33 +10,53 @@
 #include <QLineEdit>
 #include <QTest>
 
+/// The lines of linesChapter() text one page holds in a view of `view`, one page at a time.
+inline int linesPerPage(QSize view) {
+    PageLayout layout;
+    layout.setDisplay(PageDisplay::Single);
+    return layout.geometry(view).textArea().height() / LineHeight;
+}
+
 /// The reader's window shown off screen with a viewer area of a known size, for tests that
-/// open and read books.
+/// open and read books. Pages are shown one at a time unless a test asks for more.
 struct ReaderWindow {
     MainWindow window;
+    QSize viewSize;
 
-    explicit ReaderWindow(QSize view = QSize(400, 300)) {
+    explicit ReaderWindow(QSize view = QSize(400, 300), PageDisplay display = PageDisplay::Single)
+        : viewSize(view) {
+        window.bookViewer()->setPageDisplay(display);
         window.htmlView()->setFixedSize(view);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qWarning("the test window was not exposed");
     }
     const Book& book() const { return window.book(); }
+    BookViewer& viewer() const { return *window.bookViewer(); }
+    int page() const { return viewer().currentPage(); }
+    int pageCount() const { return viewer().pageCount(); }
     QString box() const { return window.pageBox()->text(); }
+    /// The lines of linesChapter() text a page holds.
+    int linesPerPage() const { return ::linesPerPage(viewSize); }
+    /// The pages a chapter of `lines` lines fills.
+    int pagesOf(int lines) const {
+        return std::max(1, (lines + linesPerPage() - 1) / linesPerPage());
+    }
 };
 
 /// Opens `path` in `window` and waits until the whole book is counted and every step that
 /// waited for its pages has run.
 inline void openCounted(MainWindow& window, const QString& path) {
     window.OpenBook(path);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.viewerPanel()->isCounting(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.bookViewer()->isCounting(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.bookViewer()->guard().isBusy(), 60000);
     QCoreApplication::processEvents();
 }
 
 /// The page table as lines "page relPage [pageDocStart] document".
-inline QStringList pageRows(const Book& book, bool withOffsets = true) {
+inline QStringList pageRows(const PageTable& table, bool withOffsets = true) {
     QStringList out;
-    for (const TPageInfo& r : book.FPages) {
+    for (const TPageInfo& r : table.rows()) {
         QStringList fields = {QString::number(r.Page), QString::number(r.RelPage)};
         if (withOffsets)
             fields << QString::number(r.PageDocStart);

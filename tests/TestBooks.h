@@ -85,3 +85,19 @@ inline QByteArray xhtml(const QByteArray& body, const QByteArray& head = {}) {
            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title>" +
            head + "</head><body>" + body + "</body></html>\n";
 }
+
+/// The height of one line of linesChapter() text, in pixels.
+constexpr int LineHeight = 20;
+
+/// A chapter of `lines` short lines ("Line 1", "Line 2", ...), each exactly LineHeight pixels
+/// high, with no margins of its own. The line numbered `markAt` (from 1) carries the id `mark`.
+inline QByteArray linesChapter(int lines, int markAt = -1, const QByteArray& word = "Line") {
+    QByteArray body;
+    for (int i = 1; i <= lines; ++i) {
+        body += i == markAt ? "<p id=\"mark\">" : "<p>";
+        body += word + " " + QByteArray::number(i) + "</p>";
+    }
+    return xhtml(body, "<style>html, body { margin: 0; padding: 0; border: 0 } p { margin: 0; "
+                       "font-size: 14px; line-height: " +
+                           QByteArray::number(LineHeight) + "px; white-space: nowrap }</style>");
+}

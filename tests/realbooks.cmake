@@ -1,2 +1,6 @@
 pagolin_add_test(test_real_books SOURCES test_real_books.cpp TestBooks.h TestPictures.h EngineTestMain.h
                  LIBS pagolin_shell)
+# Pages as the reader shows them: whole lines, margins, one or two pages, --render.
+pagolin_add_test(test_page_layout SOURCES test_page_layout.cpp TestBooks.h TestPictures.h ReaderWindow.h
+                 EngineTestMain.h LIBS pagolin_shell)
+add_dependencies(test_page_layout pagolin)

@@ -138,15 +138,8 @@ QString variedBook(BookFolder& folder) {
     return folder.write(w);
 }
 
-/// A chapter whose body is exactly `height` pixels tall, with `text` at its top.
-QByteArray block(int height, const QByteArray& text = {}) {
-    return xhtml("<p style=\"margin:0;height:20px\">" + text +
-                     "</p><div style=\"height:" + QByteArray::number(height - 20) + "px\"></div>",
-                 "<style>html,body{margin:0;padding:0;border:0}</style>");
-}
-
-/// A book of `chapters` chapters c1.xhtml ... each three views high (three pages in the test
-/// view), with one entry per chapter. The last chapter holds the word "Needle".
+/// A book of `chapters` chapters c1.xhtml ... each of three pages in the test view, with one
+/// entry per chapter. The last chapter holds the word "Needle".
 QString longBook(BookFolder& folder, int chapters, const QString& name = "long.epub") {
     EpubWriter w;
     QByteArray manifest, spine, points;
@@ -156,7 +149,7 @@ QString longBook(BookFolder& folder, int chapters, const QString& name = "long.e
         spine += "<itemref idref=\"c" + n + "\"/>";
         points += navPoint("Chapter " + n, "c" + n + ".xhtml");
         w.add("c" + QString::number(i) + ".xhtml",
-              block(3 * View.height(), i == chapters ? "Needle" : "Chapter " + n));
+              linesChapter(3 * linesPerPage(View), -1, i == chapters ? "Needle" : "Chapter"));
     }
     manifest += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
     w.container("content.opf")
@@ -171,7 +164,6 @@ constexpr int LongBookPages = 3 * Chapters;
 /// The reader's window, its book opened without waiting for the count to end.
 struct Reader : ReaderWindow {
     Reader() : ReaderWindow(View) { viewer().setUseCache(false); }
-    BookViewer& viewer() { return *window.viewerPanel(); }
     void waitForCount() {
         QTRY_VERIFY_WITH_TIMEOUT(!viewer().isCounting(), 60000);
         QCoreApplication::processEvents();
@@ -193,23 +185,23 @@ private slots:
         BookFolder folder;
         const QString path = variedBook(folder);
         ReaderWindow r(View);
-        BookViewer& viewer = *r.window.viewerPanel();
+        BookViewer& viewer = r.viewer();
         viewer.setUseCache(false);
         viewer.setSequential(true);
         r.window.OpenBook(path);
         QVERIFY(!viewer.isCounting());
-        const QStringList reference = pageRows(r.book());
-        const int referenceCount = r.book().FPageCount;
+        const QStringList reference = pageRows(viewer.pageTable());
+        const int referenceCount = viewer.pageCount();
         QVERIFY(referenceCount > 40);
 
         viewer.setSequential(false);
         // Twice: the measuring pages of the first count are freed and new ones made.
         for (int time = 1; time <= 2; ++time) {
             r.window.OpenBook(path);
-            QCOMPARE(r.book().FCurrPage, 1);
+            QCOMPARE(r.page(), 1);
             ProcessEventsUntil([&] { return !viewer.isCounting(); });
-            QCOMPARE(pageRows(r.book()), reference);
-            QCOMPARE(r.book().FPageCount, referenceCount);
+            QCOMPARE(pageRows(viewer.pageTable()), reference);
+            QCOMPARE(viewer.pageCount(), referenceCount);
             QCOMPARE(r.box(), QString("1 / %1").arg(referenceCount));
         }
     }
@@ -223,11 +215,11 @@ private slots:
                          [&texts](const QString& text) { texts << text; });
         r.window.OpenBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
-        QCOMPARE(r.book().FCurrPage, 1);
+        QCOMPARE(r.page(), 1);
         QVERIFY2(r.box().endsWith('+'), qPrintable(r.box()));
         r.waitForCount();
         QCOMPARE(r.box(), QString("1 / %1").arg(LongBookPages));
-        QCOMPARE(r.window.viewerPanel()->scrollBar()->maximum(), LongBookPages);
+        QCOMPARE(r.window.pageScrollBar()->maximum(), LongBookPages);
         // The counts shown along the way only grow.
         int last = 0;
         for (const QString& text : texts) {
@@ -244,11 +236,11 @@ private slots:
         Reader r;
         r.window.OpenBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
-        r.viewer().GoToPage(LongBookPages - 5);
-        r.viewer().GoToPage(LongBookPages - 1);
+        r.viewer().goToPage(LongBookPages - 5);
+        r.viewer().goToPage(LongBookPages - 1);
         r.waitForCount();
-        QCOMPARE(r.book().FCurrPage, LongBookPages - 1);
-        QCOMPARE(r.window.htmlView()->scrollTop(), View.height());
+        QCOMPARE(r.page(), LongBookPages - 1);
+        QCOMPARE(r.window.htmlView()->scrollLeft(), View.width());
         QCOMPARE(r.box(), QString("%1 / %2").arg(LongBookPages - 1).arg(LongBookPages));
     }
 
@@ -259,7 +251,7 @@ private slots:
         QVERIFY(r.viewer().isCounting());
         r.viewer().goToLastPage();
         r.waitForCount();
-        QCOMPARE(r.book().FCurrPage, LongBookPages);
+        QCOMPARE(r.page(), LongBookPages);
     }
 
     // Pages already counted turn at once while the rest is still counted.
@@ -269,10 +261,10 @@ private slots:
         r.window.OpenBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         r.window.action("actNextPage")->trigger();
-        QTRY_COMPARE(r.book().FCurrPage, 2);
-        QCOMPARE(r.window.htmlView()->scrollTop(), View.height());
+        QTRY_COMPARE(r.page(), 2);
+        QCOMPARE(r.window.htmlView()->scrollLeft(), View.width());
         r.waitForCount();
-        QCOMPARE(r.book().FCurrPage, 2);
+        QCOMPARE(r.page(), 2);
     }
 
     void aTreeEntryNotCountedYetIsShownWithItsPage() {
@@ -284,7 +276,7 @@ private slots:
         tree->setCurrentItem(tree->topLevelItem(Chapters - 3));
         tree->setCurrentItem(tree->topLevelItem(Chapters - 2));
         r.waitForCount();
-        QTRY_COMPARE(r.book().FCurrPage, LongBookPages - 5);
+        QTRY_COMPARE(r.page(), LongBookPages - 5);
         QVERIFY(
             r.window.htmlView()->LocationURL().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
     }
@@ -300,7 +292,7 @@ private slots:
         r.window.setFindText("Needle");
         r.window.action("actFindNext")->trigger();
         r.waitForCount();
-        QTRY_COMPARE(r.book().FCurrPage, LongBookPages - 2);
+        QTRY_COMPARE(r.page(), LongBookPages - 2);
         QCOMPARE(r.window.htmlView()->selectionText(), QString("Needle"));
     }
 
@@ -313,8 +305,8 @@ private slots:
         const QString small = longBook(folder, 2, "small.epub");
         r.window.OpenBook(small);
         r.waitForCount();
-        QCOMPARE(r.book().FPageCount, 6);
-        QCOMPARE(pageRows(r.book(), false),
+        QCOMPARE(r.pageCount(), 6);
+        QCOMPARE(pageRows(r.viewer().pageTable(), false),
                  QStringList({"1 1 c1.xhtml", "2 2 c1.xhtml", "3 3 c1.xhtml", "4 1 c2.xhtml",
                               "5 2 c2.xhtml", "6 3 c2.xhtml"}));
     }
@@ -328,7 +320,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QSize before = window.htmlView()->size();
         window.OpenBook(longBook(folder, Chapters));
-        QVERIFY(window.viewerPanel()->isCounting());
+        QVERIFY(window.bookViewer()->isCounting());
         QTRY_VERIFY(!window.statusBar()->currentMessage().isEmpty());
         QCOMPARE(window.htmlView()->size(), before);
     }
@@ -339,7 +331,7 @@ private slots:
         window->htmlView()->setFixedSize(View);
         window->show();
         window->OpenBook(longBook(folder, Chapters));
-        QVERIFY(window->viewerPanel()->isCounting());
+        QVERIFY(window->bookViewer()->isCounting());
         QPointer<MainWindow> alive(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->close();
@@ -354,12 +346,11 @@ private slots:
         Reader r;
         r.window.OpenBook(longBook(folder, Chapters));
         r.waitForCount();
-        r.viewer().GoToPage(LongBookPages - 4); // the second page of the second to last chapter
-        QCOMPARE(r.book().FCurrPage, LongBookPages - 4);
+        r.viewer().goToPage(LongBookPages - 4); // the second page of the second to last chapter
+        QCOMPARE(r.page(), LongBookPages - 4);
         r.window.htmlView()->setFixedSize(View.width(), 3 * View.height());
-        QTRY_VERIFY_WITH_TIMEOUT(r.book().FPageCount == Chapters && !r.viewer().isCounting(),
-                                 60000);
-        QTRY_COMPARE(r.book().FCurrPage, Chapters - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(r.pageCount() == Chapters && !r.viewer().isCounting(), 60000);
+        QTRY_COMPARE(r.page(), Chapters - 1);
         QVERIFY(
             r.window.htmlView()->LocationURL().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
     }

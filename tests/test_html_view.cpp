@@ -86,8 +86,7 @@ QByteArray block(int height, const QByteArray& id = {}) {
 // A view of 800 x 600 pixels on the test scheme, with a presenter as the window has one, and a
 // record of the addresses handed to the user's programs.
 struct Viewer {
-    explicit Viewer(QWebEngineProfile* profile)
-        : view(profile), presenter(&view, [this] { return anchor; }) {
+    explicit Viewer(QWebEngineProfile* profile) : view(profile), presenter(&view) {
         view.setBookSchemes({Scheme});
         view.setLinkOpener([this](const QUrl& url) { opened.append(url.toString()); });
         view.resize(800, 600);
@@ -107,9 +106,6 @@ struct Viewer {
     int offsetTop(const QString& id) {
         return view.evaluate(u"document.getElementById('%1').offsetTop"_qs.arg(id)).toInt();
     }
-    QString computed(const QString& element, const QString& property) {
-        return view.evaluate(u"getComputedStyle(%1).%2"_qs.arg(element, property)).toString();
-    }
     // Clicks the document at `pos` as the user does.
     void click(QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
         QWidget* target = view.webView()->focusProxy();
@@ -119,7 +115,6 @@ struct Viewer {
 
     HtmlView view;
     DocumentPresenter presenter;
-    QString anchor;
     QStringList opened;
 };
 
@@ -240,74 +235,11 @@ private slots:
         QVERIFY(guard.isNull());
     }
 
-    void measures_data() {
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("content");
-        QTest::newRow("one tall block") << block(1500) << 1500;
-        QTest::newRow("two blocks") << block(600) + block(300) << 900;
-        QTest::newRow("shorter than the view") << block(200) << 200;
-        QTest::newRow("empty body") << QByteArray() << 0;
-    }
-    void measures() {
-        QFETCH(QByteArray, body);
-        QFETCH(int, content);
-        FServer.serve("measure.html", page(body));
-        Viewer v(FProfile);
-        QVERIFY(v.load(u"measure.html"_qs));
-        QCOMPARE(v.view.viewHeight(), 600);
-        QCOMPARE(v.view.contentHeight(), content);
-    }
-
-    void scrolls() {
-        Viewer v(FProfile);
-        QVERIFY(v.load(u"a.html"_qs));
-        QCOMPARE(v.view.scrollTop(), 0);
-        v.view.scrollTo(400);
-        QCOMPARE(v.view.scrollTop(), 400);
-        // The document spans whole pages: scrolling stops at the top of its last page.
-        v.view.scrollTo(100000);
-        const int view = v.view.viewHeight();
-        const int pages = (v.view.contentHeight() + view - 1) / view;
-        QCOMPARE(v.view.scrollTop(), (pages - 1) * view);
-    }
-
-    void presentationStripsScrollBarsAndBorder() {
-        Viewer v(FProfile);
-        QVERIFY(v.load(u"bordered.html"_qs));
-        QCOMPARE(v.computed(u"document.body"_qs, u"overflowX"_qs), u"hidden"_qs);
-        QCOMPARE(v.computed(u"document.body"_qs, u"overflowY"_qs), u"hidden"_qs);
-        QCOMPARE(v.computed(u"document.body"_qs, u"borderTopStyle"_qs), u"none"_qs);
-        QCOMPARE(v.computed(u"document.documentElement"_qs, u"overflow"_qs), u"hidden"_qs);
-        // No scroll bar takes width from the view, yet the reader can still scroll.
-        QCOMPARE(
-            v.view.evaluate(u"window.innerWidth - document.documentElement.clientWidth"_qs).toInt(),
-            0);
-        v.view.scrollTo(300);
-        QCOMPARE(v.view.scrollTop(), 300);
-    }
-
     void documentWithoutBodyIsStillLoaded() {
         Viewer v(FProfile);
         QVERIFY(v.load(u"picture.svg"_qs));
         QVERIFY(v.view.HasDocument());
         QVERIFY(!v.view.hasBody());
-        QCOMPARE(v.view.contentHeight(), 0);
-    }
-
-    void anchorScroll_data() {
-        QTest::addColumn<QString>("anchor");
-        QTest::addColumn<bool>("scrolled");
-        QTest::newRow("element of the entry") << u"s2"_qs << true;
-        QTest::newRow("no anchor") << QString() << false;
-        QTest::newRow("anchor naming no element") << u"nowhere"_qs << false;
-    }
-    void anchorScroll() {
-        QFETCH(QString, anchor);
-        QFETCH(bool, scrolled);
-        Viewer v(FProfile);
-        v.anchor = anchor;
-        QVERIFY(v.load(u"sections.html"_qs));
-        QCOMPARE(v.view.scrollTop(), scrolled ? v.offsetTop(u"s2"_qs) : 0);
     }
 
     void aboutUrlIsRewrittenAndLoads() {
@@ -315,29 +247,6 @@ private slots:
         v.view.Navigate2(u"about:blank"_qs);
         QVERIFY(v.settle());
         QCOMPARE(v.view.page()->requestedUrl(), QUrl(u"about://blank"_qs));
-    }
-
-    void zoom_data() {
-        QTest::addColumn<bool>("bookOpen");
-        QTest::addColumn<bool>("withDocument");
-        QTest::addColumn<float>("zoom");
-        QTest::addColumn<QString>("style");
-        QTest::newRow("book and document") << true << true << 1.15f << u"1.15"_qs;
-        QTest::newRow("no book") << false << true << 1.0f << QString();
-        QTest::newRow("no document") << true << false << 1.0f << QString();
-    }
-    void zoom() {
-        QFETCH(bool, bookOpen);
-        QFETCH(bool, withDocument);
-        QFETCH(float, zoom);
-        QFETCH(QString, style);
-        Viewer v(FProfile);
-        if (withDocument)
-            QVERIFY(v.load(u"b.html"_qs));
-        v.presenter.ApplyZoom(ZoomInFactor, bookOpen);
-        QCOMPARE(v.presenter.FZoom, zoom);
-        if (withDocument)
-            QCOMPARE(v.view.evaluate(u"document.body.style.zoom"_qs).toString(), style);
     }
 
     void links_data() {
@@ -402,24 +311,6 @@ private slots:
         v.view.Copy();
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), u"Hello words"_qs,
                                   LoadTimeout);
-    }
-
-    void findsAfterTheSelection() {
-        Viewer v(FProfile);
-        QVERIFY(v.load(u"words.html"_qs));
-        QVERIFY(v.view.findAfterSelection(u"chapter"_qs));
-        QCOMPARE(v.view.selectionText(), u"Chapter"_qs);
-        QCOMPARE(v.view.scrollTop(), v.offsetTop(u"c1"_qs));
-        QVERIFY(v.view.findAfterSelection(u"CHAPTER"_qs));
-        QCOMPARE(v.view.selectionText(), u"chapter"_qs);
-        QCOMPARE(v.view.scrollTop(), v.offsetTop(u"c2"_qs));
-        // Nothing after the last one: the selection stays where it was.
-        QVERIFY(!v.view.findAfterSelection(u"chapter"_qs));
-        QCOMPARE(v.view.selectionText(), u"chapter"_qs);
-        v.view.clearSelection();
-        QCOMPARE(v.view.selectionText(), QString());
-        QVERIFY(v.view.findAfterSelection(u"ter on"_qs));
-        QCOMPARE(v.view.selectionText(), u"ter on"_qs);
     }
 
     void printsToPdf() {

@@ -82,9 +82,19 @@ private slots:
         QVERIFY(!w.action("actEmail")->icon().isNull());
     }
 
-    void fullScreenFromMaximizedLeavesToARestoredWindow() {
+    // Full screen and back gives the window as it was: maximized, or restored.
+    void fullScreenAndBackKeepsTheWindowState_data() {
+        QTest::addColumn<bool>("maximized");
+        QTest::newRow("maximized") << true;
+        QTest::newRow("restored") << false;
+    }
+    void fullScreenAndBackKeepsTheWindowState() {
+        QFETCH(bool, maximized);
         MainWindow w;
-        w.showMaximized();
+        if (maximized)
+            w.showMaximized();
+        else
+            w.showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QAction* fullScreen = w.action("actFullScreen");
         fullScreen->trigger();
@@ -97,7 +107,7 @@ private slots:
 
         // The bar item leaves full screen like F11.
         w.exitFullScreenButton()->click();
-        QCOMPARE(w.windowState(), Qt::WindowNoState);
+        QCOMPARE(w.windowState(), maximized ? Qt::WindowMaximized : Qt::WindowNoState);
         QVERIFY(!fullScreen->isChecked());
         for (QToolBar* bar : w.topToolBars())
             QVERIFY(!bar->isHidden());

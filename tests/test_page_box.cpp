@@ -15,6 +15,8 @@ private slots:
         QTest::newRow("empty") << "" << 12;
         QTest::newRow("only a slash") << "/ 240" << 12;
         QTest::newRow("blank inside") << "1 2" << 12;
+        QTest::newRow("two pages side by side") << "12-13 / 400" << 12;
+        QTest::newRow("no page number") << "- / 57+" << 12;
     }
     void typedPage() {
         QFETCH(QString, text);
@@ -31,19 +33,23 @@ private slots:
 
     void text_data() {
         QTest::addColumn<int>("current");
+        QTest::addColumn<int>("last");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("growing");
         QTest::addColumn<QString>("text");
-        QTest::newRow("counted") << 12 << 240 << false << "12 / 240";
-        QTest::newRow("still counting") << 3 << 57 << true << "3 / 57+";
-        QTest::newRow("page not known yet") << 0 << 57 << true << "- / 57+";
+        QTest::newRow("counted") << 12 << 12 << 240 << false << "12 / 240";
+        QTest::newRow("two pages") << 12 << 13 << 400 << false << "12-13 / 400";
+        QTest::newRow("still counting") << 3 << 3 << 57 << true << "3 / 57+";
+        QTest::newRow("page not known yet") << 0 << 0 << 57 << true << "- / 57+";
+        QTest::newRow("outside the reading order") << 0 << 0 << 57 << false << "- / 57";
     }
     void text() {
         QFETCH(int, current);
+        QFETCH(int, last);
         QFETCH(int, count);
         QFETCH(bool, growing);
         QFETCH(QString, text);
-        QCOMPARE(PageBoxText(current, count, growing), text);
+        QCOMPARE(PageBoxText(current, last, count, growing), text);
         // What the box shows is read back as the page it names.
         QCOMPARE(PageFromBoxText(text, -7), current > 0 ? current : -7);
     }

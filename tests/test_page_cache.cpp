@@ -22,13 +22,7 @@ namespace {
 using Table = std::vector<TPageInfo>;
 using Damage = std::function<QByteArray(const QByteArray& file, const QByteArray& key)>;
 
-/// A chapter whose body is exactly `height` pixels tall.
-QByteArray block(int height) {
-    return xhtml("<div style=\"height:" + QByteArray::number(height) + "px\"></div>",
-                 "<style>html,body{margin:0;padding:0;border:0}</style>");
-}
-
-/// A book of the chapters one.xhtml and two.xhtml of the given heights.
+/// A book of the chapters one.xhtml and two.xhtml of the given numbers of lines.
 QString twoChapters(BookFolder& folder, int one, int two) {
     EpubWriter w;
     w.container("content.opf")
@@ -36,8 +30,8 @@ QString twoChapters(BookFolder& folder, int one, int two) {
              opfXml("<dc:title>Blocks</dc:title>",
                     "<item id=\"one\" href=\"one.xhtml\"/><item id=\"two\" href=\"two.xhtml\"/>",
                     "<itemref idref=\"one\"/><itemref idref=\"two\"/>"))
-        .add("one.xhtml", block(one))
-        .add("two.xhtml", block(two));
+        .add("one.xhtml", linesChapter(one))
+        .add("two.xhtml", linesChapter(two));
     return folder.write(w);
 }
 
@@ -45,7 +39,7 @@ TPageInfo row(int page, int relPage, int docStart, const QString& href) {
     return {page, relPage, docStart, href};
 }
 
-/// Three pages of one.xhtml (view height 300) and one of two.xhtml.
+/// Three pages of one.xhtml (pages 300 pixels apart) and one of two.xhtml.
 Table validTable() {
     const QString one = QStringLiteral("epub://local/one.xhtml");
     const QString two = QStringLiteral("epub://local/two.xhtml");
@@ -67,27 +61,30 @@ QFileInfoList cacheFiles() {
     return QDir(PageCache::defaultFolder()).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
 }
 
-/// A window with a viewer area of `size` and the zoom `zoom`.
+/// A window with a viewer area of `size`, the zoom `zoom` and one or two pages side by side.
 struct Reader {
     MainWindow window;
-    explicit Reader(QSize size = QSize(400, 300), float zoom = 1.0f, bool useCache = true) {
+    explicit Reader(QSize size = QSize(400, 300), float zoom = 1.0f, bool useCache = true,
+                    PageDisplay display = PageDisplay::Single) {
         window.htmlView()->setFixedSize(size);
-        window.viewerPanel()->presenter().FZoom = zoom;
-        window.viewerPanel()->setUseCache(useCache);
+        window.bookViewer()->setZoom(zoom);
+        window.bookViewer()->setPageDisplay(display);
+        window.bookViewer()->setUseCache(useCache);
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qWarning("the window was not exposed");
     }
     const Book& book() const { return window.book(); }
-    bool cached() const { return window.viewerPanel()->lastTableCached(); }
+    bool cached() const { return window.bookViewer()->lastTableCached(); }
 };
 
 /// Opens `path` in a fresh window and returns the page table; `cached` tells where it came from.
-Table openIn(const QString& path, bool& cached, QSize size = QSize(400, 300), float zoom = 1.0f) {
-    Reader r(size, zoom);
+Table openIn(const QString& path, bool& cached, QSize size = QSize(400, 300), float zoom = 1.0f,
+             PageDisplay display = PageDisplay::Single) {
+    Reader r(size, zoom, true, display);
     openCounted(r.window, path);
     cached = r.cached();
-    return r.book().FPages;
+    return r.window.bookViewer()->pageTable().rows();
 }
 
 struct PaginateRun {
@@ -252,7 +249,7 @@ private slots:
 
     void secondOpenInTheSameViewIsCached() {
         BookFolder folder;
-        const QString path = twoChapters(folder, 1000, 250);
+        const QString path = twoChapters(folder, 50, 12);
         bool cached = true;
         const Table measured = openIn(path, cached);
         QVERIFY(!cached);
@@ -261,40 +258,43 @@ private slots:
         Reader r;
         openCounted(r.window, path);
         QVERIFY(r.cached());
-        QCOMPARE(r.book().FPages, measured);
-        QCOMPARE(r.book().FPageCount, int(measured.size()));
-        QCOMPARE(r.book().FCurrPage, 1);
-        QCOMPARE(r.window.viewerPanel()->scrollBar()->maximum(), r.book().FPageCount);
+        QCOMPARE(r.window.bookViewer()->pageTable().rows(), measured);
+        QCOMPARE(r.window.bookViewer()->pageCount(), int(measured.size()));
+        QCOMPARE(r.window.bookViewer()->currentPage(), 1);
+        QCOMPARE(r.window.pageScrollBar()->maximum(), int(measured.size()));
     }
 
     void otherViewOrZoomMisses_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<float>("zoom");
-        QTest::newRow("wider") << QSize(500, 300) << 1.0f;
-        QTest::newRow("taller") << QSize(400, 450) << 1.0f;
-        QTest::newRow("zoomed") << QSize(400, 300) << 1.25f;
+        QTest::addColumn<PageDisplay>("display");
+        QTest::newRow("wider") << QSize(500, 300) << 1.0f << PageDisplay::Single;
+        QTest::newRow("taller") << QSize(400, 450) << 1.0f << PageDisplay::Single;
+        QTest::newRow("zoomed") << QSize(400, 300) << 1.25f << PageDisplay::Single;
+        QTest::newRow("two pages") << QSize(400, 300) << 1.0f << PageDisplay::Double;
     }
     void otherViewOrZoomMisses() {
         QFETCH(QSize, size);
         QFETCH(float, zoom);
+        QFETCH(PageDisplay, display);
         BookFolder folder;
-        const QString path = twoChapters(folder, 1000, 250);
+        const QString path = twoChapters(folder, 50, 12);
         bool cached = true;
         openIn(path, cached);
         QVERIFY(!cached);
-        openIn(path, cached, size, zoom);
+        openIn(path, cached, size, zoom, display);
         QVERIFY(!cached);
         QCOMPARE(cacheFiles().size(), 2);
-        openIn(path, cached, size, zoom);
+        openIn(path, cached, size, zoom, display);
         QVERIFY(cached);
     }
 
     void changedBookFileMisses() {
         BookFolder folder;
         bool cached = true;
-        const Table before = openIn(twoChapters(folder, 1000, 250), cached);
+        const Table before = openIn(twoChapters(folder, 50, 12), cached);
         QVERIFY(!cached);
-        const Table after = openIn(twoChapters(folder, 250, 250), cached);
+        const Table after = openIn(twoChapters(folder, 12, 12), cached);
         QVERIFY(!cached);
         QCOMPARE(int(after.size()), 2);
         QVERIFY(before.size() > after.size());
@@ -327,7 +327,7 @@ private slots:
     void damagedCacheFileIsMeasuredAgain() {
         QFETCH(Damage, damage);
         BookFolder folder;
-        const QString path = twoChapters(folder, 1000, 250);
+        const QString path = twoChapters(folder, 50, 12);
         bool cached = true;
         const Table measured = openIn(path, cached);
         QVERIFY(!cached);
@@ -344,7 +344,7 @@ private slots:
 
     void withoutCacheNothingIsReadOrWritten() {
         BookFolder folder;
-        const QString path = twoChapters(folder, 1000, 250);
+        const QString path = twoChapters(folder, 50, 12);
         bool cached = true;
         openIn(path, cached);
         QCOMPARE(cacheFiles().size(), 1);
@@ -354,7 +354,7 @@ private slots:
         Reader r(QSize(400, 300), 1.0f, false);
         openCounted(r.window, path);
         QVERIFY(!r.cached());
-        QCOMPARE(r.book().FPages, measured);
+        QCOMPARE(r.window.bookViewer()->pageTable().rows(), measured);
         QCOMPARE(cacheFiles().size(), 1);
         QCOMPARE(readAll(cacheFiles().first().absoluteFilePath()), stored);
     }
@@ -403,7 +403,7 @@ private slots:
         QFETCH(bool, secondCached);
         BookFolder folder;
         QTemporaryDir cacheHome;
-        const QString path = twoChapters(folder, 1000, 250);
+        const QString path = twoChapters(folder, 50, 12);
         const PaginateRun first = paginate(cacheHome.path(), path, options);
         const PaginateRun second = paginate(cacheHome.path(), path, options);
         QCOMPARE(first.json["status"].toString(), QStringLiteral("ok"));

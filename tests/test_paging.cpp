@@ -19,22 +19,13 @@ namespace {
 constexpr int ViewWidth = 400;
 constexpr int ViewHeight = 300;
 
-/// A chapter whose body is exactly `height` pixels tall, with an element "mark" at `markAt`.
-QByteArray block(int height, int markAt = -1) {
-    QByteArray body = "<div style=\"height:" + QByteArray::number(height) + "px\"></div>";
-    if (markAt >= 0)
-        body = "<div style=\"position:absolute;top:" + QByteArray::number(markAt) +
-               "px\" id=\"mark\">x</div>" + body;
-    return xhtml(body, "<style>html,body{margin:0;padding:0;border:0}</style>");
-}
-
-/// A book of chapters one.xhtml, two.xhtml, three.xhtml of the given heights, with an NCX entry
-/// for each and one for the mark in three.xhtml.
-QString threeChapters(BookFolder& folder, int one, int two, int three, int markAt = 0) {
+/// A book of chapters one.xhtml, two.xhtml, three.xhtml of the given numbers of lines, with an
+/// NCX entry for each and one for the mark on line `markAt` of three.xhtml.
+QString threeChapters(BookFolder& folder, int one, int two, int three, int markAt = 1) {
     EpubWriter w;
     w.container("content.opf")
         .add("content.opf",
-             opfXml("<dc:title>Blocks</dc:title>",
+             opfXml("<dc:title>Lines</dc:title>",
                     "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
                     "<item id=\"one\" href=\"one.xhtml\"/><item id=\"two\" href=\"two.xhtml\"/>"
                     "<item id=\"three\" href=\"three.xhtml\"/>",
@@ -42,14 +33,19 @@ QString threeChapters(BookFolder& folder, int one, int two, int three, int markA
         .add("toc.ncx",
              ncxXml(navPoint("One", "one.xhtml") + navPoint("Two", "two.xhtml") +
                     navPoint("Three", "three.xhtml") + navPoint("Mark", "three.xhtml#mark")))
-        .add("one.xhtml", block(one))
-        .add("two.xhtml", block(two))
-        .add("three.xhtml", block(three, markAt));
+        .add("one.xhtml", linesChapter(one))
+        .add("two.xhtml", linesChapter(two))
+        .add("three.xhtml", linesChapter(three, markAt));
     return folder.write(w);
 }
 
 struct Reader : ReaderWindow {
     Reader() : ReaderWindow(QSize(ViewWidth, ViewHeight)) {}
+    /// Chapters of two, one and three pages.
+    QString twoOneThree(BookFolder& folder, int markAt = 1) {
+        const int lines = linesPerPage();
+        return threeChapters(folder, 2 * lines - 3, 5, 3 * lines, markAt);
+    }
     QWidget* documentWidget() const {
         QWidget* proxy = window.htmlView()->webView()->focusProxy();
         return proxy ? proxy : window.htmlView()->webView();
@@ -78,35 +74,39 @@ private slots:
     void documentsOfTwoOneAndThreePages() {
         BookFolder folder;
         Reader r;
-        openCounted(r.window, threeChapters(folder, 600, 300, 900));
-        QCOMPARE(pageRows(r.book()),
-                 QStringList({"1 1 0 one.xhtml", "2 2 300 one.xhtml", "3 1 0 two.xhtml",
-                              "4 1 0 three.xhtml", "5 2 300 three.xhtml", "6 3 600 three.xhtml"}));
-        QCOMPARE(r.book().FPageCount, 6);
-        QCOMPARE(r.book().FCurrPage, 1);
+        openCounted(r.window, r.twoOneThree(folder));
+        // Pages lie side by side, one view width apart.
+        QCOMPARE(pageRows(r.viewer().pageTable()),
+                 QStringList({"1 1 0 one.xhtml", "2 2 400 one.xhtml", "3 1 0 two.xhtml",
+                              "4 1 0 three.xhtml", "5 2 400 three.xhtml", "6 3 800 three.xhtml"}));
+        QCOMPARE(r.pageCount(), 6);
+        QCOMPARE(r.page(), 1);
         QCOMPARE(r.box(), QString("1 / 6"));
-        QCOMPARE(r.window.viewerPanel()->scrollBar()->maximum(), 6);
+        QCOMPARE(r.window.pageScrollBar()->maximum(), 6);
     }
 
-    // Blocks of exact height measure as whole views: a page count is the quotient taken up.
+    // A chapter's page count is the number of pages its lines fill, at least one.
     void pageCounts_data() {
-        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("pagesOfLines");
+        QTest::addColumn<int>("moreLines");
         QTest::addColumn<int>("pages");
-        QTest::newRow("empty body") << 0 << 0;
-        QTest::newRow("0.3 view") << 90 << 1;
-        QTest::newRow("one view") << 300 << 1;
-        QTest::newRow("1.5 views") << 450 << 2;
-        QTest::newRow("two views") << 600 << 2;
-        QTest::newRow("2.3 views") << 690 << 3;
-        QTest::newRow("three views") << 900 << 3;
+        QTest::newRow("empty body") << 0 << 0 << 1;
+        QTest::newRow("one line") << 0 << 1 << 1;
+        QTest::newRow("exactly one page") << 1 << 0 << 1;
+        QTest::newRow("one line more") << 1 << 1 << 2;
+        QTest::newRow("exactly two pages") << 2 << 0 << 2;
+        QTest::newRow("a line short of three") << 3 << -1 << 3;
+        QTest::newRow("exactly three pages") << 3 << 0 << 3;
     }
     void pageCounts() {
-        QFETCH(int, height);
+        QFETCH(int, pagesOfLines);
+        QFETCH(int, moreLines);
         QFETCH(int, pages);
         BookFolder folder;
         Reader r;
-        openCounted(r.window, threeChapters(folder, height, 300, 300));
-        QCOMPARE(r.book().FPageCount, pages + 2);
+        const int lines = pagesOfLines * r.linesPerPage() + moreLines;
+        openCounted(r.window, threeChapters(folder, lines, 1, 1));
+        QCOMPARE(r.pageCount(), pages + 2);
     }
 
     void readingOrderIsTheSpine() {
@@ -122,15 +122,16 @@ private slots:
                      "<item id=\"css\" href=\"style.css\"/>",
                      "<itemref idref=\"a\"/><itemref idref=\"z\"/>",
                      "<reference type=\"cover\" href=\"cover.xhtml\" title=\"Cover\"/>"))
-            .add("cover.xhtml", block(300))
-            .add("afterword.xhtml", block(300))
-            .add("extra.html", block(300))
-            .add("Chapter1.XHTML", block(300))
+            .add("cover.xhtml", linesChapter(1))
+            .add("afterword.xhtml", linesChapter(1))
+            .add("extra.html", linesChapter(1))
+            .add("Chapter1.XHTML", linesChapter(1))
             .add("style.css", "p{}");
         Reader r;
         openCounted(r.window, folder.write(w));
-        QCOMPARE(pageRows(r.book()), QStringList({"1 1 0 cover.xhtml", "2 1 0 chapter1.xhtml",
-                                                  "3 1 0 afterword.xhtml", "4 1 0 extra.html"}));
+        QCOMPARE(pageRows(r.viewer().pageTable()),
+                 QStringList({"1 1 0 cover.xhtml", "2 1 0 chapter1.xhtml", "3 1 0 afterword.xhtml",
+                              "4 1 0 extra.html"}));
     }
 
     void bookWithoutDocumentsHasNoPages() {
@@ -140,26 +141,27 @@ private slots:
             .add("content.opf", opfXml("", "<item id=\"css\" href=\"style.css\"/>", ""));
         Reader r;
         openCounted(r.window, folder.write(w));
-        QCOMPARE(r.book().FPageCount, 0);
-        QCOMPARE(r.book().FCurrPage, 0);
-        QCOMPARE(r.window.viewerPanel()->scrollBar()->maximum(), 50);
+        QCOMPARE(r.pageCount(), 0);
+        QCOMPARE(r.page(), 0);
+        QCOMPARE(r.window.pageScrollBar()->maximum(), 50);
         QVERIFY(!r.window.action("actNextPage")->isEnabled());
-        r.window.viewerPanel()->GoToPage(1);
-        QCOMPARE(r.book().FCurrPage, 0);
+        r.viewer().goToPage(1);
+        QCOMPARE(r.page(), 0);
     }
 
-    void turningPagesScrollsTheDocument() {
+    void turningPagesShowsTheNextColumn() {
         BookFolder folder;
         Reader r;
-        openCounted(r.window, threeChapters(folder, 600, 300, 900));
+        openCounted(r.window, r.twoOneThree(folder));
         HtmlView* view = r.window.htmlView();
         r.window.action("actNextPage")->trigger();
         QCOMPARE(r.box(), QString("2 / 6"));
-        QCOMPARE(view->scrollTop(), 300);
-        r.window.viewerPanel()->GoToPage(6);
+        QCOMPARE(view->scrollLeft(), ViewWidth);
+        QCOMPARE(view->scrollTop(), 0);
+        r.viewer().goToPage(6);
         QVERIFY(view->LocationURL().endsWith("three.xhtml"));
-        QCOMPARE(view->scrollTop(), 600);
-        QCOMPARE(r.window.viewerPanel()->scrollBar()->value(), 6);
+        QCOMPARE(view->scrollLeft(), 2 * ViewWidth);
+        QCOMPARE(r.window.pageScrollBar()->value(), 6);
         QVERIFY(!r.window.action("actNextPage")->isEnabled());
         QVERIFY(r.window.action("actPrevPage")->isEnabled());
     }
@@ -181,92 +183,118 @@ private slots:
         QFETCH(QString, shown);
         BookFolder folder;
         Reader r;
-        openCounted(r.window, threeChapters(folder, 600, 300, 900));
+        openCounted(r.window, r.twoOneThree(folder));
         QLineEdit* box = r.window.pageBox();
         box->setFocus();
         box->clear();
         QTest::keyClicks(box, typed);
         QTest::keyClick(box, Qt::Key_Return);
-        QTRY_COMPARE(r.book().FCurrPage, page);
+        QTRY_COMPARE(r.page(), page);
         QCOMPARE(box->text(), shown);
     }
 
+    void keysTurnPagesInTheDocument_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("to");
+        const int none = Qt::NoModifier;
+        const int ctrl = Qt::ControlModifier;
+        QTest::newRow("Page Down") << 2 << int(Qt::Key_PageDown) << none << 3;
+        QTest::newRow("Down") << 2 << int(Qt::Key_Down) << none << 3;
+        QTest::newRow("Right") << 2 << int(Qt::Key_Right) << none << 3;
+        QTest::newRow("Space") << 2 << int(Qt::Key_Space) << none << 3;
+        QTest::newRow("Page Up") << 2 << int(Qt::Key_PageUp) << none << 1;
+        QTest::newRow("Up") << 2 << int(Qt::Key_Up) << none << 1;
+        QTest::newRow("Left") << 2 << int(Qt::Key_Left) << none << 1;
+        QTest::newRow("Shift+Space") << 2 << int(Qt::Key_Space) << int(Qt::ShiftModifier) << 1;
+        QTest::newRow("End") << 2 << int(Qt::Key_End) << none << 6;
+        QTest::newRow("Ctrl+End") << 2 << int(Qt::Key_End) << ctrl << 6;
+        QTest::newRow("Home") << 5 << int(Qt::Key_Home) << none << 1;
+        QTest::newRow("Ctrl+Home") << 5 << int(Qt::Key_Home) << ctrl << 1;
+        QTest::newRow("the last page stays") << 6 << int(Qt::Key_PageDown) << none << 6;
+        QTest::newRow("the first page stays") << 1 << int(Qt::Key_Left) << none << 1;
+    }
     void keysTurnPagesInTheDocument() {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, to);
         BookFolder folder;
         Reader r;
-        openCounted(r.window, threeChapters(folder, 600, 300, 900));
-        QWidget* doc = r.documentWidget();
-        r.key(doc, Qt::Key_PageDown);
-        QCOMPARE(r.book().FCurrPage, 2);
-        r.key(doc, Qt::Key_Down);
-        QCOMPARE(r.book().FCurrPage, 3);
-        r.key(doc, Qt::Key_Up);
-        QCOMPARE(r.book().FCurrPage, 2);
-        r.key(doc, Qt::Key_End);
-        QCOMPARE(r.book().FCurrPage, 2);
-        r.key(doc, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(r.book().FCurrPage, 6);
-        r.key(doc, Qt::Key_PageDown); // the last page stays
-        r.key(doc, Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(r.book().FCurrPage, 6);
-        QCOMPARE(r.window.htmlView()->scrollTop(), 600);
-        r.key(doc, Qt::Key_Home, Qt::ControlModifier);
-        QCOMPARE(r.book().FCurrPage, 1);
-        // Up and Down in the page box turn pages too.
+        openCounted(r.window, r.twoOneThree(folder));
+        r.viewer().goToPage(from);
+        QCOMPARE(r.page(), from);
+        r.key(r.documentWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(r.page(), to);
+        QCOMPARE(r.window.htmlView()->scrollLeft(),
+                 (r.viewer().pageTable().row(to).RelPage - 1) * ViewWidth);
+    }
+
+    void pageBoxKeys() {
+        BookFolder folder;
+        Reader r;
+        openCounted(r.window, r.twoOneThree(folder));
+        // Up and Down in the page box turn pages; Left, Right and Home edit its text.
         r.key(r.window.pageBox(), Qt::Key_Down);
-        QCOMPARE(r.book().FCurrPage, 2);
+        QCOMPARE(r.page(), 2);
+        r.key(r.window.pageBox(), Qt::Key_Right);
+        r.key(r.window.pageBox(), Qt::Key_Home);
+        QCOMPARE(r.page(), 2);
     }
 
     void wheelTurnsPagesOverTheViewerOnly() {
         BookFolder folder;
         Reader r;
-        openCounted(r.window, threeChapters(folder, 600, 300, 900));
+        openCounted(r.window, r.twoOneThree(folder));
         r.wheel(r.documentWidget(), -120);
-        QCOMPARE(r.book().FCurrPage, 2);
+        QCOMPARE(r.page(), 2);
         r.wheel(r.documentWidget(), -480); // a big turn is still one page
-        QCOMPARE(r.book().FCurrPage, 3);
+        QCOMPARE(r.page(), 3);
         r.wheel(r.documentWidget(), 120);
-        QCOMPARE(r.book().FCurrPage, 2);
+        QCOMPARE(r.page(), 2);
         r.window.action("actShowTOC")->trigger();
         QTreeWidget* tree = r.window.tree();
         const int scrolled = tree->verticalScrollBar()->value();
         r.wheel(tree->viewport(), -120);
-        QCOMPARE(r.book().FCurrPage, 2);
+        QCOMPARE(r.page(), 2);
         QCOMPARE(tree->verticalScrollBar()->value(), scrolled);
     }
 
     void tableOfContentsSetsThePage() {
         BookFolder folder;
         Reader r;
-        // The mark stands on the third page of the third chapter.
-        openCounted(r.window, threeChapters(folder, 600, 300, 900, 650));
+        // The mark stands on the third line of the third page of the third chapter.
+        openCounted(r.window, r.twoOneThree(folder, 2 * r.linesPerPage() + 3));
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(0));
-        QTRY_COMPARE(r.book().FCurrPage, 1);
+        QTRY_COMPARE(r.page(), 1);
         tree->setCurrentItem(tree->topLevelItem(3)); // three.xhtml#mark
-        QTRY_COMPARE(r.book().FCurrPage, 6);
+        QTRY_COMPARE(r.page(), 6);
         QCOMPARE(r.box(), QString("6 / 6"));
-        // Another entry of the same document moves nothing.
+        QCOMPARE(r.window.pageScrollBar()->value(), 6);
+        // Another entry of the same document goes to its place too.
         tree->setCurrentItem(tree->topLevelItem(2));
-        QCOMPARE(r.book().FCurrPage, 6);
+        QTRY_COMPARE(r.page(), 4);
+        QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
     }
 
     // Commands that arrive while an operation waits are put off until it has ended.
     void commandsDuringAWaitAreHeldBack() {
         BookFolder folder;
-        const QString first = threeChapters(folder, 600, 300, 900);
+        const QString first = threeChapters(folder, 30, 10, 40);
         EpubWriter w;
         w.container("c.opf")
             .add("c.opf", opfXml("<dc:title>Second</dc:title>", "<item id=\"a\" href=\"a.xhtml\"/>",
                                  "<itemref idref=\"a\"/>"))
-            .add("a.xhtml", block(300));
+            .add("a.xhtml", linesChapter(3));
         const QString second = folder.write(w, "second.epub");
         auto* r = new Reader;
         QPointer<MainWindow> window(&r->window);
         bool nestedDone = false;
         // From inside the first open's waits: a page turn, another open and closing the window.
         QTimer::singleShot(0, [&] {
-            r->window.viewerPanel()->GoToPage(3);
+            r->window.bookViewer()->goToPage(3);
             r->window.OpenBook(second);
             r->window.close();
             nestedDone = true;

@@ -23,9 +23,14 @@ QByteArray svg(const QByteArray& attributes) {
            attributes + "><rect x=\"10\" y=\"10\" width=\"50\" height=\"50\" fill=\"navy\"/></svg>";
 }
 
-/// A chapter whose body is exactly `height` pixels tall and holds `text`.
-QByteArray chapter(int height, const QByteArray& text = {}) {
-    return xhtml("<div style=\"height:" + QByteArray::number(height) + "px\">" + text + "</div>",
+const int PerPage = linesPerPage(QSize(ViewWidth, ViewHeight));
+
+/// A chapter that holds `text` and fills `pages` pages of the test view.
+QByteArray chapter(int pages, const QByteArray& text = {}) {
+    QByteArray filler;
+    for (int i = 1; i < (pages - 1) * PerPage + 2; ++i)
+        filler += "<p style=\"margin:0; line-height: 20px\">.</p>";
+    return xhtml("<div>" + text + "</div>" + (pages > 1 ? filler : QByteArray()),
                  "<style>html,body{margin:0;padding:0;border:0}</style>");
 }
 
@@ -41,7 +46,7 @@ struct Reader : ReaderWindow {
     Reader() : ReaderWindow(QSize(ViewWidth, ViewHeight)) {}
     /// The text of the document page `page` shows.
     QString textOfPage(int page) {
-        window.viewerPanel()->GoToPage(page);
+        viewer().goToPage(page);
         return window.htmlView()->evaluate(QStringLiteral("document.body.textContent")).toString();
     }
 };
@@ -68,18 +73,18 @@ private slots:
                    "<item id=\"two\" href=\"two.xhtml\" media-type=\"application/xhtml+xml\"/>",
                    "<itemref idref=\"one\"/><itemref idref=\"map\"/><itemref idref=\"photo\"/>"
                    "<itemref idref=\"two\"/>");
-        w.add("OEBPS/one.xhtml", chapter(450, "<img src=\"Images/inline.png\"/>"))
-            .add("OEBPS/two.xhtml", chapter(300))
+        w.add("OEBPS/one.xhtml", chapter(2, "<img src=\"Images/inline.png\"/>"))
+            .add("OEBPS/two.xhtml", chapter(1))
             .add("OEBPS/map.svg", svg("width=\"100%\" height=\"100%\" viewBox=\"0 0 100 100\""))
             .add("OEBPS/Images/Photo.jpg", pictureBytes({160, 120}, "JPEG"))
             .add("OEBPS/Images/inline.png", pictureBytes({20, 20}, "PNG"));
         Reader r;
         openCounted(r.window, folder.write(w));
-        QCOMPARE(pageRows(r.book(), false),
+        QCOMPARE(pageRows(r.viewer().pageTable(), false),
                  QStringList({"1 1 one.xhtml", "2 2 one.xhtml", "3 1 map.svg",
                               "4 1 images/photo.jpg", "5 1 two.xhtml"}));
-        r.window.viewerPanel()->GoToPage(4);
-        QCOMPARE(r.book().FCurrPage, 4);
+        r.viewer().goToPage(4);
+        QCOMPARE(r.page(), 4);
         QVERIFY(r.window.htmlView()->LocationURL().endsWith("images/photo.jpg"));
         QCOMPARE(r.window.htmlView()
                      ->evaluate("(function(){var i=document.images[0];"
@@ -109,7 +114,7 @@ private slots:
         w.add("OEBPS/" + href, pictureBytes(size, format.constData()));
         Reader r;
         openCounted(r.window, folder.write(w));
-        QCOMPARE(pageRows(r.book(), false), QStringList({"1 1 " + href}));
+        QCOMPARE(pageRows(r.viewer().pageTable(), false), QStringList({"1 1 " + href}));
         const QString inView = "(function(){var b=document.images[0].getBoundingClientRect();"
                                "return b.left>=0&&b.top>=0&&b.right<=innerWidth&&"
                                "b.bottom<=innerHeight&&b.width>0;})()";
@@ -121,32 +126,29 @@ private slots:
                  QString("rgb(255, 255, 255)"));
     }
 
-    // An SVG page has no body and measures by its root element: one that fills the view is one
-    // page, a taller one is paged like a chapter of that height and scrolls to its last page.
+    // An SVG page is one page, shown whole: a drawing larger than the view is scaled to fit.
     void svgPages_data() {
         QTest::addColumn<QByteArray>("attributes");
-        QTest::addColumn<int>("pages");
-        QTest::addColumn<int>("lastTop");
-        QTest::newRow("fills the view") << QByteArray("width=\"100%\" height=\"100%\"") << 1 << 0;
-        QTest::newRow("no size") << QByteArray("viewBox=\"0 0 600 800\"") << 1 << 0;
-        QTest::newRow("smaller than the view")
-            << QByteArray("width=\"200\" height=\"100\"") << 1 << 0;
-        QTest::newRow("2.3 views") << QByteArray("width=\"300\" height=\"690\"") << 3 << 390;
+        QTest::newRow("fills the view") << QByteArray("width=\"100%\" height=\"100%\"");
+        QTest::newRow("no size") << QByteArray("viewBox=\"0 0 600 800\"");
+        QTest::newRow("smaller than the view") << QByteArray("width=\"200\" height=\"100\"");
+        QTest::newRow("2.3 views high") << QByteArray("width=\"300\" height=\"690\"");
+        QTest::newRow("wider than the view") << QByteArray("width=\"1000\" height=\"200\"");
     }
     void svgPages() {
         QFETCH(QByteArray, attributes);
-        QFETCH(int, pages);
-        QFETCH(int, lastTop);
         BookFolder folder;
         EpubWriter w = bookOf("<item id=\"p\" href=\"p.svg\" media-type=\"image/svg+xml\"/>",
                               "<itemref idref=\"p\"/>");
         w.add("OEBPS/p.svg", svg(attributes));
         Reader r;
         openCounted(r.window, folder.write(w));
-        QCOMPARE(r.book().FPageCount, pages);
-        r.window.viewerPanel()->GoToPage(pages);
-        QCOMPARE(r.book().FCurrPage, pages);
-        QCOMPARE(r.window.htmlView()->scrollTop(), lastTop);
+        QCOMPARE(r.pageCount(), 1);
+        QCOMPARE(r.page(), 1);
+        const QString inView = "(function(){var b=document.documentElement.getBoundingClientRect()"
+                               ", z=parseFloat(document.documentElement.style.zoom||'1');"
+                               "return b.right*z<=innerWidth+1&&b.bottom*z<=innerHeight+1;})()";
+        QVERIFY(r.window.htmlView()->evaluate(inView).toBool());
     }
 
     // File names with blanks and letters beyond ASCII, written escaped or not in the manifest.
@@ -156,12 +158,12 @@ private slots:
                               "<item id=\"b\" href=\"Text/Kapitel_%C3%BC.xhtml\"/>"
                               "<item id=\"c\" href=\"Text/Kapitel_\xC3\xB6.xhtml\"/>",
                               "<itemref idref=\"a\"/><itemref idref=\"b\"/><itemref idref=\"c\"/>");
-        w.add("OEBPS/Text/chapter 1.xhtml", chapter(300, "Blank in the name"))
-            .add("OEBPS/Text/Kapitel_\u00fc.xhtml", chapter(300, "Escaped umlaut"))
-            .add("OEBPS/Text/Kapitel_\u00f6.xhtml", chapter(300, "Plain umlaut"));
+        w.add("OEBPS/Text/chapter 1.xhtml", chapter(1, "Blank in the name"))
+            .add("OEBPS/Text/Kapitel_\u00fc.xhtml", chapter(1, "Escaped umlaut"))
+            .add("OEBPS/Text/Kapitel_\u00f6.xhtml", chapter(1, "Plain umlaut"));
         Reader r;
         openCounted(r.window, folder.write(w));
-        QCOMPARE(r.book().FPageCount, 3);
+        QCOMPARE(r.pageCount(), 3);
         QCOMPARE(r.textOfPage(1).trimmed(), QString("Blank in the name"));
         QCOMPARE(r.textOfPage(2).trimmed(), QString("Escaped umlaut"));
         QCOMPARE(r.textOfPage(3).trimmed(), QString("Plain umlaut"));
@@ -181,7 +183,7 @@ private slots:
         Reader r;
         openCounted(r.window, folder.write(w));
         QVERIFY(r.book().isProtected());
-        QCOMPARE(r.book().FPageCount, 1);
+        QCOMPARE(r.pageCount(), 1);
         QVERIFY(r.textOfPage(1).contains(Book::ProtectedMessage));
     }
 };

@@ -11,11 +11,11 @@
 
 namespace {
 
-QByteArray block(int height) {
-    return xhtml("<div style=\"height:" + QByteArray::number(height) + "px\"></div>",
-                 "<style>html,body{margin:0;padding:0}</style>");
-}
+// Lines of a page in the first window, and in the taller second one.
+const int Short = linesPerPage(QSize(400, 300));
+const int Tall = linesPerPage(QSize(400, 600));
 
+/// a.xhtml of two pages and b.xhtml of eight in the first window.
 QString twoChapters(BookFolder& folder) {
     EpubWriter w;
     w.container("content.opf")
@@ -23,8 +23,8 @@ QString twoChapters(BookFolder& folder) {
              opfXml("<dc:title>Resume</dc:title>",
                     "<item id=\"a\" href=\"a.xhtml\"/><item id=\"b\" href=\"b.xhtml\"/>",
                     "<itemref idref=\"a\"/><itemref idref=\"b\"/>"))
-        .add("a.xhtml", block(600))
-        .add("b.xhtml", block(2400));
+        .add("a.xhtml", linesChapter(2 * Short))
+        .add("b.xhtml", linesChapter(8 * Short));
     return folder.write(w);
 }
 
@@ -53,16 +53,17 @@ private slots:
         {
             MainWindow w;
             openIn(w, QSize(400, 300), path);
-            // Page 4 of b.xhtml: its top is 900 pixels down a 2400-pixel document.
-            w.viewerPanel()->GoToPage(2 + 4);
-            QCOMPARE(w.htmlView()->scrollTop(), 900);
+            // Page 4 of b.xhtml begins with its line 3 * Short + 1.
+            w.bookViewer()->goToPage(2 + 4);
+            QCOMPARE(w.htmlView()->scrollLeft(), 3 * 400);
             w.close();
         }
         MainWindow again;
         openIn(again, QSize(400, 600), path);
-        // 900 of 2400 is in the second 600-pixel page of b.xhtml, which is page 3 of the book.
-        QCOMPARE(again.book().FCurrPage, 3);
-        QCOMPARE(again.htmlView()->scrollTop(), 600);
+        // a.xhtml is one taller page; the line is on b.xhtml's page 1 + 3 * Short / Tall.
+        const int pageOfLine = 3 * Short / Tall;
+        QCOMPARE(again.bookViewer()->currentPage(), 2 + pageOfLine);
+        QCOMPARE(again.htmlView()->scrollLeft(), pageOfLine * 400);
     }
 
     void openingAnotherBookKeepsThePlaceOfTheFirst() {
@@ -71,14 +72,14 @@ private slots:
         EpubWriter other;
         other.container("c.opf")
             .add("c.opf", opfXml("", "<item id=\"x\" href=\"x.xhtml\"/>", "<itemref idref=\"x\"/>"))
-            .add("x.xhtml", block(300));
+            .add("x.xhtml", linesChapter(3));
         const QString second = folder.write(other, "other.epub");
         MainWindow w;
         openIn(w, QSize(400, 300), first);
-        w.viewerPanel()->GoToPage(2);
+        w.bookViewer()->goToPage(2);
         openCounted(w, second);
         openCounted(w, first);
-        QCOMPARE(w.book().FCurrPage, 2);
+        QCOMPARE(w.bookViewer()->currentPage(), 2);
     }
 
     // A view of another size is paged again, and the text at the top of the view stays in view.
@@ -86,12 +87,15 @@ private slots:
         BookFolder folder;
         MainWindow w;
         openIn(w, QSize(400, 300), twoChapters(folder));
-        w.viewerPanel()->GoToPage(2 + 4); // 900 pixels down b.xhtml
-        QCOMPARE(w.book().FPageCount, 2 + 8);
+        w.bookViewer()->goToPage(2 + 4); // line 3 * Short + 1 of b.xhtml
+        QCOMPARE(w.bookViewer()->pageCount(), 2 + 8);
         w.htmlView()->setFixedSize(400, 600);
-        QTRY_COMPARE(w.book().FPageCount, 1 + 4);
-        QCOMPARE(w.book().FCurrPage, 3); // 900 of 2400 is on b.xhtml's second 600-pixel page
-        QCOMPARE(w.htmlView()->scrollTop(), 600);
+        const int pagesOfB = (8 * Short + Tall - 1) / Tall;
+        QTRY_COMPARE(w.bookViewer()->pageCount(), 1 + pagesOfB);
+        QTRY_VERIFY(!w.bookViewer()->isCounting() && !w.bookViewer()->guard().isBusy());
+        const int pageOfLine = 3 * Short / Tall;
+        QCOMPARE(w.bookViewer()->currentPage(), 2 + pageOfLine);
+        QCOMPARE(w.htmlView()->scrollLeft(), pageOfLine * 400);
     }
 
     void onlyTheLastBooksAreKept() {

@@ -5,58 +5,31 @@
 #include "protocol/BookUrlScheme.h"
 #include "protocol/ImageFitter.h"
 #include "protocol/InternetProtocol.h"
-#include "util/Ascii.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentPrinter.h"
-#include "viewer/FrameMeasurer.h"
 #include "viewer/HtmlView.h"
-#include "viewer/PageCache.h"
+#include "viewer/PageCounter.h"
 #include "viewer/PageNavigator.h"
 #include "viewer/Paginator.h"
-#include "viewer/PagingRun.h"
 #include "viewer/TextSearch.h"
 #include "viewer/Zoom.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QSet>
-#include <QSignalBlocker>
-#include <QThread>
-#include <QTimer>
 #include <QTreeWidget>
-#include <QUrl>
-#include <QWebEnginePage>
+#include <QVBoxLayout>
 #include <QWebEngineProfile>
-#include <algorithm>
-#include <functional>
 
 namespace {
 
-/// Holds the busy cursor and keeps the viewer from painting the documents being measured.
-class BusyPanel {
+/// Holds the busy cursor while the book is counted one document after another.
+class BusyCursor {
 public:
-    explicit BusyPanel(QWidget* panel) : FPanel(panel) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        FPanel->setUpdatesEnabled(false);
-    }
-    ~BusyPanel() {
-        FPanel->setUpdatesEnabled(true);
-        QApplication::restoreOverrideCursor();
-    }
-
-private:
-    QWidget* FPanel;
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
-
-// Documents are always measured at the middle text size.
-constexpr int PagingTextSize = 2;
-
-// Pages that measure in the background, each laid out by a process of its own: more than two
-// gain little and cost memory.
-constexpr int MaxMeasurers = 2;
 
 qint64 monotonicNow() {
     QElapsedTimer clock;
@@ -66,508 +39,453 @@ qint64 monotonicNow() {
 
 } // namespace
 
-BookViewer::BookViewer(Book& book, QLineEdit& pageBox, QWidget* parent)
-    : QWidget(parent), FBook(book), FResolver(book) {
-    setObjectName(QStringLiteral("pnlViewer"));
+BookViewer::BookViewer(Book& book, QWidget* parent)
+    : QWidget(parent), m_book(book), m_resolver(book) {
+    setObjectName(QStringLiteral("viewerPanel"));
     // An own profile that keeps nothing on disk: books leave no traces in a cache.
-    FProfile = new QWebEngineProfile(this);
-    installBookSchemes(FProfile);
+    m_profile = new QWebEngineProfile(this);
+    installBookSchemes(m_profile);
     createProtocols();
 
-    FView = new HtmlView(FProfile, this);
-    FView->setObjectName(QStringLiteral("wb"));
-    scbViewer = new QScrollBar(Qt::Vertical, this);
-    scbViewer->setObjectName(QStringLiteral("scbViewer"));
-    scbViewer->setRange(1, 50);
-    scbViewer->setPageStep(1);
-    scbViewer->setValue(1);
-    scbViewer->setFixedWidth(18);
-    scbViewer->setFocusPolicy(Qt::NoFocus);
-    auto* layout = new QHBoxLayout(this);
+    m_view = new HtmlView(m_profile, this);
+    m_view->setObjectName(QStringLiteral("bookView"));
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(FView, 1);
-    layout->addWidget(scbViewer);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
 
-    FPresenter = new DocumentPresenter(
-        FView, [this] { return FAnchorSource ? FAnchorSource() : QString(); }, this);
-    FPrinter = new DocumentPrinter(FView, this);
-    FPaginator = std::make_unique<Paginator>(FBook, *FView, *FPresenter);
-    FNavigator = std::make_unique<PageNavigator>(FBook, *FView, *FPresenter, pageBox, *scbViewer);
-    FSearch = std::make_unique<TextSearch>(FBook, *FView, *FPresenter, *FNavigator);
+    m_presenter = new DocumentPresenter(m_view, this);
+    m_printer = new DocumentPrinter(m_view, this);
+    m_paginator = std::make_unique<Paginator>(m_book, *m_view, *m_presenter);
+    m_navigator = std::make_unique<PageNavigator>(*m_view, *m_presenter, m_pages);
+    m_search = std::make_unique<TextSearch>(m_book, *m_view, *m_presenter);
+    m_counter = std::make_unique<PageCounter>(m_book, m_pages, m_profile, m_guard);
+    connect(m_counter.get(), &PageCounter::grown, this, &BookViewer::countGrown);
+    connect(m_counter.get(), &PageCounter::finished, this, &BookViewer::countFinished);
+    connect(m_counter.get(), &PageCounter::failed, this, [this](const QString& message) {
+        tableCompleted();
+        emit pageChanged();
+        emit countingFailed(message);
+    });
+    connect(&m_pages, &PageTable::changed, this, &BookViewer::pageChanged);
 
     // A view that changes its size for good is paged again for the new size.
-    FResizeTimer.setSingleShot(true);
-    FResizeTimer.setInterval(400);
-    connect(&FResizeTimer, &QTimer::timeout, this, &BookViewer::viewResized);
-    FView->installEventFilter(this);
+    m_resizeTimer.setSingleShot(true);
+    m_resizeTimer.setInterval(250);
+    connect(&m_resizeTimer, &QTimer::timeout, this, &BookViewer::pageAgain);
+    m_view->installEventFilter(this);
 
     // Until a book is open the view shows the placeholder page.
-    FView->Navigate2(QStringLiteral("epub:blank"));
-
-    // The bar turns pages when a move of it ends: a click, or the release of the dragged thumb.
-    connect(scbViewer, &QScrollBar::sliderReleased, this, [this] { GoToPage(scbViewer->value()); });
-    connect(scbViewer, &QScrollBar::valueChanged, this, [this](int value) {
-        if (!scbViewer->isSliderDown())
-            GoToPage(value);
-    });
+    m_view->Navigate2(QStringLiteral("epub:blank"));
 }
 
 BookViewer::~BookViewer() {
-    FGuard.clear();
-    FPending.reset();
-    delete FRun;
-    FRun = nullptr;
+    m_guard.clear();
+    m_pending.reset();
     // Pages must go before the profile they were made with.
-    FMeasurers.clear();
-    FAlonePaginator.reset();
-    delete FAloneView;
-    FAloneView = nullptr;
-    delete FView;
-    FView = nullptr;
+    m_counter.reset();
+    delete m_view;
+    m_view = nullptr;
 }
 
 void BookViewer::createProtocols() {
-    FResolver.setImageFitter([this](const QString& name, QByteArray& data) {
-        return FView && FitImageToViewer(name, data, FView->height());
+    // A picture is never taller than a page's text.
+    m_resolver.setImageFitter([this](const QString& name, QByteArray& data) {
+        const int height =
+            m_geometry.isValid() ? m_geometry.textArea().height() : (m_view ? m_view->height() : 0);
+        return height > 0 && FitImageToViewer(name, data, height);
     });
     auto make = [this](const QString& scheme) {
         auto* protocol = new TInternetProtocol(this);
         protocol->SetProtocol(scheme);
         protocol->OnRequestStream =
-            std::bind_front(&ContentResolver::HandleRequestStream, &FResolver);
+            std::bind_front(&ContentResolver::HandleRequestStream, &m_resolver);
         protocol->SetActive(true);
         return protocol;
     };
-    FUrlHandler = make(QStringLiteral("about"));
-    FHttpHandler = make(QStringLiteral("http"));
-    FepubHandler = make(QStringLiteral("epub"));
+    m_aboutHandler = make(QStringLiteral("about"));
+    m_httpHandler = make(QStringLiteral("http"));
+    m_epubHandler = make(QStringLiteral("epub"));
 }
 
-void BookViewer::setAnchorSource(std::function<QString()> source) {
-    FAnchorSource = std::move(source);
+void BookViewer::setUseCache(bool use) {
+    m_counter->setUseCache(use);
 }
 
-void BookViewer::setProgressReporter(std::function<void(const QString&)> reporter) {
-    FProgress = std::move(reporter);
+int BookViewer::lastShownPage() const {
+    if (m_currentPage < 1 || m_geometry.pages < 2 || m_currentPage >= m_pages.count())
+        return m_currentPage;
+    // The page beside it belongs to the same document, or the right half stays empty.
+    return m_pages.row(m_currentPage + 1).RelPage > 1 ? m_currentPage + 1 : m_currentPage;
+}
+
+int BookViewer::viewStart(int page) const {
+    if (page < 1 || page > m_pages.count() || m_geometry.pages < 2)
+        return page;
+    // A document's first page always stands on the left.
+    return (m_pages.row(page).RelPage - 1) % 2 == 1 ? page - 1 : page;
+}
+
+bool BookViewer::isCounting() const {
+    return m_counter->isCounting();
+}
+
+void BookViewer::takeGeometry() {
+    m_pagedSize = m_view->size();
+    const PageGeometry before = m_geometry;
+    m_geometry = m_layout.geometry(m_pagedSize);
+    m_presenter->setGeometry(m_geometry);
+    // The document shown is laid out again at once; those loaded later are laid out so.
+    if (!(m_geometry == before))
+        m_presenter->relayout();
+}
+
+void BookViewer::setCurrentPage(int page) {
+    m_currentPage = page;
+    if (page > 0)
+        m_uncountedPlace.reset();
+    emit pageChanged();
 }
 
 void BookViewer::showOpenedBook() {
-    FTableCompletedAt = 0;
-    FFirstPageShownAt = 0;
+    m_tableCompletedAt = 0;
+    m_firstPageShownAt = 0;
+    m_currentPage = 0;
+    m_layoutPlace.reset();
+    m_counter->bookOpened();
     QByteArray key;
     if (beginTable(key))
-        FNavigator->GoToPage(1);
+        showPageNow(1);
     else
         showFirstDocumentThenCount(key);
-    if (FFirstPageShownAt == 0)
-        FFirstPageShownAt = monotonicNow();
+    if (m_firstPageShownAt == 0)
+        m_firstPageShownAt = monotonicNow();
     emit pageChanged();
 }
 
 bool BookViewer::beginTable(QByteArray& key) {
     stopCounting();
-    FPending.reset();
-    FPlaceToShow.reset();
-    key = currentCacheKey();
-    FPagedSize = FView->size();
-    FLastTableCached = takeCachedTable(key);
-    if (!FLastTableCached && !FSequential)
+    m_pending.reset();
+    m_uncountedPlace.reset();
+    takeGeometry();
+    m_paginator->SetBrowserTextSize(PagingTextSize);
+    key = m_counter->keyFor(m_pagedSize, m_geometry);
+    m_lastTableCached = m_counter->takeCached(key);
+    if (!m_lastTableCached && !m_sequential)
         return false;
-    if (!FLastTableCached)
-        measureTable(key);
+    if (!m_lastTableCached) {
+        const quint64 generation = m_book.FGeneration;
+        {
+            const BusyCursor busy;
+            m_paginator->PaginateBook(m_pages, [this](int measured, int total) {
+                emit countingProgress(
+                    tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
+            });
+        }
+        // Only a complete count in an unchanged view is worth remembering.
+        if (m_book.FGeneration == generation && m_view->size() == m_pagedSize)
+            m_counter->remember(key);
+    }
     tableCompleted();
     return true;
 }
 
-bool BookViewer::isCounting() const {
-    return FRun && FRun->isRunning();
-}
-
-QByteArray BookViewer::currentCacheKey() const {
-    return FUseCache ? pageCacheKey(PageCache::bookFingerprint(FBook.FCurrBook)) : QByteArray();
-}
-
 void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
-    FBook.FPages.clear();
-    FBook.FPageCount = 0;
-    const QStringList urls = PagingDocuments(FBook);
-    FPaginator->SetBrowserTextSize(PagingTextSize);
+    m_pages.clear();
+    const QStringList urls = PagingDocuments(m_book);
     if (!urls.isEmpty()) {
-        // The first document is measured where it is shown: page 1 needs nothing else.
-        const quint64 generation = FBook.FGeneration;
-        const DocumentMeasure m = FPaginator->measureDocument(urls.first());
-        if (FBook.FGeneration != generation)
+        // The first document is counted where it is shown: page 1 needs nothing else.
+        const quint64 generation = m_book.FGeneration;
+        const DocumentMeasure m = m_paginator->measureDocument(urls.first());
+        if (m_book.FGeneration != generation)
             return;
-        AppendMeasuredDocument(FBook, urls.first(), m);
+        AppendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
     }
-    // Page 1 is shown before the count starts, marked as a count still growing.
-    const QStringList rest = urls.mid(1);
-    FNavigator->setCounting(!rest.isEmpty());
-    if (FBook.FPageCount > 0) {
-        FNavigator->GoToPage(1);
-        FFirstPageShownAt = monotonicNow();
+    startCounting(urls.mid(1), urls.isEmpty() ? 0 : 1, key);
+    if (m_pages.count() > 0) {
+        showPageNow(1);
+        m_firstPageShownAt = monotonicNow();
+    } else {
+        goToPage(1); // the first document has no page: page 1 comes with a later one
     }
-    startCounting(rest, int(urls.size() - rest.size()), key);
-    if (FBook.FPageCount == 0)
-        GoToPage(1); // the first document has no page: page 1 comes with a later one
 }
 
-void BookViewer::startCounting(const QStringList& urls, int measuredBefore, const QByteArray& key) {
-    FRunKey = key;
-    FRunOffset = measuredBefore;
-    if (urls.isEmpty()) {
-        countingFinished();
-        return;
-    }
-    if (FMeasurers.empty()) {
-        const int cores = std::clamp(QThread::idealThreadCount(), 1, MaxMeasurers);
-        for (int i = 0; i < cores; ++i)
-            FMeasurers.push_back(std::make_unique<FrameMeasurer>(FProfile));
-    }
-    QList<FrameMeasurer*> measurers;
-    for (const auto& measurer : FMeasurers) {
-        measurer->setFrameSize(FView->size());
-        measurers << measurer.get();
-    }
-    FRun = new PagingRun(
-        FBook, measurers, [this](const QString& url) { return measureAlone(url); }, urls, this);
-    connect(FRun, &PagingRun::grown, this, &BookViewer::tableGrown);
-    connect(FRun, &PagingRun::finished, this, &BookViewer::countingFinished);
-    connect(FRun, &PagingRun::failed, this, [this](const QString& message) {
-        stopCounting();
-        tableCompleted();
-        emit countingFailed(message);
-    });
-    FNavigator->setCounting(true);
-    updateScrollRange();
-    FNavigator->showPageNumber();
-    FRun->start();
+void BookViewer::startCounting(const QStringList& urls, int countedBefore, const QByteArray& key) {
+    m_counter->start(urls, countedBefore, key, m_pagedSize, m_geometry);
+    emit pageChanged();
 }
 
 void BookViewer::stopCounting() {
-    if (FRun) {
-        FRun->stop();
-        FRun->deleteLater();
-        FRun = nullptr;
-    }
-    FNavigator->setCounting(false);
+    m_counter->stop();
 }
 
-void BookViewer::tableGrown() {
-    updateScrollRange();
-    FNavigator->showPageNumber();
-    if (FProgress && FRun)
-        FProgress(tr("Counting pages: %1 of %2 documents")
-                      .arg(FRunOffset + FRun->measured())
-                      .arg(FRunOffset + FRun->total()));
+void BookViewer::countGrown() {
+    emit countingProgress(tr("Counting pages: %1 of %2 documents")
+                              .arg(m_counter->measured())
+                              .arg(m_counter->total()));
     emit pageChanged();
     QTimer::singleShot(0, this, &BookViewer::runPendingStep);
 }
 
-void BookViewer::countingFinished() {
-    // Only a complete run is worth remembering; it was measured for the view size of its key.
-    if (!FRunKey.isEmpty()) {
-        if (!FPageCache)
-            FPageCache = std::make_unique<PageCache>();
-        FPageCache->save(FRunKey, FBook.FPages);
-    }
-    stopCounting();
+void BookViewer::countFinished() {
     tableCompleted();
     emit pageChanged();
     QTimer::singleShot(0, this, &BookViewer::runPendingStep);
-    QTimer::singleShot(0, this, &BookViewer::releaseMeasurers);
-}
-
-void BookViewer::releaseMeasurers() {
-    // Each measuring page keeps a process of the engine; reading needs none of them.
-    FGuard.whenIdle(QStringLiteral("release"), [this] {
-        if (isCounting())
-            return;
-        FMeasurers.clear();
-        FAlonePaginator.reset();
-        delete FAloneView;
-        FAloneView = nullptr;
-    });
 }
 
 void BookViewer::tableCompleted() {
-    FTableCompletedAt = monotonicNow();
-    updateScrollRange();
-    FNavigator->showPageNumber();
-    if (FProgress)
-        FProgress(QString());
-}
-
-void BookViewer::updateScrollRange() {
-    if (FBook.FPageCount > 0) {
-        // A shorter range moves the bar, which must not turn a page by itself.
-        const QSignalBlocker quiet(scbViewer);
-        scbViewer->setMaximum(FBook.FPageCount);
-    }
-}
-
-DocumentMeasure BookViewer::measureAlone(const QString& url) {
-    const OperationGuard::Scope running(FGuard);
-    if (!FAloneView) {
-        FAloneView = new HtmlView(FProfile);
-        FAloneView->setAttribute(Qt::WA_DontShowOnScreen);
-        auto* presenter = new DocumentPresenter(FAloneView, {}, FAloneView);
-        FAlonePaginator = std::make_unique<Paginator>(FBook, *FAloneView, *presenter);
-        FAlonePaginator->SetBrowserTextSize(PagingTextSize);
-    }
-    FAloneView->resize(FMeasurers.empty() ? FView->size() : FMeasurers.front()->frameSize());
-    FAloneView->show();
-    return FAlonePaginator->measureDocument(url);
-}
-
-bool BookViewer::documentCounted(const QString& url) const {
-    return !isCounting() || FRun->hasMeasured(url);
+    m_tableCompletedAt = monotonicNow();
+    emit countingProgress(QString());
 }
 
 void BookViewer::whenCounted(std::function<bool()> ready, std::function<void()> action) {
     if (!isCounting() || ready()) {
-        FPending.reset();
+        m_pending.reset();
         action();
         return;
     }
-    FPending = PendingStep{std::move(ready), std::move(action)};
+    m_pending = PendingStep{std::move(ready), std::move(action)};
 }
 
 void BookViewer::runPendingStep() {
-    if (!FPending || (isCounting() && !FPending->ready()))
+    if (!m_pending || (isCounting() && !m_pending->ready()))
         return;
-    std::function<void()> action = std::move(FPending->action);
-    FPending.reset();
-    FGuard.whenIdle(QStringLiteral("page"), action);
+    std::function<void()> action = std::move(m_pending->action);
+    m_pending.reset();
+    m_guard.whenIdle(QStringLiteral("page"), action);
 }
 
-void BookViewer::viewResized() {
-    if (FBook.FCurrBook.isEmpty() || FView->size() == FPagedSize)
+bool BookViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view && event->type() == QEvent::Resize)
+        m_resizeTimer.start();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BookViewer::setPageDisplay(PageDisplay display) {
+    if (display == m_layout.display())
         return;
-    if (FBook.FPageCount == 0 && !isCounting())
-        return;
-    FGuard.whenIdle(QStringLiteral("resize"), [this] {
-        if (FBook.FCurrBook.isEmpty() || FView->size() == FPagedSize)
+    m_layout.setDisplay(display);
+    pageAgain();
+}
+
+void BookViewer::pageAgain() {
+    m_guard.whenIdle(QStringLiteral("layout"), [this] {
+        const PageGeometry wanted = m_layout.geometry(m_view->size());
+        if (m_book.FCurrBook.isEmpty() || (m_view->size() == m_pagedSize && wanted == m_geometry)) {
+            if (m_book.FCurrBook.isEmpty())
+                takeGeometry();
             return;
-        const OperationGuard::Scope running(FGuard);
-        // Pages are one view high: a view of another size needs another table. The text at
-        // the top of the view stays in view.
-        QString documentUrl;
-        double fraction = 0;
-        const bool placed = currentPlace(documentUrl, fraction);
+        }
+        const OperationGuard::Scope running(m_guard);
+        // The text at the top of the page shown stays in view.
+        if (!m_layoutPlace) {
+            QString documentUrl;
+            double fraction = 0;
+            if (currentPlace(documentUrl, fraction))
+                m_layoutPlace = std::make_pair(documentUrl, fraction);
+        }
+        const auto place = m_layoutPlace;
         QByteArray key;
         if (!beginTable(key)) {
-            FBook.FPages.clear();
-            FBook.FPageCount = 0;
-            startCounting(PagingDocuments(FBook), 0, key);
+            m_pages.clear();
+            startCounting(PagingDocuments(m_book), 0, key);
         }
-        FBook.FCurrPage = 0;
-        if (placed)
-            showPlace(documentUrl, fraction);
+        m_currentPage = 0;
+        if (place)
+            showPlace(place->first, place->second);
         else
-            GoToPage(1);
-        FNavigator->showPageNumber();
+            goToPage(1);
         emit pageChanged();
     });
 }
 
-QByteArray BookViewer::pageCacheKey(const QByteArray& bookFingerprint) const {
-    return PageCache::keyOf(bookFingerprint, FView->size(), FPresenter->FZoom, PagingTextSize);
-}
-
-bool BookViewer::takeCachedTable(const QByteArray& key) {
-    if (key.isEmpty())
-        return false;
-    if (!FPageCache)
-        FPageCache = std::make_unique<PageCache>();
-    // Every row is checked against the book's documents: build their set once.
-    QSet<QString> documents;
-    for (const auto& entry : FBook.FItems)
-        documents.insert(Ascii::lower(PageUrl(*entry)));
-    const auto isDocument = [&documents](const QString& url) {
-        return documents.contains(Ascii::lower(url));
-    };
-    std::optional<std::vector<TPageInfo>> pages = FPageCache->load(key, isDocument);
-    if (!pages)
-        return false;
-    FBook.FPages = std::move(*pages);
-    FBook.FPageCount = int32_t(FBook.FPages.size());
-    // The view is left as a measuring run leaves it.
-    FPaginator->SetBrowserTextSize(PagingTextSize);
-    return true;
-}
-
-void BookViewer::measureTable(const QByteArray& key) {
-    const quint64 generation = FBook.FGeneration;
-    {
-        const BusyPanel busy(this);
-        FPaginator->PaginateBook([this](int measured, int total) {
-            if (FProgress)
-                FProgress(tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
-        });
-    }
-    // Only a complete run in an unchanged view is worth remembering.
-    if (!key.isEmpty() && FBook.FGeneration == generation && currentCacheKey() == key)
-        FPageCache->save(key, FBook.FPages);
-}
-
-bool BookViewer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FView && event->type() == QEvent::Resize)
-        FResizeTimer.start();
-    return QWidget::eventFilter(watched, event);
-}
-
 bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {
-    if (FBook.FCurrPage == 0 && FPlaceToShow) {
-        // The place is not counted yet; the view has not moved from it.
-        documentUrl = FPlaceToShow->first;
-        fraction = FPlaceToShow->second;
-        return true;
-    }
-    if (FBook.FCurrPage < 1 || FBook.FCurrPage > FBook.FPageCount || !FView->HasDocument())
+    if (!m_view->HasDocument())
         return false;
-    documentUrl = FBook.FPages[size_t(FBook.FCurrPage - 1)].href;
-    const int height = FView->contentHeight();
-    fraction = height > 0 ? qBound(0.0, double(FView->scrollTop()) / height, 1.0) : 0.0;
+    int index = 0;
+    if (m_currentPage == 0 && m_uncountedPlace) {
+        // The page number is not counted yet; the view shows the page.
+        documentUrl = m_uncountedPlace->first;
+        index = m_uncountedPlace->second;
+    } else if (m_currentPage >= 1 && m_currentPage <= m_pages.count()) {
+        const TPageInfo& row = m_pages.row(m_currentPage);
+        documentUrl = row.href;
+        index = row.RelPage - 1;
+    } else {
+        return false;
+    }
+    if (!m_navigator->shows(documentUrl))
+        return false;
+    fraction = m_navigator->placeOfPage(index);
     return true;
 }
 
 void BookViewer::showPlace(const QString& documentUrl, double fraction) {
-    if (!documentCounted(documentUrl)) {
-        // Its pages are not counted yet: the page number follows once they are.
-        FBook.FCurrPage = 0;
-        FNavigator->showPageNumber();
-        FPlaceToShow = std::make_pair(documentUrl, fraction);
-        whenCounted([this, documentUrl] { return documentCounted(documentUrl); },
-                    [this, documentUrl, fraction] { showPlace(documentUrl, fraction); });
+    const OperationGuard::Scope running(m_guard);
+    const quint64 generation = m_book.FGeneration;
+    m_navigator->showDocument(documentUrl);
+    if (m_book.FGeneration != generation)
+        return;
+    showDocumentPage(documentUrl, m_navigator->pageOfPlace(fraction));
+}
+
+void BookViewer::showDocumentPage(const QString& documentUrl, int index) {
+    // In two pages side by side, the view starts with an odd page of the document.
+    const int start = index - index % std::max(1, m_geometry.pages);
+    m_navigator->showDocumentPage(start);
+    if (m_counter->hasCounted(documentUrl) && m_pages.firstPageOf(documentUrl) > 0) {
+        setCurrentPage(m_pages.pageOf(documentUrl, start + 1));
         return;
     }
-    FPlaceToShow.reset();
-    const auto& pages = FBook.FPages;
-    const auto first = std::find_if(pages.begin(), pages.end(), [&](const auto& row) {
-        return Ascii::equalsIgnoreCase(row.href, documentUrl);
-    });
-    if (first == pages.end())
-        return;
-    // Rows are only ever appended while pages are shown: indexes stay valid, iterators do not.
-    const size_t firstIndex = size_t(first - pages.begin());
-    const OperationGuard::Scope running(FGuard);
-    FNavigator->GoToPage(first->Page);
-    // The place is found again in the document as it is laid out now.
-    const int y = int(fraction * FView->contentHeight());
-    const int height = FView->viewHeight();
-    const QString href = pages[firstIndex].href;
-    int page = pages[firstIndex].Page;
-    for (size_t i = firstIndex; i < pages.size() && pages[i].href == href; ++i) {
-        if ((pages[i].RelPage - 1) * height <= y)
-            page = pages[i].Page;
+    // Its pages are not counted yet (or it is not in the reading order): the page number
+    // follows once they are.
+    m_currentPage = 0;
+    m_uncountedPlace = std::make_pair(documentUrl, start);
+    emit pageChanged();
+    if (!m_counter->hasCounted(documentUrl)) {
+        whenCounted([this, documentUrl] { return m_counter->hasCounted(documentUrl); },
+                    [this, documentUrl, start] {
+                        if (m_uncountedPlace && m_navigator->shows(documentUrl))
+                            setCurrentPage(m_pages.pageOf(documentUrl, start + 1));
+                    });
     }
-    FNavigator->GoToPage(page);
+}
+
+void BookViewer::showPageNow(int index) {
+    const int page = viewStart(index);
+    if (page < 1 || page > m_pages.count() || page == m_currentPage)
+        return;
+    const OperationGuard::Scope running(m_guard);
+    // Set before the wait: a turn asked for meanwhile counts from the page being reached.
+    m_currentPage = page;
+    m_uncountedPlace.reset();
+    m_navigator->showPage(page);
     emit pageChanged();
 }
 
-void BookViewer::GoToPage(int index) {
+void BookViewer::goToPage(int index) {
+    m_layoutPlace.reset();
     const auto go = [this, index] {
-        FGuard.whenIdle(QStringLiteral("page"), [this, index] {
-            const OperationGuard::Scope running(FGuard);
-            FNavigator->GoToPage(index);
-            emit pageChanged();
-        });
+        m_guard.whenIdle(QStringLiteral("page"), [this, index] { showPageNow(index); });
     };
     // The newest request for a page wins over one still waiting for its page to be counted.
-    whenCounted([this, index] { return index <= FBook.FPageCount; }, go);
+    whenCounted([this, index] { return index <= m_pages.count(); }, go);
 }
 
-void BookViewer::turnPage(int delta) {
-    if (FBook.FCurrPage == 0 && FPending) {
+void BookViewer::turnPage(int direction) {
+    m_layoutPlace.reset();
+    if (m_currentPage == 0 && m_pending) {
         // The page shown is not counted yet: the turn follows once it is.
-        std::function<void()> before = std::move(FPending->action);
-        FPending->action = [this, before, delta] {
+        std::function<void()> before = std::move(m_pending->action);
+        m_pending->action = [this, before, direction] {
             before();
-            GoToPage(FBook.FCurrPage + delta);
+            turnPage(direction);
         };
         return;
     }
-    GoToPage(FBook.FCurrPage + delta);
+    if (m_currentPage == 0 && m_uncountedPlace) {
+        // A document outside the reading order: the next turn goes back into it.
+        goToPage(1);
+        return;
+    }
+    goToPage(direction > 0 ? lastShownPage() + 1 : viewStart(m_currentPage - 1));
 }
 
 void BookViewer::goToLastPage() {
-    whenCounted([] { return false; }, [this] { GoToPage(FBook.FPageCount); });
+    whenCounted([] { return false; }, [this] { goToPage(m_pages.count()); });
 }
 
-void BookViewer::tvTOCChanging(bool nowNode, const THRef* now, const THRef* before) {
-    if (FSearching) {
-        FNavigator->tvTOCChanging(nowNode, now, before);
+void BookViewer::showTocEntry(bool nowNode, const THRef* now, const THRef* before) {
+    m_layoutPlace.reset();
+    if (m_searching) {
+        showTocEntryNow(nowNode, now, before);
         return;
     }
-    const quint64 generation = FBook.FGeneration;
+    const quint64 generation = m_book.FGeneration;
     const auto select = [=, this](const THRef* shownBefore) {
-        FGuard.whenIdle(QStringLiteral("toc"), [=, this] {
-            if (FBook.FGeneration != generation)
+        m_guard.whenIdle(QStringLiteral("toc"), [=, this] {
+            if (m_book.FGeneration != generation)
                 return; // another book was opened meanwhile: its entries are not these
-            const OperationGuard::Scope running(FGuard);
-            FNavigator->tvTOCChanging(nowNode, now, shownBefore);
-            emit pageChanged();
+            showTocEntryNow(nowNode, now, shownBefore);
         });
     };
-    const QString url = now ? QStringLiteral("epub://local/") + now->filename : QString();
-    if (url.isEmpty() || documentCounted(url)) {
-        FPending.reset();
+    const QString url = now ? DocumentUrl(*now) : QString();
+    if (url.isEmpty() || m_counter->hasCounted(url)) {
+        m_pending.reset();
         select(before);
         return;
     }
     // An entry whose document is not counted yet is shown once it is, with its page number.
-    // Entries chosen meanwhile may have been skipped: the document is loaded whatever was
-    // chosen before.
-    whenCounted([this, url] { return documentCounted(url); }, [select] { select(nullptr); });
+    whenCounted([this, url] { return m_counter->hasCounted(url); }, [select] { select(nullptr); });
+}
+
+void BookViewer::showTocEntryNow(bool nowNode, const THRef* now, const THRef*) {
+    const OperationGuard::Scope running(m_guard);
+    if (!now) {
+        if (!nowNode)
+            m_navigator->showDocument(QStringLiteral("epub:blank"));
+        return;
+    }
+    const quint64 generation = m_book.FGeneration;
+    m_navigator->showDocument(PageUrl(*now));
+    if (m_book.FGeneration != generation)
+        return;
+    const int index = now->anchor.isEmpty() ? 0 : m_navigator->pageOfElement(now->anchor);
+    showDocumentPage(DocumentUrl(*now), std::max(0, index));
 }
 
 bool BookViewer::findNext(QTreeWidget& tree) {
-    if (FGuard.isBusy())
+    if (m_guard.isBusy())
         return false; // the window puts a search off until the running operation has ended
-    const OperationGuard::Scope running(FGuard);
-    const QScopedValueRollback searching(FSearching, true);
+    const OperationGuard::Scope running(m_guard);
+    m_layoutPlace.reset();
+    const QScopedValueRollback searching(m_searching, true);
     const bool found =
-        FSearch->FindNext(tree, [&tree](QTreeWidgetItem* node) { tree.setCurrentItem(node); });
-    if (found && isCounting()) {
-        // Found in a document not counted yet: its page number follows once it is.
-        const QString shown = FView->page()->url().toString(QUrl::RemoveFragment);
-        if (!documentCounted(shown)) {
-            FBook.FCurrPage = 0;
-            FNavigator->showPageNumber();
-            whenCounted([this, shown] { return documentCounted(shown); },
-                        [this, shown] {
-                            const OperationGuard::Scope running(FGuard);
-                            FNavigator->syncPageFromScroll(shown, true);
-                            emit pageChanged();
-                        });
-        }
+        m_search->FindNext(tree, [&tree](QTreeWidgetItem* node) { tree.setCurrentItem(node); });
+    if (found) {
+        const int index = m_navigator->pageOfSelection();
+        showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
     }
     emit pageChanged();
     return found;
 }
 
 void BookViewer::zoomIn() {
-    FPresenter->ApplyZoom(ZoomInFactor, FBook.BookIsOpen());
+    if (!m_book.BookIsOpen() || !m_view->HasDocument())
+        return;
+    setZoom(ZoomStep(zoom(), ZoomInFactor));
 }
 
 void BookViewer::zoomOut() {
-    FPresenter->ApplyZoom(ZoomOutFactor, FBook.BookIsOpen());
+    if (!m_book.BookIsOpen() || !m_view->HasDocument())
+        return;
+    setZoom(ZoomStep(zoom(), ZoomOutFactor));
+}
+
+void BookViewer::zoomReset() {
+    setZoom(1.0f);
+}
+
+void BookViewer::setZoom(float zoom) {
+    const float limited = ZoomStep(zoom, 1.0f);
+    if (double(limited) == m_layout.zoom())
+        return;
+    m_layout.setZoom(limited);
+    pageAgain();
 }
 
 bool BookViewer::canZoomIn() const {
-    return ZoomInEnabled(FPresenter->FZoom);
+    return ZoomInEnabled(zoom());
 }
 
 bool BookViewer::canZoomOut() const {
-    return ZoomOutEnabled(FPresenter->FZoom);
+    return ZoomOutEnabled(zoom());
 }
 
 void BookViewer::copy() {
-    FView->Copy();
+    m_view->Copy();
 }
 
 void BookViewer::print() {
-    FPrinter->PrintDocument();
+    m_printer->PrintDocument();
 }

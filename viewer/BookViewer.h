@@ -1,102 +1,119 @@
 #pragma once
 
+#include "book/PageTable.h"
 #include "protocol/ContentResolver.h"
 #include "viewer/OperationGuard.h"
+#include "viewer/PageLayout.h"
 
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class Book;
 class DocumentPresenter;
 class DocumentPrinter;
-class FrameMeasurer;
 class HtmlView;
-class PageCache;
+class PageCounter;
 class PageNavigator;
 class Paginator;
-class PagingRun;
-struct DocumentMeasure;
-class QLineEdit;
-class QScrollBar;
 class QTreeWidget;
 class QWebEngineProfile;
 class TextSearch;
 class THRef;
 class TInternetProtocol;
 
-/// The viewer panel: the web view that shows the book, with its scroll bar of pages, and
-/// everything that serves, pages and turns the book in it. The window owns it and drives it
-/// with its commands.
+/// The reading area: the web view that shows the book page by page, and everything that serves,
+/// lays out, counts and turns the book in it. It owns the page table and the page shown; the
+/// window drives it with its commands and follows its signals (it never touches the window).
+///
+/// A page is one column of a document laid out in columns one page wide and high; the view shows
+/// one page, or two side by side. The page shown is the first (left) page of the view.
 class BookViewer : public QWidget {
     Q_OBJECT
 public:
-    /// `book` and `pageBox` must outlive the viewer.
-    BookViewer(Book& book, QLineEdit& pageBox, QWidget* parent = nullptr);
+    /// `book` must outlive the viewer.
+    explicit BookViewer(Book& book, QWidget* parent = nullptr);
     ~BookViewer() override;
 
-    HtmlView* view() const { return FView; }
-    QScrollBar* scrollBar() const { return scbViewer; }
-    DocumentPresenter& presenter() const { return *FPresenter; }
-    OperationGuard& guard() { return FGuard; }
+    HtmlView* view() const { return m_view; }
+    DocumentPresenter& presenter() const { return *m_presenter; }
+    OperationGuard& guard() { return m_guard; }
+    const PageTable& pageTable() const { return m_pages; }
 
-    /// Supplies the anchor of the table-of-contents entry selected.
-    void setAnchorSource(std::function<QString()> source);
-    /// Receives progress texts while the book is paged (an empty text when done).
-    void setProgressReporter(std::function<void(const QString&)> reporter);
-
-    /// Shows the first page of the book just opened and pages it. A table remembered for the
-    /// same book content, view size, zoom and text size is taken instead of measuring.
-    /// Otherwise only the first document is measured before page 1 is shown; the rest of the
-    /// book is counted in the background (see isCounting()) and the finished table is
-    /// remembered for the next time.
-    void showOpenedBook();
+    /// The page shown (the left one of two), from 1; 0 when none is, or while the page shown
+    /// is not counted yet.
+    int currentPage() const { return m_currentPage; }
+    /// The last page the view shows: the current one, or the one beside it.
+    int lastShownPage() const;
+    int pageCount() const { return m_pages.count(); }
     /// True while the rest of the book is being counted: the page table holds the pages known
     /// so far and grows.
     bool isCounting() const;
-    /// Measures every document one after another before page 1 is shown, the reference way,
+    /// The geometry of the pages in the view as it is now.
+    const PageGeometry& geometry() const { return m_geometry; }
+
+    PageDisplay pageDisplay() const { return m_layout.display(); }
+    /// Shows one page, two, or as many as the view has room for; the book is counted again
+    /// (from the cache when known) and the place kept.
+    void setPageDisplay(PageDisplay display);
+
+    /// Shows the first page of the book just opened and pages it. A table remembered for the
+    /// same book content and pages is taken instead of counting. Otherwise only the first
+    /// document is counted before page 1 is shown; the rest of the book is counted in the
+    /// background and the finished table is remembered for the next time.
+    void showOpenedBook();
+    /// Counts every document one after another before page 1 is shown, the reference way,
     /// instead of counting in the background.
-    void setSequential(bool sequential) { FSequential = sequential; }
+    void setSequential(bool sequential) { m_sequential = sequential; }
     /// When the page table was last completed, on the clock of firstPageShownAt(); 0 before.
-    qint64 tableCompletedAt() const { return FTableCompletedAt; }
+    qint64 tableCompletedAt() const { return m_tableCompletedAt; }
     /// True when the last showOpenedBook() took the page table from the cache.
-    bool lastTableCached() const { return FLastTableCached; }
+    bool lastTableCached() const { return m_lastTableCached; }
     /// Turns the cache of page tables on (the default) or off for reading and writing.
-    void setUseCache(bool use) { FUseCache = use; }
+    void setUseCache(bool use);
     /// When the last showOpenedBook() had shown page 1: the monotonic clock's reading, as
     /// QElapsedTimer::msecsSinceReference() gives it. 0 before any book was shown.
-    qint64 firstPageShownAt() const { return FFirstPageShownAt; }
-    /// The document shown and the place in it, as a fraction of the document's height; false
-    /// when no page is shown.
+    qint64 firstPageShownAt() const { return m_firstPageShownAt; }
+
+    /// The document shown and the place at the top of the page shown, as the share of the
+    /// document's text before it; false when no page is shown.
     bool currentPlace(QString& documentUrl, double& fraction);
     /// Shows the page that holds the place `fraction` of the document `documentUrl`.
     void showPlace(const QString& documentUrl, double fraction);
-    /// Shows page `index`; see PageNavigator::GoToPage. A page not counted yet is shown as soon
-    /// as it is. The newest request for a page wins.
-    void GoToPage(int index);
-    /// Turns `delta` pages from the page shown.
-    void turnPage(int delta);
+    /// Shows page `index` and the one beside it. A page not counted yet is shown as soon as it
+    /// is; the newest request for a page wins. Pages outside the book are ignored.
+    void goToPage(int index);
+    /// Shows the next view of pages (`direction` 1) or the one before (-1).
+    void turnPage(int direction);
     /// Shows the last page, once the book is counted.
     void goToLastPage();
-    void tvTOCChanging(bool nowNode, const THRef* now, const THRef* before);
+    /// The table of contents' selection moved from `before` to `now` (entries may be null; a
+    /// false `nowNode` means the selection was cleared): shows the new entry's page.
+    void showTocEntry(bool nowNode, const THRef* now, const THRef* before);
 
     /// Finds the book's find text from the entry selected in `tree` onwards; see TextSearch.
-    /// Returns true when it was found.
+    /// Returns true when it was found; its page is then shown.
     bool findNext(QTreeWidget& tree);
 
     void zoomIn();
     void zoomOut();
+    /// Sets the zoom (kept between ZoomMinStored and ZoomMax) and pages the book again for it.
+    void setZoom(float zoom);
+    /// Back to the documents' own size.
+    void zoomReset();
+    float zoom() const { return float(m_layout.zoom()); }
     bool canZoomIn() const;
     bool canZoomOut() const;
     void copy();
     void print();
 
 signals:
-    /// The page shown or the page count changed.
+    /// The page shown, the page count or the counting state changed.
     void pageChanged();
+    /// Progress of the count ("Counting pages: 3 of 40 documents"); empty when it is done.
+    void countingProgress(const QString& text);
     /// Counting the book failed; the pages counted so far stay.
     void countingFailed(const QString& message);
 
@@ -105,83 +122,71 @@ protected:
 
 private:
     void createProtocols();
-    /// The cache key of the open book in the view as it is now (empty when not cached).
-    QByteArray currentCacheKey() const;
-    /// Shows the first document at once and counts the rest in the background.
-    void showFirstDocumentThenCount(const QByteArray& key);
-    /// Starts a table for the view as it is now: ends a count and the steps waiting for it, and
-    /// takes the table from the cache or, one by one, measures it. False when neither was done
-    /// and the table is to be counted; `key` is the table's cache key either way.
+    /// The geometry for the view as it is now, given to the view and the counter.
+    void takeGeometry();
+    /// Starts a table for the view as it is now: takes it from the cache or, one by one,
+    /// counts it. False when neither was done and the book is to be counted in the background;
+    /// `key` is the table's cache key either way.
     bool beginTable(QByteArray& key);
-    /// Starts counting `urls` in the background, after `measuredBefore` documents already in the
-    /// table; the finished table is saved under `key`.
-    void startCounting(const QStringList& urls, int measuredBefore, const QByteArray& key);
+    /// Counts the first document where it is shown and the rest of the book in the background.
+    void showFirstDocumentThenCount(const QByteArray& key);
+    void startCounting(const QStringList& urls, int countedBefore, const QByteArray& key);
     void stopCounting();
-    void tableGrown();
-    void countingFinished();
-    /// The table is complete: the scroll bar, the page box and the progress show it.
+    void countGrown();
+    void countFinished();
+    /// The table is complete: the progress says so.
     void tableCompleted();
-    /// Frees the pages that measured the book once it is counted.
-    void releaseMeasurers();
-    /// Measures one document the one-by-one way in a view of its own that is never shown.
-    DocumentMeasure measureAlone(const QString& url);
-    /// True when `url`'s pages are in the table, or it is not among the documents counted.
-    bool documentCounted(const QString& url) const;
+    /// Pages the book again for the geometry the view has now, keeping the reader's place.
+    void pageAgain();
+    /// Sets the page shown and tells the window.
+    void setCurrentPage(int page);
+    /// Shows page `index` now: the page must be counted.
+    void showPageNow(int index);
+    void showTocEntryNow(bool nowNode, const THRef* now, const THRef* before);
+    /// Shows page `index` (from 0) of the document shown; its page number follows once the
+    /// document is counted.
+    void showDocumentPage(const QString& documentUrl, int index);
+    /// The first page of the view that holds page `page`.
+    int viewStart(int page) const;
     /// Runs `action` once `ready` holds or counting has ended; replaces an earlier step.
     void whenCounted(std::function<bool()> ready, std::function<void()> action);
     void runPendingStep();
-    void updateScrollRange();
-    /// Pages the book again when the view's size has changed, keeping the reader's place.
-    void viewResized();
-    /// The cache key of the book `bookFingerprint` in the view as it is now; empty when the
-    /// fingerprint is.
-    QByteArray pageCacheKey(const QByteArray& bookFingerprint) const;
-    /// Fills the page table from the cache; false when nothing trustworthy is remembered.
-    bool takeCachedTable(const QByteArray& key);
-    void measureTable(const QByteArray& key);
 
-    Book& FBook;
-    QWebEngineProfile* FProfile = nullptr;
-    ContentResolver FResolver;
-    TInternetProtocol* FUrlHandler = nullptr;
-    TInternetProtocol* FHttpHandler = nullptr;
-    TInternetProtocol* FepubHandler = nullptr;
-    HtmlView* FView = nullptr;
-    QScrollBar* scbViewer = nullptr;
-    DocumentPresenter* FPresenter = nullptr;
-    DocumentPrinter* FPrinter = nullptr;
-    std::unique_ptr<Paginator> FPaginator;
-    std::unique_ptr<PageNavigator> FNavigator;
-    std::unique_ptr<TextSearch> FSearch;
+    Book& m_book;
+    QWebEngineProfile* m_profile = nullptr;
+    ContentResolver m_resolver;
+    TInternetProtocol* m_aboutHandler = nullptr;
+    TInternetProtocol* m_httpHandler = nullptr;
+    TInternetProtocol* m_epubHandler = nullptr;
+    HtmlView* m_view = nullptr;
+    DocumentPresenter* m_presenter = nullptr;
+    DocumentPrinter* m_printer = nullptr;
+    PageTable m_pages;
+    PageLayout m_layout;
+    PageGeometry m_geometry;
+    QSize m_pagedSize;
+    int m_currentPage = 0;
+    std::unique_ptr<Paginator> m_paginator;
+    std::unique_ptr<PageNavigator> m_navigator;
+    std::unique_ptr<TextSearch> m_search;
+    std::unique_ptr<PageCounter> m_counter;
     /// True while the search itself selects entries: their documents are shown at once.
-    bool FSearching = false;
-    std::function<QString()> FAnchorSource;
-    std::function<void(const QString&)> FProgress;
-    OperationGuard FGuard;
-    std::unique_ptr<PageCache> FPageCache;
-    bool FUseCache = true;
-    bool FLastTableCached = false;
-    qint64 FFirstPageShownAt = 0;
-    QSize FPagedSize;
-    QTimer FResizeTimer;
-
-    bool FSequential = false;
-    /// The pages that measure in the background, one per processor core (at most two).
-    std::vector<std::unique_ptr<FrameMeasurer>> FMeasurers;
-    PagingRun* FRun = nullptr;
-    QByteArray FRunKey;
-    /// Pages counted before the run started (the first document's).
-    int FRunOffset = 0;
-    qint64 FTableCompletedAt = 0;
-    /// The view and the way documents are measured alone, made when first needed.
-    HtmlView* FAloneView = nullptr;
-    std::unique_ptr<Paginator> FAlonePaginator;
+    bool m_searching = false;
+    OperationGuard m_guard;
+    bool m_lastTableCached = false;
+    bool m_sequential = false;
+    qint64 m_firstPageShownAt = 0;
+    qint64 m_tableCompletedAt = 0;
+    QTimer m_resizeTimer;
     /// A step that waits for pages not counted yet.
     struct PendingStep {
         std::function<bool()> ready;
         std::function<void()> action;
     };
-    std::optional<PendingStep> FPending;
-    /// While the place to return to is not counted yet: that place.
-    std::optional<std::pair<QString, double>> FPlaceToShow;
+    std::optional<PendingStep> m_pending;
+    /// While the place shown is not counted yet: its document and page (from 0) in it.
+    std::optional<std::pair<QString, int>> m_uncountedPlace;
+    /// The place a new layout keeps: taken at the first change of layout and kept through the
+    /// next ones until the reader moves, so that a change and its undoing come back to it.
+    std::optional<std::pair<QString, double>> m_layoutPlace;
 };

@@ -1,18 +1,19 @@
 #include "viewer/DocumentMeasure.h"
 
-#include "viewer/DocumentScripts.h"
 #include "viewer/HtmlView.h"
+#include "viewer/LayoutScripts.h"
+#include "viewer/PageLayout.h"
 
-DocumentMeasure MeasureShownDocument(HtmlView& view) {
+DocumentMeasure MeasureShownDocument(HtmlView& view, const PageGeometry& geometry) {
     DocumentMeasure m;
     if (!view.HasDocument())
         return m;
-    const QVariantList values =
-        view.evaluate(DocumentScripts::onDocument(DocumentScripts::measure())).toList();
-    if (values.size() != 2)
+    bool ok = false;
+    const int pages =
+        view.evaluate(LayoutScripts::call(QStringLiteral("layout"), geometry)).toInt(&ok);
+    if (!ok)
         return m;
     m.hasDocument = true;
-    m.viewHeight = values.at(0).toInt();
-    m.contentHeight = values.at(1).toInt();
+    m.pageCount = pages;
     return m;
 }

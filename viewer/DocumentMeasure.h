@@ -1,16 +1,13 @@
 #pragma once
 
-#include <QString>
-
 class HtmlView;
+struct PageGeometry;
 
 /// What pagination needs to know of one document.
 struct DocumentMeasure {
     bool hasDocument = false; ///< false when the view could not show the document
-    int viewHeight = 0;       ///< the height of one page, in pixels
-    int contentHeight = 0;    ///< the height of the document's content, in pixels
+    int pageCount = 0;        ///< the pages the document fills, laid out in pages
 };
 
-/// Reads the page height and the content height of the document the view shows. Documents
-/// without a body (an SVG page) are measured by their root element.
-DocumentMeasure MeasureShownDocument(HtmlView& view);
+/// Lays out the document the view shows in pages of `geometry` and counts them.
+DocumentMeasure MeasureShownDocument(HtmlView& view, const PageGeometry& geometry);

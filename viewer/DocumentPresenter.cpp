@@ -1,8 +1,9 @@
 #include "viewer/DocumentPresenter.h"
 
-#include "viewer/DocumentScripts.h"
 #include "viewer/HtmlView.h"
-#include "viewer/Zoom.h"
+#include "viewer/LayoutScripts.h"
+
+#include <QWebEnginePage>
 
 QString RewriteAboutUrl(const QString& url) {
     static const QString scheme = u"about:"_qs;
@@ -12,38 +13,43 @@ QString RewriteAboutUrl(const QString& url) {
     return u"about://"_qs + url.mid(scheme.size());
 }
 
-DocumentPresenter::DocumentPresenter(HtmlView* view, AnchorSource currentAnchor, QObject* parent)
-    : QObject(parent), FView(view), FCurrentAnchor(std::move(currentAnchor)) {
+DocumentPresenter::DocumentPresenter(HtmlView* view, QObject* parent)
+    : QObject(parent), m_view(view) {
+    LayoutScripts::installLibrary(view->page()->scripts());
     connect(view, &HtmlView::beforeNavigate, this, &DocumentPresenter::wbBeforeNavigate2,
             Qt::DirectConnection);
     connect(view, &HtmlView::documentComplete, this, &DocumentPresenter::wbDocumentComplete);
 }
 
+void DocumentPresenter::setGeometry(const PageGeometry& geometry) {
+    if (geometry == m_geometry)
+        return;
+    m_geometry = geometry;
+    LayoutScripts::installPageLayout(m_view->page()->scripts(), geometry);
+}
+
+int DocumentPresenter::relayout() {
+    // Only the book's documents are laid out in pages, not the placeholder page.
+    if (!m_view->HasDocument() || !m_geometry.isValid() ||
+        !m_view->LocationURL().startsWith(QStringLiteral("epub://local/")))
+        return 0;
+    return m_view->evaluate(LayoutScripts::call(QStringLiteral("layout"), m_geometry)).toInt();
+}
+
 void DocumentPresenter::wbBeforeNavigate2(QString& url) {
-    ++FNavigations;
+    ++m_navigations;
     FLoaded = false;
     url = RewriteAboutUrl(url);
 }
 
 void DocumentPresenter::wbDocumentComplete() {
-    const quint64 navigation = FNavigations;
-    if (FView->HasDocument()) {
-        // One script: the document loses its own scroll bars and border.
-        FView->evaluate(DocumentScripts::onDocument(DocumentScripts::present()));
-    }
+    const quint64 navigation = m_navigations;
+    // Laid out when it was parsed; pictures, style sheets and fonts that arrived since may
+    // have changed what is too wide or too tall.
+    relayout();
     // The script's wait processes events; when a newer navigation began meanwhile, this document
     // is gone and that navigation's own completion marks the view loaded.
-    if (navigation != FNavigations)
+    if (navigation != m_navigations)
         return;
     FLoaded = true;
-    const QString anchor = FCurrentAnchor ? FCurrentAnchor() : QString();
-    if (!anchor.isEmpty() && FView->HasDocument())
-        FView->scrollToElement(anchor);
-}
-
-void DocumentPresenter::ApplyZoom(float factor, bool bookOpen) {
-    if (!bookOpen || !FView->HasDocument())
-        return;
-    FZoom = ZoomStep(FZoom, factor);
-    FView->setBodyStyle(u"zoom"_qs, QString::number(double(FZoom), 'g', 7));
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "viewer/PageLayout.h"
+
 #include <QObject>
 #include <QString>
-#include <functional>
 
 class HtmlView;
 
@@ -11,36 +12,32 @@ class HtmlView;
 /// "about://blank"; "About:blank", "about:", "about:/x" and "about://x" stay as they are.
 QString RewriteAboutUrl(const QString& url);
 
-/// How each document is presented in the book view, and the zoom applied to it. Owned by the main
-/// window and connected to its HtmlView: every document loses its own scroll bars and border
-/// (the reader scrolls by pages), is marked loaded, and is scrolled to the anchor of the
-/// table-of-contents entry chosen.
+/// How each document is presented in a view: every document of the book is laid out in pages
+/// (it loses its own scroll bars; the reader turns pages) as soon as it is parsed, and again
+/// once everything it needs has arrived, and is then marked loaded.
 class DocumentPresenter : public QObject {
     Q_OBJECT
 public:
-    /// Supplies the anchor of the selected table-of-contents entry (empty when there is none).
-    using AnchorSource = std::function<QString()>;
+    explicit DocumentPresenter(HtmlView* view, QObject* parent = nullptr);
 
-    DocumentPresenter(HtmlView* view, AnchorSource currentAnchor, QObject* parent = nullptr);
-
-    /// Applies `factor` to FZoom and shows the document at the new zoom. Does nothing when no book
-    /// is open or the view has no document.
-    void ApplyZoom(float factor, bool bookOpen);
+    /// Lays out the documents loaded from now on in pages of `geometry`. The document shown
+    /// is laid out again by relayout().
+    void setGeometry(const PageGeometry& geometry);
+    const PageGeometry& geometry() const { return m_geometry; }
+    /// Lays out the document shown in the current geometry; its page count, 0 without one.
+    int relayout();
 
     /// A navigation starts: the document is no longer loaded; about: URLs are rewritten.
     void wbBeforeNavigate2(QString& url);
-    /// A document has loaded: strip its scroll bars and border, mark it loaded, scroll to the
-    /// anchor.
+    /// A document has loaded: lay it out and mark it loaded.
     void wbDocumentComplete();
 
     /// False from the start of a navigation until its document has been presented.
     bool FLoaded = false;
-    /// The zoom applied to every document, between 0.1 and 5.
-    float FZoom = 1.0f;
 
 private:
-    HtmlView* FView;
-    AnchorSource FCurrentAnchor;
+    HtmlView* m_view;
+    PageGeometry m_geometry;
     // Counts navigations, so that presenting a document can tell that a newer one has begun.
-    quint64 FNavigations = 0;
+    quint64 m_navigations = 0;
 };

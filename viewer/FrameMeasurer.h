@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/DocumentMeasure.h"
+#include "viewer/PageLayout.h"
 
 #include <QObject>
 #include <QSize>
@@ -30,8 +31,11 @@ public:
     explicit FrameMeasurer(QWebEngineProfile* profile, QObject* parent = nullptr);
     ~FrameMeasurer() override;
 
-    /// The size of the view the documents are measured for.
-    void setFrameSize(QSize size) { FFrameSize = size; }
+    /// The size of the view the documents are measured for, and the pages they are laid out in.
+    void setFrameSize(QSize size, const PageGeometry& geometry) {
+        FFrameSize = size;
+        FGeometry = geometry;
+    }
     QSize frameSize() const { return FFrameSize; }
 
     /// Starts measuring `urls`; `done` is called once, later, from the event loop, unless
@@ -61,6 +65,7 @@ private:
 
     QWebEnginePage* FPage = nullptr;
     QSize FFrameSize;
+    PageGeometry FGeometry;
     QStringList FUrls;
     Done FDone;
     quint64 FBatch = 0;

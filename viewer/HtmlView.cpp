@@ -264,6 +264,10 @@ int HtmlView::scrollTop() {
     return evaluate(u"Math.round(window.scrollY)"_qs).toInt();
 }
 
+int HtmlView::scrollLeft() {
+    return evaluate(u"Math.round(window.scrollX)"_qs).toInt();
+}
+
 void HtmlView::scrollTo(int y) {
     evaluate(QString(u"window.scrollTo(0, %1)"_qs).arg(y));
 }
@@ -316,6 +320,38 @@ bool HtmlView::findAfterSelection(const QString& text) {
                     "  return true;"
                     "})(%1)"_qs.arg(jsString(text)))
         .toBool();
+}
+
+void HtmlView::waitForPaint() {
+    if (!HasDocument())
+        return;
+    // Two animation frames after a change the engine has drawn it; the drawn frame reaches the
+    // widget a little later, from the event loop.
+    evaluate(u"window.pagolinPainted = false;"
+             "requestAnimationFrame(() => requestAnimationFrame(() => {"
+             "  window.pagolinPainted = true; }));"_qs);
+    QPointer<HtmlView> self(this);
+    // Answers may come after the wait has ended: they only ever touch this shared flag.
+    auto painted = std::make_shared<bool>(false);
+    int checks = 0;
+    QTimer check;
+    check.setInterval(16);
+    connect(&check, &QTimer::timeout, this, [&] {
+        if (++checks > 200)
+            *painted = true; // a page that never draws (hidden, gone) ends the wait too
+        page()->runJavaScript(u"window.pagolinPainted === true"_qs,
+                              QWebEngineScript::ApplicationWorld, [painted](const QVariant& v) {
+                                  if (v.toBool())
+                                      *painted = true;
+                              });
+    });
+    check.start();
+    ProcessEventsUntil([&] { return *painted || !self; });
+    if (!self)
+        return;
+    bool settled = false;
+    QTimer::singleShot(50, this, [&settled] { settled = true; });
+    ProcessEventsUntil([&] { return settled || !self; });
 }
 
 void HtmlView::Copy() {

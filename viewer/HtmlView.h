@@ -55,6 +55,8 @@ public:
     int contentHeight();
     /// The document's vertical scroll offset in pixels.
     int scrollTop();
+    /// The document's horizontal scroll offset in pixels: pages lie side by side.
+    int scrollLeft();
     /// Scrolls the document to the vertical offset `y`.
     void scrollTo(int y);
     /// Sets a style property (CSS name, e.g. "overflow-x") of the body element.
@@ -71,6 +73,10 @@ public:
     /// document when nothing is selected). When found, selects it and scrolls it to the top of the
     /// view; otherwise leaves the selection as it was and returns false.
     bool findAfterSelection(const QString& text);
+
+    /// Waits until the engine has drawn the document as it is now and the drawing has reached
+    /// the widget (for a picture of the view). Events are processed meanwhile.
+    void waitForPaint();
 
     /// Copies the selection to the clipboard; nothing without a document.
     void Copy();

@@ -2,11 +2,15 @@
 
 #include "util/Utils.h"
 
-QString PageBoxText(int current, int count, bool growing) {
-    if (!growing)
-        return QStringLiteral("%1 / %2").arg(current).arg(count);
-    const QString page = current > 0 ? QString::number(current) : QStringLiteral("-");
-    return QStringLiteral("%1 / %2+").arg(page).arg(count);
+QString PageBoxText(int first, int last, int count, bool growing) {
+    QString pages = QStringLiteral("-");
+    if (first > 0)
+        pages =
+            last > first ? QStringLiteral("%1-%2").arg(first).arg(last) : QString::number(first);
+    return QStringLiteral("%1 / %2%3")
+        .arg(pages)
+        .arg(count)
+        .arg(growing ? QStringLiteral("+") : QString());
 }
 
 bool PageBoxAcceptsChar(QChar c) {
@@ -15,7 +19,12 @@ bool PageBoxAcceptsChar(QChar c) {
 
 int PageFromBoxText(const QString& text, int current) {
     QString rest = text;
+    QString pages = SplitAtChar(rest, u'/');
+    // "12-13": two pages side by side are asked for by the first.
+    const qsizetype dash = pages.indexOf(u'-');
+    if (dash > 0)
+        pages = pages.left(dash);
     bool ok = false;
-    const int page = SplitAtChar(rest, u'/').trimmed().toInt(&ok);
+    const int page = pages.trimmed().toInt(&ok);
     return ok ? page : current;
 }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr quint32 Magic = 0x50475054; // "PGPT"
 // Raise whenever the way pages are measured or stored changes: older files then never match.
-constexpr quint32 FormatVersion = 1;
+constexpr quint32 FormatVersion = 2;
 constexpr qint64 WholeFileLimit = 16 * 1024 * 1024;
 constexpr qint64 TailSize = 1024 * 1024;
 constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
@@ -112,14 +112,14 @@ QByteArray PageCache::bookFingerprint(const QString& path) {
 }
 
 QByteArray PageCache::keyOf(const QByteArray& fingerprint, QSize viewSize, double zoom,
-                            int textSize) {
+                            int textSize, const QByteArray& layout) {
     if (fingerprint.isEmpty())
         return {};
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
     prepared(out) << FormatVersion << fingerprint << qint32(viewSize.width())
-                  << qint32(viewSize.height()) << qint64(qRound64(zoom * 10000))
-                  << qint32(textSize);
+                  << qint32(viewSize.height()) << qint64(qRound64(zoom * 10000)) << qint32(textSize)
+                  << layout;
     return sha256(data);
 }
 
@@ -145,7 +145,7 @@ bool PageCache::isWellFormed(const std::vector<TPageInfo>& pages) {
     if (pages.size() > MaxRows)
         return false;
     QSet<QString> documents;
-    qint64 height = 0;
+    qint64 pitch = 0;
     for (size_t i = 0; i < pages.size(); ++i) {
         const TPageInfo& row = pages[i];
         if (row.Page != qint64(i) + 1 || !row.href.startsWith(BookUrlPrefix) ||
@@ -163,8 +163,8 @@ bool PageCache::isWellFormed(const std::vector<TPageInfo>& pages) {
         if (row.RelPage != pages[i - 1].RelPage + 1)
             return false;
         if (row.RelPage == 2)
-            height = row.PageDocStart;
-        if (height <= 0 || row.PageDocStart != qint64(row.RelPage - 1) * height)
+            pitch = row.PageDocStart;
+        if (pitch <= 0 || row.PageDocStart != qint64(row.RelPage - 1) * pitch)
             return false;
     }
     return true;

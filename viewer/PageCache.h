@@ -12,10 +12,11 @@
 /// Remembers finished page tables on disk, one file per book and view, so that a book opened
 /// again in the same view gets its page numbers without being measured.
 ///
-/// A file is found by a key over the book's content, the view size, the zoom, the text size
-/// and the format version. Files are written atomically and carry a checksum; a file that is
-/// damaged, belongs to another key or holds a table that breaks the page table's rules reads
-/// as "nothing remembered" and is replaced by the next save.
+/// A file is found by a key over the book's content, the view size, the zoom, the text size,
+/// everything else that shapes the pages (page display, margins) and the format version. Files are
+/// written atomically and carry a checksum; a file that is damaged, belongs to another key or holds
+/// a table that breaks the page table's rules reads as "nothing remembered" and is replaced by the
+/// next save.
 class PageCache {
 public:
     /// Files beyond this many are dropped, least recently used first.
@@ -33,9 +34,9 @@ public:
     static QByteArray bookFingerprint(const QString& path);
 
     /// The key of a table of the book `fingerprint` paged in a view of `viewSize` at `zoom` and
-    /// text size `textSize`. Empty when `fingerprint` is empty.
+    /// text size `textSize`, in pages shaped by `layout`. Empty when `fingerprint` is empty.
     static QByteArray keyOf(const QByteArray& fingerprint, QSize viewSize, double zoom,
-                            int textSize);
+                            int textSize, const QByteArray& layout = {});
 
     /// The table remembered under `key`, or nothing when there is none or it cannot be trusted.
     /// `isDocument` tells whether a document URL belongs to the open book; every row must
@@ -54,7 +55,7 @@ public:
     /// The bytes of a cache file holding `pages` under `key`, as save() writes them.
     static QByteArray encode(const QByteArray& key, const std::vector<TPageInfo>& pages);
     /// True when `pages` keeps the page table's rules: Page runs from 1, each document's rows
-    /// are contiguous with RelPage from 1 and PageDocStart a multiple of one view height,
+    /// are contiguous with RelPage from 1 and PageDocStart a multiple of one page's pitch,
     /// every href is a book URL and no two documents share one.
     static bool isWellFormed(const std::vector<TPageInfo>& pages);
 

@@ -1,99 +1,68 @@
 #include "viewer/PageNavigator.h"
 
-#include "book/Book.h"
+#include "book/PageTable.h"
 #include "book/Pagination.h"
-#include "util/Ascii.h"
-#include "util/Utils.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentWait.h"
-#include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
-#include "viewer/PageBox.h"
+#include "viewer/LayoutScripts.h"
 
-#include <QCoreApplication>
-#include <QFontMetrics>
-#include <QLineEdit>
-#include <QPointer>
-#include <QScrollBar>
-#include <QSignalBlocker>
 #include <QUrl>
 
-namespace {
+PageNavigator::PageNavigator(HtmlView& view, DocumentPresenter& presenter, const PageTable& table)
+    : m_view(view), m_presenter(presenter), m_table(table) {}
 
-/// True when the URLs name the same document: escapes compared decoded, ASCII letters in any
-/// case.
-bool sameDocument(const QString& a, const QString& b) {
-    return DocumentKey(a) == DocumentKey(b);
+void PageNavigator::showPage(int page) {
+    if (page < 1 || page > m_table.count())
+        return;
+    const TPageInfo row = m_table.row(page);
+    showDocument(row.href);
+    showDocumentPage(row.RelPage - 1);
 }
 
-} // namespace
-
-PageNavigator::PageNavigator(Book& book, HtmlView& view, DocumentPresenter& presenter,
-                             QLineEdit& pageBox, QScrollBar& scrollBar)
-    : FBook(book), FView(view), FPresenter(presenter), FPageBox(pageBox), FScrollBar(scrollBar) {}
-
-void PageNavigator::GoToPage(int index) {
-    if (index < 1 || index > FBook.FPageCount || index == FBook.FCurrPage)
-        return;
-    FBook.FCurrPage = index;
-    const TPageInfo row = FBook.FPages[size_t(index - 1)];
+void PageNavigator::showDocument(const QString& url) {
     // The view reports its URL with escapes decoded; compared as URLs, a name with a blank or
     // a non-ASCII letter is the same document as the row's escaped one.
-    if (QUrl(FView.LocationURL()) != QUrl(row.href))
-        FView.Navigate2(row.href);
-    WaitForDocument(FView, FPresenter);
-    // The offset follows the current view height, which may differ from the measured one.
-    FView.scrollTo(FView.viewHeight() * (row.RelPage - 1));
-    showPageNumber();
-    FPresenter.ApplyZoom(1.0f, FBook.BookIsOpen());
-    const QSignalBlocker quiet(&FScrollBar);
-    FScrollBar.setValue(FBook.FCurrPage);
+    if (!shows(url) || !m_view.HasDocument())
+        m_view.Navigate2(url);
+    WaitForDocument(m_view, m_presenter);
 }
 
-void PageNavigator::showPageNumber() {
-    FPageBox.setText(PageBoxText(FBook.FCurrPage, FBook.FPageCount, FCounting));
-    FitPageBoxWidth();
+void PageNavigator::showDocumentPage(int index) {
+    evaluateInt(QStringLiteral("showPage"), {QString::number(index)}, 0);
 }
 
-void PageNavigator::FitPageBoxWidth() {
-    const int w = QFontMetrics(FPageBox.font()).horizontalAdvance(FPageBox.text() + u'_');
-    if (w > FPageBox.width() - 5)
-        FPageBox.setFixedWidth(w + 20);
+bool PageNavigator::shows(const QString& url) const {
+    return DocumentKey(m_view.LocationURL()) == DocumentKey(url);
 }
 
-void PageNavigator::SyncPageFromTOC(const QString& url) {
-    WaitForDocument(FView, FPresenter);
-    QString rest = url;
-    syncPageFromScroll(SplitAtChar(rest, u'#'), false);
+QString PageNavigator::shownDocument() const {
+    return QUrl(m_view.LocationURL()).adjusted(QUrl::RemoveFragment).toString();
 }
 
-void PageNavigator::syncPageFromScroll(const QString& documentUrl, bool moveScrollBar) {
-    const int top = FView.scrollTop();
-    const int height = FView.viewHeight();
-    for (auto row = FBook.FPages.rbegin(); row != FBook.FPages.rend(); ++row) {
-        if (sameDocument(row->href, documentUrl) && (row->RelPage - 1) * height <= top) {
-            FBook.FCurrPage = row->Page;
-            showPageNumber();
-            if (moveScrollBar) {
-                const QSignalBlocker quiet(&FScrollBar);
-                FScrollBar.setValue(FBook.FCurrPage);
-            }
-            return;
-        }
-    }
+int PageNavigator::pageOfElement(const QString& id) {
+    return evaluateInt(QStringLiteral("pageOfElement"), {LayoutScripts::quoted(id)}, -1);
 }
 
-void PageNavigator::tvTOCChanging(bool nowNode, const THRef* now, const THRef* before) {
-    if (!FView.HasDocument() || !nowNode) {
-        FView.Navigate2(QStringLiteral("epub:blank"));
-        QPointer<HtmlView> alive(&FView);
-        ProcessEventsUntil([&] { return !alive || FView.ReadyState() >= 2; });
-    }
-    if (!now)
-        return;
-    if (!before || !Ascii::equalsIgnoreCase(before->filename, now->filename)) {
-        const QString url = QStringLiteral("epub://local/") + now->href;
-        FView.Navigate2(url);
-        SyncPageFromTOC(url);
-    }
+int PageNavigator::pageOfSelection() {
+    return evaluateInt(QStringLiteral("pageOfSelection"), {}, -1);
+}
+
+double PageNavigator::placeOfPage(int index) {
+    const QVariant place = m_view.evaluate(LayoutScripts::call(
+        QStringLiteral("placeOfPage"), m_presenter.geometry(), {QString::number(index)}));
+    return qBound(0.0, place.toDouble(), 1.0);
+}
+
+int PageNavigator::pageOfPlace(double fraction) {
+    return evaluateInt(QStringLiteral("pageOfPlace"), {QString::number(fraction, 'g', 17)}, 0);
+}
+
+int PageNavigator::evaluateInt(const QString& function, const QStringList& arguments,
+                               int fallback) {
+    bool ok = false;
+    const int value =
+        m_view.evaluate(LayoutScripts::call(function, m_presenter.geometry(), arguments))
+            .toInt(&ok);
+    return ok ? value : fallback;
 }

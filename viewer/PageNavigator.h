@@ -1,53 +1,47 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
-class Book;
 class DocumentPresenter;
 class HtmlView;
-class QLineEdit;
-class QScrollBar;
-class THRef;
+class PageTable;
 
-/// Shows one page of the page table at a time and keeps the page box and the scroll bar in
-/// step with it.
+/// Shows pages of the page table in the view and finds which page of the document shown holds
+/// a place, an element or the selection. Pages within a document are counted from 0 here; the
+/// table counts them from 1. Every call waits for the view while processing events.
 class PageNavigator {
 public:
-    PageNavigator(Book& book, HtmlView& view, DocumentPresenter& presenter, QLineEdit& pageBox,
-                  QScrollBar& scrollBar);
+    PageNavigator(HtmlView& view, DocumentPresenter& presenter, const PageTable& table);
 
-    /// Shows page `index` (1-based): loads its document when another one is shown, scrolls to
-    /// the page and brings the page box and the scroll bar up to date. Pages outside the book
-    /// and the page already shown are ignored.
-    void GoToPage(int index);
+    /// Shows page `page` (from 1) of the table: loads its document when another one is shown
+    /// and turns the view to the page. Nothing happens for a page outside the table.
+    void showPage(int page);
+    /// Loads `url` (which may end in a fragment) unless its document is the one shown, and waits
+    /// until it is presented.
+    void showDocument(const QString& url);
+    /// Turns the document shown to its page `index` (from 0).
+    void showDocumentPage(int index);
+    /// True when the view shows the document of `url` (escapes, ASCII letter case and a fragment
+    /// do not matter).
+    bool shows(const QString& url) const;
+    /// The URL of the document shown, without a fragment.
+    QString shownDocument() const;
 
-    /// After a navigation started from the table of contents: waits for the document and sets
-    /// the current page to the last page of it whose top is at or above the position reached.
-    void SyncPageFromTOC(const QString& url);
-
-    /// The table of contents' selection moved from `before` to `now` (entries may be null; a
-    /// null `nowNode` means the selection was cleared). Loads the new entry's document unless
-    /// it is the one shown.
-    void tvTOCChanging(bool nowNode, const THRef* now, const THRef* before);
-
-    /// Sets the current page from the scroll position the view has reached in the document
-    /// shown, and shows it in the page box (and in the scroll bar when `moveScrollBar`).
-    void syncPageFromScroll(const QString& documentUrl, bool moveScrollBar);
-
-    /// Widens the page box to fit its text; it never narrows.
-    void FitPageBoxWidth();
-
-    /// While `counting`, the page box marks the page count as still growing.
-    void setCounting(bool counting) { FCounting = counting; }
-    /// Shows the current page and the page count in the page box.
-    void showPageNumber();
+    /// The page (from 0) of the document shown that holds the element `id`; -1 when there is
+    /// no such element.
+    int pageOfElement(const QString& id);
+    /// The page (from 0) of the document shown that holds the selection; -1 without one.
+    int pageOfSelection();
+    /// The place at the top of page `index` (from 0) of the document shown, as the share of the
+    /// document's text before it (0 to 1).
+    double placeOfPage(int index);
+    /// The page (from 0) of the document shown that holds the place `fraction`.
+    int pageOfPlace(double fraction);
 
 private:
-    Book& FBook;
-    HtmlView& FView;
-    DocumentPresenter& FPresenter;
-    QLineEdit& FPageBox;
-    QScrollBar& FScrollBar;
-    bool FCounting = false;
+    int evaluateInt(const QString& function, const QStringList& arguments, int fallback);
+
+    HtmlView& m_view;
+    DocumentPresenter& m_presenter;
+    const PageTable& m_table;
 };

@@ -1,6 +1,7 @@
 #include "viewer/Paginator.h"
 
 #include "book/Book.h"
+#include "book/PageTable.h"
 #include "book/Pagination.h"
 #include "util/Ascii.h"
 #include "viewer/DocumentPresenter.h"
@@ -26,10 +27,9 @@ QStringList PagingDocuments(const Book& book) {
     return urls;
 }
 
-void AppendMeasuredDocument(Book& book, const QString& url, const DocumentMeasure& m) {
-    const int32_t count = m.hasDocument ? PageCountOf(m.contentHeight, m.viewHeight) : 0;
-    book.FPageCount += count;
-    AppendPages(book.FPages, url, count, m.viewHeight);
+void AppendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,
+                            int pitch) {
+    table.appendDocument(url, m.hasDocument ? m.pageCount : 0, pitch);
 }
 
 Paginator::Paginator(Book& book, HtmlView& view, DocumentPresenter& presenter)
@@ -45,12 +45,11 @@ void Paginator::SetBrowserTextSize(int level) {
 DocumentMeasure Paginator::measureDocument(const QString& url) {
     FView.Navigate2(url);
     WaitForDocument(FView, FPresenter);
-    return MeasureShownDocument(FView);
+    return MeasureShownDocument(FView, FPresenter.geometry());
 }
 
-void Paginator::PaginateBook(const Progress& progress) {
-    FBook.FPages.clear();
-    FBook.FPageCount = 0;
+void Paginator::PaginateBook(PageTable& table, const Progress& progress) {
+    table.clear();
     const quint64 generation = FBook.FGeneration;
     const QStringList urls = PagingDocuments(FBook);
     SetBrowserTextSize(2);
@@ -59,7 +58,7 @@ void Paginator::PaginateBook(const Progress& progress) {
         const DocumentMeasure m = measureDocument(url);
         if (FBook.FGeneration != generation)
             return;
-        AppendMeasuredDocument(FBook, url, m);
+        AppendMeasuredDocument(table, url, m, FPresenter.geometry().pageWidth);
         if (progress)
             progress(++measured, int(urls.size()));
     }

@@ -1,6 +1,7 @@
 #include "viewer/PagingRun.h"
 
 #include "book/Book.h"
+#include "book/PageTable.h"
 #include "book/Pagination.h"
 #include "util/Ascii.h"
 #include "viewer/FrameMeasurer.h"
@@ -10,10 +11,11 @@
 #include <algorithm>
 #include <exception>
 
-PagingRun::PagingRun(Book& book, const QList<FrameMeasurer*>& measurers, MeasureAlone alone,
-                     QStringList urls, QObject* parent)
-    : QObject(parent), FBook(book), FAlone(std::move(alone)), FUrls(std::move(urls)),
-      FGeneration(book.FGeneration) {
+PagingRun::PagingRun(Book& book, PageTable& table, int pitch,
+                     const QList<FrameMeasurer*>& measurers, MeasureAlone alone, QStringList urls,
+                     QObject* parent)
+    : QObject(parent), FBook(book), FTable(table), FPitch(pitch), FAlone(std::move(alone)),
+      FUrls(std::move(urls)), FGeneration(book.FGeneration) {
     for (FrameMeasurer* measurer : measurers)
         FMeasurers << measurer;
     for (int i = int(FUrls.size()) - 1; i >= 0; --i)
@@ -100,10 +102,10 @@ void PagingRun::appendInOrder() {
          next = FBatches.find(FNext)) {
         const Batch batch = std::move(next->second);
         FBatches.erase(next);
-        const int32_t pagesBefore = FBook.FPageCount;
+        const int pagesBefore = FTable.count();
         if (!append(batch) || !self)
             return;
-        FBatchSize = nextBatchSize(int(batch.urls.size()), FBook.FPageCount - pagesBefore);
+        FBatchSize = nextBatchSize(int(batch.urls.size()), FTable.count() - pagesBefore);
         emit grown();
         if (!self || !FRunning)
             return;
@@ -125,7 +127,7 @@ bool PagingRun::append(const Batch& batch) {
             return false;
         }
         try {
-            AppendMeasuredDocument(FBook, batch.urls.at(i), m);
+            AppendMeasuredDocument(FTable, batch.urls.at(i), m, FPitch);
         } catch (const std::exception& e) {
             stop();
             emit failed(QString::fromUtf8(e.what()));

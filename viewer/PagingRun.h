@@ -12,6 +12,7 @@
 
 class Book;
 class FrameMeasurer;
+class PageTable;
 
 /// Measures the documents of the open book in the background, a batch at a time on each of its
 /// measurers (each its own page, laid out on its own processor core), and appends their rows to
@@ -34,8 +35,9 @@ public:
     static constexpr int MaxBatch = 32;
     static constexpr int PagesPerBatch = 100;
 
-    PagingRun(Book& book, const QList<FrameMeasurer*>& measurers, MeasureAlone alone,
-              QStringList urls, QObject* parent = nullptr);
+    /// Pages of the documents are `pitch` pixels apart.
+    PagingRun(Book& book, PageTable& table, int pitch, const QList<FrameMeasurer*>& measurers,
+              MeasureAlone alone, QStringList urls, QObject* parent = nullptr);
     ~PagingRun() override;
 
     void start();
@@ -74,6 +76,8 @@ private:
     static int nextBatchSize(int documents, int pages);
 
     Book& FBook;
+    PageTable& FTable;
+    int FPitch = 0;
     QList<QPointer<FrameMeasurer>> FIdle;
     QList<QPointer<FrameMeasurer>> FMeasurers;
     MeasureAlone FAlone;

@@ -5,18 +5,18 @@
 #include "util/Ascii.h"
 #include "util/Error.h"
 #include "util/Utils.h"
+#include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentWait.h"
 #include "viewer/HtmlView.h"
-#include "viewer/PageNavigator.h"
+#include "viewer/LayoutScripts.h"
 #include "viewer/TocEntry.h"
 
 #include <QBuffer>
 #include <QSet>
 #include <QTreeWidget>
 
-TextSearch::TextSearch(Book& book, HtmlView& view, DocumentPresenter& presenter,
-                       PageNavigator& navigator)
-    : FBook(book), FView(view), FPresenter(presenter), FNavigator(navigator) {}
+TextSearch::TextSearch(Book& book, HtmlView& view, DocumentPresenter& presenter)
+    : FBook(book), FView(view), FPresenter(presenter) {}
 
 bool TextSearch::FindNext(QTreeWidget& tree, const SelectNode& select) {
     if (!FBook.BookIsOpen() || tree.topLevelItemCount() == 0)
@@ -78,10 +78,8 @@ bool TextSearch::searchShownDocument(const QString& text, bool fromSelection) {
         return false;
     if (!fromSelection)
         FView.clearSelection();
-    if (!FView.findAfterSelection(text))
-        return false;
-    // The page box and the scroll bar follow the place the text was scrolled to.
-    QString location = FView.LocationURL();
-    FNavigator.syncPageFromScroll(SplitAtChar(location, u'#'), true);
-    return true;
+    return FView
+        .evaluate(LayoutScripts::call(QStringLiteral("findAfterSelection"), FPresenter.geometry(),
+                                      {LayoutScripts::quoted(text)}))
+        .toBool();
 }

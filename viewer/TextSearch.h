@@ -6,7 +6,6 @@
 class Book;
 class DocumentPresenter;
 class HtmlView;
-class PageNavigator;
 class QTreeWidget;
 class THRef;
 class QTreeWidgetItem;
@@ -18,12 +17,12 @@ public:
     /// Selects a node of the tree and shows its document before it returns.
     using SelectNode = std::function<void(QTreeWidgetItem*)>;
 
-    TextSearch(Book& book, HtmlView& view, DocumentPresenter& presenter, PageNavigator& navigator);
+    TextSearch(Book& book, HtmlView& view, DocumentPresenter& presenter);
 
     /// Looks for the book's find text (or, when that is empty, for the text selected in the
     /// document) after the selection in the selected entry's document, then in the following
-    /// entries from the start of their documents. A hit is selected, scrolled to the top of the
-    /// view, and its page shown. When nothing is found, the starting entry is selected again.
+    /// entries from the start of their documents. A hit is left selected in the view (the
+    /// caller shows its page). When nothing is found, the starting entry is selected again.
     /// Returns true when the text was found.
     bool FindNext(QTreeWidget& tree, const SelectNode& select);
 
@@ -35,5 +34,4 @@ private:
     Book& FBook;
     HtmlView& FView;
     DocumentPresenter& FPresenter;
-    PageNavigator& FNavigator;
 };

@@ -1,9 +1,10 @@
-# Pagination, page navigation and the viewer panel that brings the web side together.
+# Pagination, page navigation and the viewer that brings the web side together.
 add_library(pagolin_paging STATIC
   BookViewer.cpp BookViewer.h
   DocumentMeasure.cpp DocumentMeasure.h
   DocumentWait.cpp DocumentWait.h
   FrameMeasurer.cpp FrameMeasurer.h
+  PageCounter.cpp PageCounter.h
   PageNavigator.cpp PageNavigator.h
   Paginator.cpp Paginator.h
   PagingRun.cpp PagingRun.h

@@ -1,0 +1,58 @@
+#include "book/PageTable.h"
+
+#include "book/Pagination.h"
+
+#include <algorithm>
+
+void PageTable::appendDocument(const QString& url, int pages, int pitch) {
+    if (pages <= 0 || m_firstPage.contains(DocumentKey(url)))
+        return;
+    const auto first = int32_t(m_rows.size());
+    for (int32_t relPage = 1; relPage <= pages; ++relPage)
+        m_rows.push_back({first + relPage, relPage, (relPage - 1) * pitch, url});
+    index(first);
+    emit changed();
+}
+
+void PageTable::assign(std::vector<TPageInfo> rows) {
+    m_rows = std::move(rows);
+    m_firstPage.clear();
+    index(0);
+    emit changed();
+}
+
+void PageTable::clear() {
+    if (m_rows.empty())
+        return;
+    m_rows.clear();
+    m_firstPage.clear();
+    emit changed();
+}
+
+void PageTable::index(int from) {
+    for (size_t i = size_t(from); i < m_rows.size(); ++i) {
+        if (m_rows[i].RelPage == 1)
+            m_firstPage.insert(DocumentKey(m_rows[i].href), m_rows[i].Page);
+    }
+}
+
+int PageTable::firstPageOf(const QString& url) const {
+    return m_firstPage.value(DocumentKey(url), 0);
+}
+
+int PageTable::pageCountOf(const QString& url) const {
+    const int first = firstPageOf(url);
+    if (first == 0)
+        return 0;
+    int last = first;
+    while (last < count() && row(last + 1).RelPage > 1)
+        ++last;
+    return last - first + 1;
+}
+
+int PageTable::pageOf(const QString& url, int relPage) const {
+    const int first = firstPageOf(url);
+    if (first == 0)
+        return 0;
+    return first + std::clamp(relPage, 1, pageCountOf(url)) - 1;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "book/PageInfo.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <vector>
+
+/// The book divided into pages: one row per page in reading order, the rows of a document
+/// together and in page order. It grows while the book is counted and says when it changes;
+/// the count is always the number of rows.
+class PageTable : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    int count() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    /// The row of page `page` (from 1); it must be a page of the table.
+    const TPageInfo& row(int page) const { return m_rows[size_t(page - 1)]; }
+    const std::vector<TPageInfo>& rows() const { return m_rows; }
+
+    /// Appends `pages` rows for the document `url`, each `pitch` pixels further along it. A
+    /// document already in the table, or without pages, adds nothing.
+    void appendDocument(const QString& url, int pages, int pitch);
+    /// Replaces the table by `rows`, which keep the table's rules (a remembered table).
+    void assign(std::vector<TPageInfo> rows);
+    void clear();
+
+    /// The first page of the document `url` (escapes, ASCII letter case and a fragment do not
+    /// matter); 0 when it has no rows.
+    int firstPageOf(const QString& url) const;
+    /// The number of pages of the document `url`; 0 when it has no rows.
+    int pageCountOf(const QString& url) const;
+    /// Page `relPage` (from 1) of the document `url`, kept within the document; 0 when the
+    /// document has no rows.
+    int pageOf(const QString& url, int relPage) const;
+
+signals:
+    /// Rows were appended, or the table was replaced or emptied.
+    void changed();
+
+private:
+    void index(int from);
+
+    std::vector<TPageInfo> m_rows;
+    /// The first page of each document, by DocumentKey().
+    QHash<QString, int> m_firstPage;
+};

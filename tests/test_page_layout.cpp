@@ -1,0 +1,376 @@
+#include "app/MessageBoxes.h"
+#include "tests/EngineTestMain.h"
+#include "tests/ReaderWindow.h"
+#include "tests/TestBooks.h"
+#include "tests/TestPictures.h"
+#include "viewer/BookViewer.h"
+#include "viewer/HtmlView.h"
+#include "viewer/LayoutScripts.h"
+#include "viewer/Zoom.h"
+
+#include <QAction>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QWebEngineView>
+
+// Pages as a reader sees them: whole lines, margins on every side, nothing spilling out of its
+// page, one page or two side by side, and the place kept when the layout changes.
+
+namespace {
+
+QByteArray prose(int paragraphs) {
+    QByteArray out;
+    for (int i = 1; i <= paragraphs; ++i)
+        out += "<p>Paragraph " + QByteArray::number(i) +
+               " of ordinary prose that wraps over several lines, with words of every length "
+               "and a few longer ones, notwithstanding.</p>";
+    return out;
+}
+
+/// One chapter, `body` in it, as the only document of a book (with a tall and a wide picture at
+/// hand).
+QString oneChapter(BookFolder& folder, const QByteArray& body, const QByteArray& head = {}) {
+    EpubWriter w;
+    w.container("content.opf")
+        .add("content.opf", opfXml("<dc:title>Layout</dc:title>",
+                                   "<item id=\"c\" href=\"c.xhtml\"/>", "<itemref idref=\"c\"/>"))
+        .add("c.xhtml", xhtml(body, head))
+        .add("tall.png", pictureBytes(QSize(300, 2000)))
+        .add("wide.png", pictureBytes(QSize(2000, 300)));
+    return folder.write(w);
+}
+
+/// Everything the reader shows of the document (each line of text, each picture, table and
+/// drawing) that does not lie inside the text area of one page: what is cut by a page edge,
+/// stands in a margin or spills into the next page. Empty when all is well.
+QStringList outsideTheirPage(HtmlView& view, const PageGeometry& g) {
+    const QString script = QStringLiteral(R"js(
+(function (g) {
+  const problems = [];
+  function zoomAt(node) {
+    let zoom = 1;
+    for (let e = node.nodeType === 1 ? node : node.parentElement; e; e = e.parentElement)
+      zoom *= parseFloat(getComputedStyle(e).zoom) || 1;
+    return zoom;
+  }
+  function check(rect, zoom, what) {
+    if (rect.width < 1 || rect.height < 1) return;
+    const left = rect.left * zoom + scrollX, right = rect.right * zoom + scrollX;
+    const top = rect.top * zoom, bottom = rect.bottom * zoom;
+    const start = Math.floor(left / g.pageWidth) * g.pageWidth + g.side;
+    if (left < start - 1 || right > start + g.column + 1 || top < g.top - 1 ||
+        bottom > g.pageHeight - g.top + 1)
+      problems.push(what + ' at ' + [left, right, top, bottom].map(Math.round).join(','));
+  }
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const range = document.createRange();
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!/\S/.test(node.data)) continue;
+    range.selectNodeContents(node);
+    for (const rect of range.getClientRects())
+      check(rect, zoomAt(node), JSON.stringify(node.data.trim().slice(0, 20)));
+  }
+  for (const e of document.body.querySelectorAll('img, table, svg, pre'))
+    for (const rect of e.getClientRects()) check(rect, zoomAt(e), e.localName);
+  return problems.slice(0, 5);
+})(%1)
+)js")
+                               .arg(g.toScript());
+    return view.evaluate(script).toStringList();
+}
+
+} // namespace
+
+class PageLayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+    }
+    void cleanup() { setMessageBoxResponder(nullptr); }
+
+    // No line is cut by a page edge, pages keep their margins and nothing is wider than its
+    // column, whatever the content and the view.
+    void everythingStaysInsideItsPage_data() {
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<PageDisplay>("display");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("head");
+        const auto single = PageDisplay::Single;
+        const QByteArray noMargins = "<style>html, body { margin: 0; padding: 0 }</style>";
+        QTest::newRow("prose, small view")
+            << QSize(400, 300) << single << prose(30) << QByteArray();
+        QTest::newRow("prose, 800x600") << QSize(800, 600) << single << prose(60) << QByteArray();
+        QTest::newRow("prose, two pages side by side")
+            << QSize(1280, 1024) << PageDisplay::Double << prose(90) << QByteArray();
+        QTest::newRow("a book with body margin 0")
+            << QSize(800, 600) << single << prose(40) << noMargins;
+        QTest::newRow("a book with wide margins of its own")
+            << QSize(800, 600) << single << prose(40)
+            << QByteArray("<style>body { margin: 3em 6em }</style>");
+        QTest::newRow("a picture taller than a page")
+            << QSize(400, 300) << single
+            << "<p>Before</p><img src=\"tall.png\" alt=\"tall\"/><p>After</p>" + prose(5)
+            << QByteArray();
+        QTest::newRow("a picture wider than a column")
+            << QSize(400, 300) << single
+            << QByteArray("<p>Before</p><img src=\"wide.png\" alt=\"wide\"/>") << QByteArray();
+        QByteArray cells;
+        for (int i = 0; i < 14; ++i)
+            cells += "<td>Column" + QByteArray::number(i) + "WithALongName</td>";
+        QTest::newRow("a table wider than a column")
+            << QSize(400, 300) << single
+            << prose(3) + "<table><tr>" + cells + "</tr><tr>" + cells + "</tr></table>" + prose(3)
+            << QByteArray();
+        QTest::newRow("pre with a 300-character line")
+            << QSize(400, 300) << single
+            << "<pre>" + QByteArray(300, 'x') + "\nshort line\n</pre>" + prose(2) << QByteArray();
+        QTest::newRow("headings among the lines")
+            << QSize(400, 300) << single
+            << prose(2) + "<h2>A heading</h2>" + prose(2) + "<h2>Another heading</h2>" + prose(2)
+            << QByteArray();
+        QTest::newRow("a drawing wider than a column")
+            << QSize(400, 300) << single
+            << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200\" height=\"100\">"
+                          "<text x=\"10\" y=\"50\">drawn</text></svg>")
+            << QByteArray();
+    }
+    void everythingStaysInsideItsPage() {
+        QFETCH(QSize, view);
+        QFETCH(PageDisplay, display);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, head);
+        BookFolder folder;
+        ReaderWindow r(view, display);
+        openCounted(r.window, oneChapter(folder, body, head));
+        QVERIFY(r.pageCount() >= 1);
+        const QStringList problems = outsideTheirPage(*r.window.htmlView(), r.viewer().geometry());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(" | ")));
+    }
+
+    // A heading is never left alone at the bottom of a page: it goes with the text it heads.
+    void aHeadingStaysWithItsText() {
+        BookFolder folder;
+        ReaderWindow r;
+        // The heading would fall on the last line of the first page.
+        const int lines = r.linesPerPage() - 1;
+        QByteArray body = linesChapter(lines);
+        body.replace("</body>", "<h2 id=\"h\" style=\"margin:0;line-height:20px;font-size:14px\">"
+                                "Heading</h2><p>Its text</p></body>");
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("", "<item id=\"c\" href=\"c.xhtml\"/>", "<itemref idref=\"c\"/>"))
+            .add("c.xhtml", body);
+        openCounted(r.window, folder.write(w));
+        const QString pageOf = LayoutScripts::call("pageOfElement", r.viewer().geometry(),
+                                                   {LayoutScripts::quoted("h")});
+        QCOMPARE(r.window.htmlView()->evaluate(pageOf).toInt(), 1);
+    }
+
+    // Content placed out of the flow (as in fixed-layout pages) still makes a page.
+    void aDocumentOfPlacedBoxesHasAPage() {
+        BookFolder folder;
+        ReaderWindow r;
+        openCounted(r.window,
+                    oneChapter(folder, "<div style=\"position:absolute;top:10px;left:10px\">"
+                                       "placed</div>"));
+        QCOMPARE(r.pageCount(), 1);
+    }
+
+    // Two pages side by side: a document starts on the left, a turn moves by two, and the box
+    // names both pages.
+    void twoPagesSideBySide() {
+        BookFolder folder;
+        ReaderWindow r(QSize(800, 300), PageDisplay::Double);
+        const int lines = r.linesPerPage(); // the same height as one page alone
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("", "<item id=\"a\" href=\"a.xhtml\"/><item id=\"b\" href=\"b.xhtml\"/>",
+                        "<itemref idref=\"a\"/><itemref idref=\"b\"/>"))
+            .add("a.xhtml", linesChapter(3 * lines))
+            .add("b.xhtml", linesChapter(2 * lines));
+        openCounted(r.window, folder.write(w));
+        QCOMPARE(r.pageCount(), 5);
+        QCOMPARE(r.box(), QString("1-2 / 5"));
+        QAction* next = r.window.action("actNextPage");
+        QAction* previous = r.window.action("actPrevPage");
+        next->trigger();
+        QCOMPARE(r.box(), QString("3 / 5")); // a's last page stands alone
+        QCOMPARE(r.window.htmlView()->scrollLeft(), 800);
+        next->trigger();
+        QCOMPARE(r.box(), QString("4-5 / 5"));
+        QVERIFY(!next->isEnabled());
+        previous->trigger();
+        QCOMPARE(r.box(), QString("3 / 5"));
+        previous->trigger();
+        QCOMPARE(r.box(), QString("1-2 / 5"));
+        // A page asked for is shown with the one beside it.
+        r.viewer().goToPage(5);
+        QCOMPARE(r.page(), 4);
+        QCOMPARE(r.box(), QString("4-5 / 5"));
+    }
+
+    // Changing the layout and changing it back comes back to the same page: through two pages
+    // side by side and back, and through a zoom in and out. Pages turn as before afterwards.
+    void aNewLayoutKeepsThePlace_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("one page, two, one") << "display";
+        QTest::newRow("zoom in and out") << "zoom";
+        QTest::newRow("a smaller view and back") << "size";
+    }
+    void aNewLayoutKeepsThePlace() {
+        QFETCH(QString, change);
+        BookFolder folder;
+        ReaderWindow r(QSize(800, 400));
+        const int lines = r.linesPerPage();
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("", "<item id=\"a\" href=\"a.xhtml\"/><item id=\"b\" href=\"b.xhtml\"/>",
+                        "<itemref idref=\"a\"/><itemref idref=\"b\"/>"))
+            .add("a.xhtml", linesChapter(lines))
+            .add("b.xhtml", linesChapter(12 * lines));
+        openCounted(r.window, folder.write(w));
+        r.viewer().goToPage(1 + 6); // b's sixth page, which starts with line 5 * lines + 1
+        const auto topLine = [&r] {
+            return r.window.htmlView()
+                ->evaluate(LayoutScripts::call(
+                    "placeOfPage", r.viewer().geometry(),
+                    {QString::number(r.viewer().pageTable().row(r.page()).RelPage - 1)}))
+                .toDouble();
+        };
+        const double before = topLine();
+        const auto settle = [&r] {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !r.viewer().isCounting() && !r.viewer().guard().isBusy() && r.page() > 0, 60000);
+        };
+        if (change == "display") {
+            r.viewer().setPageDisplay(PageDisplay::Double);
+            settle();
+            QCOMPARE(r.viewer().geometry().pages, 2);
+            r.viewer().setPageDisplay(PageDisplay::Single);
+        } else if (change == "zoom") {
+            r.window.action("actZoomIn")->trigger();
+            settle();
+            QVERIFY(r.pageCount() > 1 + 12);
+            r.window.action("actZoomOut")->trigger();
+        } else {
+            r.window.htmlView()->setFixedSize(500, 300);
+            settle();
+            r.window.htmlView()->setFixedSize(800, 400);
+        }
+        settle();
+        QCOMPARE(r.pageCount(), 1 + 12);
+        QCOMPARE(r.page(), 1 + 6);
+        QCOMPARE(topLine(), before);
+        // Every way of turning pages still works.
+        r.window.action("actNextPage")->trigger();
+        QCOMPARE(r.page(), 1 + 7);
+        r.viewer().goToLastPage();
+        QTRY_COMPARE(r.page(), 1 + 12);
+        r.window.pageBox()->setText("3");
+        QTest::keyClick(r.window.pageBox(), Qt::Key_Return);
+        QTRY_COMPARE(r.page(), 3);
+    }
+
+    // The zoom keys of every reader work in the document: Ctrl+= and Ctrl+- step, Ctrl+0 goes
+    // back to the documents' own size.
+    void zoomKeys() {
+        BookFolder folder;
+        ReaderWindow r(QSize(800, 400));
+        openCounted(r.window, oneChapter(folder, prose(20)));
+        QWidget* document = r.window.htmlView()->webView()->focusProxy();
+        QVERIFY(document);
+        const auto settle = [&r] {
+            QTRY_VERIFY_WITH_TIMEOUT(!r.viewer().isCounting() && !r.viewer().guard().isBusy(),
+                                     60000);
+        };
+        QTest::keyClick(document, Qt::Key_Equal, Qt::ControlModifier);
+        settle();
+        QCOMPARE(r.viewer().zoom(), 1.15f);
+        QTest::keyClick(document, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(document, Qt::Key_Minus, Qt::ControlModifier);
+        settle();
+        QCOMPARE(r.viewer().zoom(), ZoomStep(ZoomStep(1.15f, ZoomOutFactor), ZoomOutFactor));
+        QTest::keyClick(document, Qt::Key_0, Qt::ControlModifier);
+        settle();
+        QCOMPARE(r.viewer().zoom(), 1.0f);
+        QCOMPARE(r.viewer().geometry().zoom, 1.0);
+    }
+
+    // While zoomed, the text at the top of the page stays in view.
+    void zoomShowsThePlaceRead() {
+        BookFolder folder;
+        ReaderWindow r(QSize(800, 400));
+        const int lines = r.linesPerPage();
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("", "<item id=\"a\" href=\"a.xhtml\"/>", "<itemref idref=\"a\"/>"))
+            .add("a.xhtml", linesChapter(10 * lines, 4 * lines + 1));
+        openCounted(r.window, folder.write(w));
+        r.viewer().goToPage(5); // its first line is the mark
+        for (int i = 0; i < 3; ++i) {
+            r.window.action("actZoomIn")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !r.viewer().isCounting() && !r.viewer().guard().isBusy() && r.page() > 0, 60000);
+        }
+        const QString pageOfMark = LayoutScripts::call("pageOfElement", r.viewer().geometry(),
+                                                       {LayoutScripts::quoted("mark")});
+        QCOMPARE(r.window.htmlView()->evaluate(pageOfMark).toInt() + 1, r.page());
+        QVERIFY(r.page() > 5);
+    }
+
+    // --render writes the view as the reader shows the page: the text in its column, the
+    // margins blank.
+    void renderWritesThePage() {
+        BookFolder folder;
+        const QString book = oneChapter(folder, prose(30));
+        const QString out = folder.path("page.png");
+        QProcess p;
+        p.start(PAGOLIN_BINARY,
+                {"--render", book, "--page", "2", "--out", out, "--size", "400x300"});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(json["status"].toString(), QString("ok"));
+        QCOMPARE(json["page"].toInt(), 2);
+        QVERIFY(json["pageCount"].toInt() > 2);
+        const QImage image(out);
+        QCOMPARE(image.size(), QSize(400, 300));
+        PageLayout layout;
+        layout.setDisplay(PageDisplay::Automatic);
+        const PageGeometry g = layout.geometry(image.size());
+        int inText = 0, inMargins = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const bool dark = qGray(image.pixel(x, y)) < 128;
+                const bool text =
+                    x >= g.side && x < g.side + g.column && y >= g.top && y < g.pageHeight - g.top;
+                (text ? inText : inMargins) += dark ? 1 : 0;
+            }
+        }
+        QVERIFY(inText > 1000);
+        QCOMPARE(inMargins, 0);
+    }
+
+    void renderOfAPageBeyondTheBookFails() {
+        BookFolder folder;
+        QProcess p;
+        p.start(PAGOLIN_BINARY, {"--render", oneChapter(folder, prose(1)), "--page", "9", "--out",
+                                 folder.path("x.png")});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 1);
+        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        QCOMPARE(json["message"].toString(), QString("There is no page 9: the book has 1 page."));
+        QVERIFY(!QFile::exists(folder.path("x.png")));
+    }
+};
+
+PAGOLIN_ENGINE_TEST_MAIN(PageLayoutTest)
+#include "test_page_layout.moc"

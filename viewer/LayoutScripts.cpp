@@ -1,0 +1,92 @@
+#include "viewer/LayoutScripts.h"
+
+#include "viewer/PageLayout.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+// Resources of a static library are registered only when asked for, from outside any
+// namespace.
+static void initLayoutResources() {
+    Q_INIT_RESOURCE(scripts);
+}
+
+namespace {
+
+QString resource(const QString& name) {
+    QFile file(QStringLiteral(":/pagolin/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the script %s is missing from the program", qPrintable(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+const QString& source(const QString& name) {
+    static const bool registered = [] {
+        initLayoutResources();
+        return true;
+    }();
+    (void)registered;
+    static const QString layout = resource(QStringLiteral("layout.js"));
+    static const QString frames = resource(QStringLiteral("frames.js"));
+    return name == QStringLiteral("frames.js") ? frames : layout;
+}
+
+QWebEngineScript script(const QString& name, const QString& code,
+                        QWebEngineScript::InjectionPoint point) {
+    QWebEngineScript s;
+    s.setName(name);
+    s.setSourceCode(code);
+    s.setInjectionPoint(point);
+    s.setWorldId(QWebEngineScript::ApplicationWorld);
+    s.setRunsOnSubFrames(false);
+    return s;
+}
+
+void replace(QWebEngineScriptCollection& scripts, const QWebEngineScript& s) {
+    for (const QWebEngineScript& old : scripts.find(s.name()))
+        scripts.remove(old);
+    scripts.insert(s);
+}
+
+} // namespace
+
+namespace LayoutScripts {
+
+void installLibrary(QWebEngineScriptCollection& scripts) {
+    replace(scripts,
+            script(QStringLiteral("pagolin-layout-library"), source(QStringLiteral("layout.js")),
+                   QWebEngineScript::DocumentCreation));
+}
+
+void installFrames(QWebEngineScriptCollection& scripts) {
+    installLibrary(scripts);
+    replace(scripts, script(QStringLiteral("pagolin-frames"), source(QStringLiteral("frames.js")),
+                            QWebEngineScript::DocumentCreation));
+}
+
+void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& geometry) {
+    // Only the book's documents are laid out in pages, not the placeholder page.
+    const QString code = QStringLiteral("if (location.href.startsWith('epub://local/') && "
+                                        "window.pagolin) window.pagolin.layout(document, "
+                                        "window, %1);")
+                             .arg(geometry.toScript());
+    replace(scripts,
+            script(QStringLiteral("pagolin-page-layout"), code, QWebEngineScript::DocumentReady));
+}
+
+QString call(const QString& function, const PageGeometry& geometry, const QStringList& arguments) {
+    QStringList all = {QStringLiteral("document"), QStringLiteral("window"), geometry.toScript()};
+    all << arguments;
+    return QStringLiteral("(window.pagolin ? window.pagolin.%1(%2) : null)")
+        .arg(function, all.join(u','));
+}
+
+QString quoted(const QString& text) {
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+} // namespace LayoutScripts

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWebEngineScriptCollection;
+struct PageGeometry;
+
+/// The scripts that lay out, measure and present the book's documents. Their source lives in
+/// .js files, one source for the view and the pages that measure; they run in the pages' own
+/// script world, apart from the book's scripts (which never run).
+namespace LayoutScripts {
+
+/// Puts the layout library into every document `scripts` loads, so that the calls below work
+/// from the document's start.
+void installLibrary(QWebEngineScriptCollection& scripts);
+/// Also puts the measuring frames' program into every document.
+void installFrames(QWebEngineScriptCollection& scripts);
+/// Lays out every document of the book that `scripts` loads in pages of `geometry` as soon as
+/// its content is parsed, before it is first painted. Replaces the geometry set before.
+void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& geometry);
+
+/// `function` of the layout library called on the page's own document with `geometry` and
+/// `arguments` (script expressions).
+QString call(const QString& function, const PageGeometry& geometry,
+             const QStringList& arguments = {});
+/// `text` as a script string literal.
+QString quoted(const QString& text);
+
+} // namespace LayoutScripts

@@ -1,0 +1,170 @@
+#include "viewer/PageCounter.h"
+
+#include "book/Book.h"
+#include "book/PageTable.h"
+#include "book/Pagination.h"
+#include "util/Ascii.h"
+#include "viewer/DocumentPresenter.h"
+#include "viewer/FrameMeasurer.h"
+#include "viewer/HtmlView.h"
+#include "viewer/OperationGuard.h"
+#include "viewer/PageCache.h"
+#include "viewer/Paginator.h"
+#include "viewer/PagingRun.h"
+
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+// Pages that measure in the background, each laid out by a process of its own: more than two
+// gain little and cost memory.
+constexpr int MaxMeasurers = 2;
+
+} // namespace
+
+PageCounter::PageCounter(Book& book, PageTable& table, QWebEngineProfile* profile,
+                         OperationGuard& guard, QObject* parent)
+    : QObject(parent), m_book(book), m_table(table), m_profile(profile), m_guard(guard) {}
+
+PageCounter::~PageCounter() {
+    delete m_run;
+    m_run = nullptr;
+    // Pages must go before the profile they were made with.
+    m_measurers.clear();
+    m_alonePaginator.reset();
+    delete m_aloneView;
+}
+
+PageCache& PageCounter::cache() {
+    if (!m_cache)
+        m_cache = std::make_unique<PageCache>();
+    return *m_cache;
+}
+
+void PageCounter::bookOpened() {
+    m_fingerprint = m_useCache ? PageCache::bookFingerprint(m_book.FCurrBook) : QByteArray();
+}
+
+QByteArray PageCounter::keyFor(QSize viewSize, const PageGeometry& geometry) const {
+    if (!m_useCache)
+        return {};
+    return PageCache::keyOf(m_fingerprint, viewSize, geometry.zoom, PagingTextSize, geometry.key());
+}
+
+bool PageCounter::takeCached(const QByteArray& key) {
+    if (key.isEmpty())
+        return false;
+    // Every row is checked against the book's documents: build their set once.
+    QSet<QString> documents;
+    for (const auto& entry : m_book.FItems)
+        documents.insert(Ascii::lower(PageUrl(*entry)));
+    const auto isDocument = [&documents](const QString& url) {
+        return documents.contains(Ascii::lower(url));
+    };
+    std::optional<std::vector<TPageInfo>> pages = cache().load(key, isDocument);
+    if (!pages)
+        return false;
+    m_table.assign(std::move(*pages));
+    return true;
+}
+
+void PageCounter::remember(const QByteArray& key) {
+    if (!key.isEmpty())
+        cache().save(key, m_table.rows());
+}
+
+void PageCounter::start(const QStringList& urls, int countedBefore, const QByteArray& key,
+                        QSize viewSize, const PageGeometry& geometry) {
+    stop();
+    m_runKey = key;
+    m_runSize = viewSize;
+    m_runGeometry = geometry;
+    m_runOffset = countedBefore;
+    if (urls.isEmpty()) {
+        runFinished();
+        return;
+    }
+    if (m_measurers.empty()) {
+        const int cores = std::clamp(QThread::idealThreadCount(), 1, MaxMeasurers);
+        for (int i = 0; i < cores; ++i)
+            m_measurers.push_back(std::make_unique<FrameMeasurer>(m_profile));
+    }
+    QList<FrameMeasurer*> measurers;
+    for (const auto& measurer : m_measurers) {
+        measurer->setFrameSize(viewSize, geometry);
+        measurers << measurer.get();
+    }
+    m_run = new PagingRun(
+        m_book, m_table, geometry.pageWidth, measurers,
+        [this](const QString& url) { return measureAlone(url); }, urls, this);
+    connect(m_run, &PagingRun::grown, this, &PageCounter::grown);
+    connect(m_run, &PagingRun::finished, this, &PageCounter::runFinished);
+    connect(m_run, &PagingRun::failed, this, [this](const QString& message) {
+        stop();
+        emit failed(message);
+    });
+    m_run->start();
+}
+
+void PageCounter::stop() {
+    if (m_run) {
+        m_run->stop();
+        m_run->deleteLater();
+        m_run = nullptr;
+    }
+}
+
+bool PageCounter::isCounting() const {
+    return m_run && m_run->isRunning();
+}
+
+bool PageCounter::hasCounted(const QString& url) const {
+    return !isCounting() || m_run->hasMeasured(url);
+}
+
+int PageCounter::measured() const {
+    return m_runOffset + (m_run ? m_run->measured() : 0);
+}
+
+int PageCounter::total() const {
+    return m_runOffset + (m_run ? m_run->total() : 0);
+}
+
+void PageCounter::runFinished() {
+    // Only a complete run is worth remembering; it was measured for the view of its key.
+    remember(m_runKey);
+    stop();
+    emit finished();
+    QTimer::singleShot(0, this, &PageCounter::releaseMeasurers);
+}
+
+void PageCounter::releaseMeasurers() {
+    // Each measuring page keeps a process of the engine; reading needs none of them.
+    m_guard.whenIdle(QStringLiteral("release"), [this] {
+        if (isCounting())
+            return;
+        m_measurers.clear();
+        m_alonePaginator.reset();
+        delete m_aloneView;
+        m_aloneView = nullptr;
+        m_alonePresenter = nullptr;
+    });
+}
+
+DocumentMeasure PageCounter::measureAlone(const QString& url) {
+    const OperationGuard::Scope running(m_guard);
+    if (!m_aloneView) {
+        m_aloneView = new HtmlView(m_profile);
+        m_aloneView->setAttribute(Qt::WA_DontShowOnScreen);
+        m_alonePresenter = new DocumentPresenter(m_aloneView, m_aloneView);
+        m_alonePaginator = std::make_unique<Paginator>(m_book, *m_aloneView, *m_alonePresenter);
+        m_alonePaginator->SetBrowserTextSize(PagingTextSize);
+    }
+    m_aloneView->resize(m_runSize);
+    m_alonePresenter->setGeometry(m_runGeometry);
+    m_aloneView->show();
+    return m_alonePaginator->measureDocument(url);
+}

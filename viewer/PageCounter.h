@@ -1,0 +1,99 @@
+#pragma once
+
+#include "viewer/DocumentMeasure.h"
+#include "viewer/PageLayout.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSize>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class Book;
+class DocumentPresenter;
+class FrameMeasurer;
+class HtmlView;
+class OperationGuard;
+class PageCache;
+class PageTable;
+class Paginator;
+class PagingRun;
+class QWebEngineProfile;
+
+/// Counts the pages of the open book into the page table. A table remembered for the same book
+/// and the same pages is taken from the cache; otherwise the documents are counted in the
+/// background, many at a time in pages that are never shown, while the reader reads, and the
+/// finished table is remembered.
+class PageCounter : public QObject {
+    Q_OBJECT
+public:
+    /// `profile` serves the book's documents; `guard` is held while a document is measured
+    /// alone. All must outlive the counter.
+    PageCounter(Book& book, PageTable& table, QWebEngineProfile* profile, OperationGuard& guard,
+                QObject* parent = nullptr);
+    ~PageCounter() override;
+
+    /// Turns the cache of page tables on (the default) or off for reading and writing.
+    void setUseCache(bool use) { m_useCache = use; }
+    /// Reads the file of the book just opened, which the cache's keys depend on.
+    void bookOpened();
+    /// The key the table of the open book in a view of `viewSize` with pages of `geometry`
+    /// is remembered under; empty when nothing is remembered.
+    QByteArray keyFor(QSize viewSize, const PageGeometry& geometry) const;
+    /// Fills the table from the cache; false when nothing trustworthy is remembered.
+    bool takeCached(const QByteArray& key);
+    /// Remembers the table as it is now under `key`.
+    void remember(const QByteArray& key);
+
+    /// Counts `urls` in the background, in a view of `viewSize` with pages of `geometry`, and
+    /// appends their rows after those of the `countedBefore` documents already counted. The
+    /// finished table is remembered under `key`.
+    void start(const QStringList& urls, int countedBefore, const QByteArray& key, QSize viewSize,
+               const PageGeometry& geometry);
+    /// Ends a count; what it appended stays.
+    void stop();
+    bool isCounting() const;
+    /// True when `url`'s pages are in the table, or it is not among the documents counted.
+    bool hasCounted(const QString& url) const;
+    /// The documents appended and to append by the count running.
+    int measured() const;
+    int total() const;
+
+signals:
+    /// Rows were appended.
+    void grown();
+    /// The count is complete: every document is in the table.
+    void finished();
+    /// Counting failed; the count has stopped and the rows appended so far stay.
+    void failed(const QString& message);
+
+private:
+    void runFinished();
+    /// Frees the pages that measured the book once it is counted.
+    void releaseMeasurers();
+    /// Measures one document the one-by-one way in a view of its own that is never shown.
+    DocumentMeasure measureAlone(const QString& url);
+    PageCache& cache();
+
+    Book& m_book;
+    PageTable& m_table;
+    QWebEngineProfile* m_profile;
+    OperationGuard& m_guard;
+    std::unique_ptr<PageCache> m_cache;
+    bool m_useCache = true;
+    QByteArray m_fingerprint;
+
+    /// The pages that measure in the background, one per processor core (at most two).
+    std::vector<std::unique_ptr<FrameMeasurer>> m_measurers;
+    PagingRun* m_run = nullptr;
+    QByteArray m_runKey;
+    QSize m_runSize;
+    PageGeometry m_runGeometry;
+    /// Documents in the table before the run started.
+    int m_runOffset = 0;
+    /// The view and the way documents are measured alone, made when first needed.
+    HtmlView* m_aloneView = nullptr;
+    DocumentPresenter* m_alonePresenter = nullptr;
+    std::unique_ptr<Paginator> m_alonePaginator;
+};

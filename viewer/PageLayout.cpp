@@ -1,0 +1,97 @@
+#include "viewer/PageLayout.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <algorithm>
+
+namespace {
+
+// Margins grow with the page but stay between about one and four lines of text, and never
+// take more than a quarter of a tiny view.
+int topMargin(int viewHeight) {
+    return std::min(std::clamp(viewHeight / 25, 16, 64), viewHeight / 8);
+}
+
+int minimumSideMargin(int pageWidth) {
+    return std::min(std::clamp(pageWidth / 20, 16, 80), pageWidth / 8);
+}
+
+// The widest readable text column of a page `pageWidth` wide at `zoom`.
+int columnWidth(int pageWidth, double zoom) {
+    const int readable = int(PageLayout::MaxColumnWidth * std::max(zoom, 1.0));
+    return std::max(1, std::min(pageWidth - 2 * minimumSideMargin(pageWidth), readable));
+}
+
+} // namespace
+
+QString PageGeometry::toScript() const {
+    return QStringLiteral("{pages:%1,pageWidth:%2,pageHeight:%3,column:%4,side:%5,top:%6,zoom:%7}")
+        .arg(pages)
+        .arg(pageWidth)
+        .arg(pageHeight)
+        .arg(column)
+        .arg(side)
+        .arg(top)
+        .arg(zoom, 0, 'g', 7);
+}
+
+QByteArray PageGeometry::key() const {
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out << qint32(pages) << qint32(pageWidth) << qint32(pageHeight) << qint32(column)
+        << qint32(side) << qint32(top) << qint64(qRound64(zoom * 10000));
+    return data;
+}
+
+int PageLayout::pagesPerView(QSize viewSize) const {
+    switch (m_display) {
+    case PageDisplay::Single:
+        return 1;
+    case PageDisplay::Double:
+        return 2;
+    case PageDisplay::Automatic:
+        break;
+    }
+    // Two pages only where each keeps a readable column and the view is landscape.
+    const int half = viewSize.width() / 2;
+    return viewSize.width() > viewSize.height() &&
+                   half - 2 * minimumSideMargin(half) >= MinDoubleColumn
+               ? 2
+               : 1;
+}
+
+PageGeometry PageLayout::geometry(QSize viewSize) const {
+    PageGeometry g;
+    if (viewSize.width() <= 0 || viewSize.height() <= 0)
+        return g;
+    g.pages = pagesPerView(viewSize);
+    g.pageWidth = viewSize.width() / g.pages;
+    g.pageHeight = viewSize.height();
+    g.zoom = m_zoom;
+    g.column = columnWidth(g.pageWidth, m_zoom);
+    g.side = (g.pageWidth - g.column) / 2;
+    // Whole pixels: the column takes what the halving leaves over.
+    g.column = g.pageWidth - 2 * g.side;
+    g.top = topMargin(viewSize.height());
+    return g;
+}
+
+QString PageLayout::displayName(PageDisplay display) {
+    switch (display) {
+    case PageDisplay::Single:
+        return QStringLiteral("single");
+    case PageDisplay::Double:
+        return QStringLiteral("double");
+    case PageDisplay::Automatic:
+        break;
+    }
+    return QStringLiteral("automatic");
+}
+
+PageDisplay PageLayout::displayFromName(const QString& name) {
+    if (name == QStringLiteral("single"))
+        return PageDisplay::Single;
+    if (name == QStringLiteral("double"))
+        return PageDisplay::Double;
+    return PageDisplay::Automatic;
+}
