@@ -104,16 +104,11 @@ EpubWriter metadataDeep() {
 
 EpubWriter manySpineItems() {
     const int count = 20000;
-    QByteArray manifest;
-    QByteArray spine;
+    const auto [manifest, spine] = manyDocuments(count, "c");
     EpubWriter w;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        manifest += "<item id=\"c" + n + "\" href=\"c" + n +
-                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
-        spine += "<itemref idref=\"c" + n + "\"/>";
-        w.add("OEBPS/c" + QString::number(i) + ".xhtml", xhtml("<p>" + n + "</p>"));
-    }
+    for (int i = 0; i < count; ++i)
+        w.add("OEBPS/c" + QString::number(i) + ".xhtml",
+              xhtml("<p>" + QByteArray::number(i) + "</p>"));
     w.container("OEBPS/content.opf").add("OEBPS/content.opf", opfXml(Title, manifest, spine));
     return w;
 }
@@ -126,15 +121,8 @@ EpubWriter manyNavPoints() {
 }
 
 EpubWriter manyMissingDocuments() {
-    QByteArray manifest = ChapterItem;
-    QByteArray spine = ChapterRef;
-    for (int i = 0; i < 10000; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        manifest += "<item id=\"m" + n + "\" href=\"missing" + n +
-                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
-        spine += "<itemref idref=\"m" + n + "\"/>";
-    }
-    return bookOf(opfXml(Title, manifest, spine));
+    const auto [manifest, spine] = manyDocuments(10000, "missing");
+    return bookOf(opfXml(Title, ChapterItem + manifest, ChapterRef + spine));
 }
 
 } // namespace
