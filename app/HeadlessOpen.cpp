@@ -9,9 +9,9 @@
 
 HeadlessOpen openHeadless(MainWindow& window, const QString& path, QSize viewSize) {
     // Nobody is there to answer a box: what it would say goes into the result instead.
-    QString boxText;
-    setMessageBoxResponder([&boxText](const MessageBoxRequest& request) {
-        boxText = request.text;
+    QStringList boxTexts;
+    setMessageBoxResponder([&boxTexts](const MessageBoxRequest& request) {
+        boxTexts << request.text;
         return QMessageBox::Ok;
     });
     window.htmlView()->setFixedSize(viewSize);
@@ -19,9 +19,9 @@ HeadlessOpen openHeadless(MainWindow& window, const QString& path, QSize viewSiz
     HeadlessOpen result;
     try {
         window.OpenBook(path);
-        if (window.book().FCurrBook.isEmpty()) {
-            result = {QStringLiteral("unknown-format"), boxText, 2};
-        }
+        if (window.book().FCurrBook.isEmpty())
+            result = {QStringLiteral("unknown-format"), QString(), 2};
+        result.message = boxTexts.join(u'\n');
     } catch (const std::exception& e) {
         result = {QStringLiteral("error"), QString::fromUtf8(e.what()), 1};
     }

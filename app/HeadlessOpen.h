@@ -15,7 +15,7 @@ struct HeadlessOpen {
 
 /// Opens the book at `path` in `window`, shown off screen with a viewer area of `viewSize`,
 /// exactly as the window opens books. Message boxes are not shown: what they would say ends up
-/// in the result.
+/// in the result's message, one box a line.
 HeadlessOpen openHeadless(MainWindow& window, const QString& path, QSize viewSize);
 
 /// Writes `json` to standard output.

@@ -1,10 +1,9 @@
 #include "app/InfoCommand.h"
 
+#include "app/HeadlessOpen.h"
 #include "book/Book.h"
 #include "book/BookJson.h"
 #include "util/Error.h"
-
-#include <cstdio>
 
 int runInfoCommand(const QString& path) {
     Book book;
@@ -14,8 +13,11 @@ int runInfoCommand(const QString& path) {
     try {
         if (book.OpenBook(path) == OpenResult::UnknownFormat) {
             status = QStringLiteral("unknown-format");
-            message = Book::UnknownFormatMessage;
+            message = book.unknownFormatMessage();
             exitCode = 2;
+        } else {
+            RequireReadablePages(book);
+            message = book.missingDocumentsMessage();
         }
     } catch (const EError& e) {
         status = QStringLiteral("error");
@@ -30,9 +32,9 @@ int runInfoCommand(const QString& path) {
         .add(QStringLiteral("docRoot"), book.FDocRoot)
         .add(QStringLiteral("metadata"), metadataJson(book))
         .add(QStringLiteral("entries"), entriesJson(book))
-        .add(QStringLiteral("toc"), tocJson(book));
-    const QByteArray out = json.toJson();
-    fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    fflush(stdout);
+        .add(QStringLiteral("toc"), tocJson(book))
+        .add(QStringLiteral("readingOrder"), readingOrderJson(book))
+        .add(QStringLiteral("missing"), missingJson(book));
+    printJson(json);
     return exitCode;
 }

@@ -476,37 +476,40 @@ void MainWindow::openNow(const QString& path, bool remember) {
         return;
     }
     const OperationGuard::Scope running(guard);
-    rememberPlace();
-    {
-        const QSignalBlocker quiet(tvTOC);
-        tvTOC->clear();
-    }
-    OpenResult result = OpenResult::UnknownFormat;
     QElapsedTimer clock;
     clock.start();
     FOpenMs = FPaginateMs = FOpenEndedAt = 0;
-    try {
-        result = FBook.OpenBook(path);
-        FOpenMs = clock.restart();
-        FOpenEndedAt = clock.msecsSinceReference();
-    } catch (...) {
-        showBookState();
-        throw;
+    // The book is read beside the open one, which stays as it is when the new one cannot be
+    // opened: an error reaches the caller, a book of unknown format is only reported.
+    Book opened;
+    if (opened.OpenBook(path) == OpenResult::UnknownFormat) {
+        ShowMessage(opened.unknownFormatMessage());
+        return;
     }
+    RequireReadablePages(opened);
+    FOpenMs = clock.restart();
+    FOpenEndedAt = clock.msecsSinceReference();
+
+    rememberPlace();
+    {
+        // Tree items point at the entries about to be freed.
+        const QSignalBlocker quiet(tvTOC);
+        tvTOC->clear();
+    }
+    FBook.replaceWith(std::move(opened));
     showBookState();
-    if (remember && FBook.BookIsOpen()) {
+    if (remember) {
         FMRU->AddItem(path);
         FMRU->SaveMRU();
-    }
-    if (result == OpenResult::UnknownFormat) {
-        ShowMessage(Book::UnknownFormatMessage);
-        return;
     }
     m_viewer->showOpenedBook();
     FPaginateMs = clock.elapsed();
     restorePlace(path);
     if (FBook.isProtected())
         ShowMessage(Book::ProtectedMessage);
+    const QString missing = FBook.missingDocumentsMessage();
+    if (!missing.isEmpty())
+        ShowMessage(missing);
     updateActions();
 }
 
@@ -522,7 +525,6 @@ void MainWindow::restorePlace(const QString& path) {
 }
 
 void MainWindow::showBookState() {
-    // Whatever the open reached is shown, also when it ended with an error.
     SetBookCaption();
     fillTree();
     updateActions();

@@ -33,9 +33,10 @@ public:
     explicit MainWindow(const QStringList& arguments = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    /// Discards the open book, opens the book file at `path`, pages it and shows its first
-    /// page. Errors reach the caller. Asked for while another operation waits, the open is
-    /// made once that operation has ended.
+    /// Opens the book file at `path` in place of the open book, pages it and shows its first
+    /// page. A book that cannot be opened changes nothing: its error reaches the caller, a book
+    /// of unknown format is reported in a box. Asked for while another operation waits, the
+    /// open is made once that operation has ended.
     void OpenBook(const QString& path);
 
     const Book& book() const { return FBook; }

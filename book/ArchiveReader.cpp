@@ -1,7 +1,9 @@
 #include "book/ArchiveReader.h"
 
+#include "util/Ascii.h"
 #include "util/Error.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
@@ -43,6 +45,7 @@ void ArchiveReader::close() {
         zip_discard(FZip);
         FZip = nullptr;
     }
+    FIndex.clear();
 }
 
 void ArchiveReader::setFileName(const QString& path) {
@@ -55,20 +58,52 @@ void ArchiveReader::setFileName(const QString& path) {
 
     close();
     FFileName = path;
+    const QByteArray file = QFile::encodeName(path);
     int code = 0;
-    FZip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    FZip = zip_open(file.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    // The consistency check refuses an archive that lists a name twice, which some books do;
+    // without it the archive opens and the first entry of the name is read.
+    if (!FZip && code == ZIP_ER_EXISTS)
+        FZip = zip_open(file.constData(), ZIP_RDONLY, &code);
     if (!FZip)
         throw EArchiveError(openFailure(path, code));
+    const zip_int64_t count = zip_get_num_entries(FZip, 0);
+    FIndex.reserve(qsizetype(qMax<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(FZip, zip_uint64_t(i), 0);
+        const QString key = name ? Ascii::lower(QString::fromUtf8(name)) : QString();
+        if (name && !FIndex.contains(key))
+            FIndex.insert(key, i); // a name listed twice: the first entry is the one read
+    }
+}
+
+qint64 ArchiveReader::indexOf(const QString& name) const {
+    if (!FZip || name.isEmpty())
+        return -1;
+    return FIndex.value(Ascii::lower(name), -1);
+}
+
+QString ArchiveReader::storedName(const QString& name) const {
+    const qint64 index = indexOf(name);
+    const char* stored = index < 0 ? nullptr : zip_get_name(FZip, zip_uint64_t(index), 0);
+    return stored ? QString::fromUtf8(stored) : QString();
 }
 
 qint64 ArchiveReader::entrySize(const QString& name) const {
-    if (!FZip)
-        return -1;
+    const qint64 index = indexOf(name);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(FZip, name.toUtf8().constData(), ZIP_FL_NOCASE, &st) != 0)
+    if (index < 0 || zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
         return -1;
     return (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
+}
+
+bool ArchiveReader::isEncrypted(const QString& name) const {
+    const qint64 index = indexOf(name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    return index >= 0 && zip_stat_index(FZip, zip_uint64_t(index), 0, &st) == 0 &&
+           (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
 }
 
 QStringList ArchiveReader::entryNames() const {
@@ -82,17 +117,35 @@ QStringList ArchiveReader::entryNames() const {
 }
 
 void ArchiveReader::extractToStream(const QString& name, QIODevice& stream, qint64 limit) {
+    extract(name, stream, qMin(limit, MaxEntrySize), false);
+}
+
+QByteArray ArchiveReader::extractStart(const QString& name, qint64 maxBytes) {
+    QByteArray data;
+    QBuffer out(&data);
+    out.open(QIODevice::WriteOnly);
+    extract(name, out, qMin(maxBytes, MaxEntrySize), true);
+    return data;
+}
+
+void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit, bool truncate) {
     if (!FZip)
         throw EArchiveError(QStringLiteral("No readable book archive is open"));
-    limit = qMin(limit, MaxEntrySize);
-    const zip_int64_t index = zip_name_locate(FZip, name.toUtf8().constData(), ZIP_FL_NOCASE);
+    const qint64 index = indexOf(name);
     if (index < 0)
         return;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-        st.size > zip_uint64_t(limit))
+    if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
+        return;
+    if (!truncate && (st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(limit))
         throw EArchiveError(tooLarge(name, QString::number(qulonglong(st.size)), limit));
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
+        throw EArchiveError(
+            QStringLiteral("The entry \"%1\" of \"%2\" is encrypted with a password, so it "
+                           "cannot be read")
+                .arg(name, FFileName));
+    }
     zip_file_t* file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
     if (!file)
         return;
@@ -100,7 +153,9 @@ void ArchiveReader::extractToStream(const QString& name, QIODevice& stream, qint
     qint64 total = 0;
     // The declared size may lie: stop at the limit whatever the entry claims.
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        const qint64 wanted =
+            truncate ? qMin<qint64>(sizeof buffer, limit - total) : qint64(sizeof buffer);
+        const zip_int64_t n = wanted > 0 ? zip_fread(file, buffer, zip_uint64_t(wanted)) : 0;
         if (n <= 0)
             break;
         if (n > limit - total) {

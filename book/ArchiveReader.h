@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -20,7 +21,8 @@ public:
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     /// Opens the archive at `path`. A missing or empty file fails before the name is taken;
-    /// a file that is no ZIP archive or a damaged one fails after it. Throws EArchiveError.
+    /// a file that is no ZIP archive or a damaged one fails after it. Throws EArchiveError. An
+    /// archive that lists a name twice is opened; the first entry of that name is the one read.
     void setFileName(const QString& path);
     /// The path given to the last open, also when that open failed after taking the name.
     QString fileName() const { return FFileName; }
@@ -28,20 +30,38 @@ public:
     bool isOpen() const { return FZip != nullptr; }
 
     /// Writes the uncompressed bytes of entry `name` to `stream` at its position. A name that
-    /// matches no entry writes nothing. Throws EArchiveError when no archive is open or the entry
-    /// is larger than `limit` (at most MaxEntrySize); a failure while decompressing keeps what
-    /// was written.
+    /// matches no entry writes nothing. Throws EArchiveError when no archive is open, the entry
+    /// is larger than `limit` (at most MaxEntrySize) or encrypted with a password; a failure
+    /// while decompressing keeps what was written.
     void extractToStream(const QString& name, QIODevice& stream, qint64 limit = MaxEntrySize);
+    /// At most the first `maxBytes` uncompressed bytes of entry `name`, however large it is;
+    /// empty when there is no such entry. Throws EArchiveError when no archive is open or the
+    /// entry is encrypted with a password.
+    QByteArray extractStart(const QString& name, qint64 maxBytes);
 
+    /// True when the archive holds an entry `name`.
+    bool contains(const QString& name) const { return indexOf(name) >= 0; }
+    /// The name of entry `name` as the archive stores it; empty when there is no such entry.
+    QString storedName(const QString& name) const;
     /// Declared uncompressed size of entry `name`, or -1 when there is no such entry.
     qint64 entrySize(const QString& name) const;
+    /// True when entry `name` is encrypted with a password (the ZIP format's own encryption).
+    bool isEncrypted(const QString& name) const;
     /// The names of all entries, in the archive's order; empty when no archive is open.
     QStringList entryNames() const;
 
 private:
     void close();
+    /// Index of the first entry named `name` (ASCII letters in any case), or -1.
+    qint64 indexOf(const QString& name) const;
+    /// Copies entry `name` to `stream`: all of it, refusing more than `limit` bytes, or when
+    /// `truncate`, its first `limit` bytes.
+    void extract(const QString& name, QIODevice& stream, qint64 limit, bool truncate);
     QString tooLarge(const QString& name, const QString& size, qint64 limit) const;
 
     QString FFileName;
     zip* FZip = nullptr;
+    /// Entry indexes by name with ASCII letters lower-cased, made once per archive: books with
+    /// thousands of entries are looked up once per document and per request.
+    QHash<QString, qint64> FIndex;
 };

@@ -1,11 +1,16 @@
 #include "book/Book.h"
 
+#include "book/BookPaths.h"
+#include "book/DocumentText.h"
 #include "book/XmlPath.h"
 #include "util/Ascii.h"
+#include "util/Error.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -13,6 +18,10 @@ const QString NcxNamespace = QStringLiteral("http://www.daisy.org/z3986/2005/ncx
 const QString NcxMediaType = QStringLiteral("application/x-dtbncx+xml");
 
 const QString OpfNamespace = QStringLiteral("http://www.idpf.org/2007/opf");
+const QString ContainerName = QStringLiteral("META-INF/container.xml");
+
+/// Enough of a document's start to hold its title.
+constexpr qint64 TitleBytes = 64 * 1024;
 
 /// Follows `path` from the package document's top level. Steps written without a prefix also
 /// find elements that the book wrote with one in the package namespace ("opf:manifest").
@@ -56,6 +65,11 @@ QString TrimBlanks(const QString& s) {
     return s.mid(begin, end - begin);
 }
 
+void RequireReadablePages(const Book& book) {
+    if (book.FReadingOrder.documents().empty())
+        throw EError(Book::NoReadablePagesMessage);
+}
+
 Book::Book() = default;
 
 Book::~Book() {
@@ -85,6 +99,36 @@ int Book::indexOf(const THRef* entry) const {
     return -1;
 }
 
+void Book::replaceWith(Book&& opened) {
+    const quint64 generation = std::max(FGeneration, opened.FGeneration) + 1;
+    // Tree nodes point at entries: they go first.
+    FToc.clear();
+    ClearEntries();
+    *this = std::move(opened);
+    FGeneration = generation;
+}
+
+QString Book::missingDocumentsMessage() const {
+    const size_t missing = FReadingOrder.missing().size();
+    if (missing == 0)
+        return {};
+    const size_t total = missing + FReadingOrder.documents().size();
+    if (missing == 1)
+        return QStringLiteral("1 of %1 documents of this book is missing; it is left out.")
+            .arg(total);
+    return QStringLiteral("%1 of %2 documents of this book are missing; they are left out.")
+        .arg(missing)
+        .arg(total);
+}
+
+QString Book::mediaTypeOf(const QString& name) const {
+    const int index = FEntryIndex.manifestByFile(PathKey(name));
+    const int manifestIndex = index - FCoverCount;
+    if (index < 0 || manifestIndex < 0 || size_t(manifestIndex) >= FMediaTypes.size())
+        return {};
+    return FMediaTypes[size_t(manifestIndex)];
+}
+
 THRef* Book::appendEntry(THRef entry) {
     FItems.push_back(std::make_unique<THRef>(std::move(entry)));
     return FItems.back().get();
@@ -101,11 +145,16 @@ void Book::resetForOpen() {
     FPages.clear();
     FPageCount = 0;
     FSpine.clear();
+    FSpineLinear.clear();
     FUniqueIdentifier.clear();
     FEncryption.clear();
     FCoverCount = 0;
     FManifestCount = 0;
     FMediaTypes.clear();
+    FFallbacks.clear();
+    FEntryIndex.clear();
+    FReadingOrder.clear();
+    FUnknownFormatMessage.clear();
     FXmlMemory = 0;
     // The previous book's metadata would otherwise show for a book whose open fails early.
     FMetaTitle.clear();
@@ -133,6 +182,11 @@ QDomDocument Book::loadDocument(const QString& name) {
     return doc;
 }
 
+OpenResult Book::unknownFormat(const QString& message) {
+    FUnknownFormatMessage = message;
+    return OpenResult::UnknownFormat;
+}
+
 OpenResult Book::OpenBook(const QString& path) {
     resetForOpen();
     SetBookCaption(QFileInfo(path).fileName());
@@ -140,7 +194,11 @@ OpenResult Book::OpenBook(const QString& path) {
     FEpub = std::make_unique<ArchiveReader>();
     FEpub->setFileName(path);
 
-    const QDomDocument container = loadDocument(QStringLiteral("META-INF/container.xml"));
+    if (!FEpub->contains(ContainerName))
+        throw EArchiveError(
+            QStringLiteral("Cannot open \"%1\": it is not an EPUB book, as it has no %2")
+                .arg(path, ContainerName));
+    const QDomDocument container = loadDocument(ContainerName);
     const QDomNode rootfile = FindNodePath(
         container.childNodes(),
         {QStringLiteral("container"), QStringLiteral("rootfiles"), QStringLiteral("rootfile")});
@@ -150,7 +208,13 @@ OpenResult Book::OpenBook(const QString& path) {
         FDocRoot = packageName.left(packageName.lastIndexOf(u'/') + 1);
     }
     if (packageName.isEmpty())
-        return OpenResult::UnknownFormat;
+        return unknownFormat(
+            QStringLiteral("The container document \"%1\" names no package document.")
+                .arg(ContainerName));
+    if (!FEpub->contains(packageName))
+        throw EArchiveError(
+            QStringLiteral("The package document \"%1\" that %2 names is missing from the book")
+                .arg(packageName, ContainerName));
 
     const QDomDocument package = loadDocument(packageName);
     const QDomNodeList top = package.childNodes();
@@ -168,17 +232,29 @@ OpenResult Book::OpenBook(const QString& path) {
     QString ncxPath;
     QString navPath;
     if (readManifest(top, ncxPath, navPath) == OpenResult::UnknownFormat)
-        return OpenResult::UnknownFormat;
+        return unknownFormat(QStringLiteral("%1 The package document \"%2\" has no manifest.")
+                                 .arg(UnknownFormatMessage, packageName));
     FManifestCount = int(FItems.size()) - FCoverCount;
     readSpineOrder(top);
-    if (!ncxPath.isEmpty()) {
-        readNcx(ncxPath);
-    } else if (navPath.isEmpty() || !readNavDocument(navPath)) {
-        if (buildTreeFromSpine(top) == OpenResult::UnknownFormat)
-            return OpenResult::UnknownFormat;
-    }
+    FReadingOrder.build(*this);
+    if (buildToc(top, ncxPath, navPath) == OpenResult::UnknownFormat)
+        return unknownFormat(
+            QStringLiteral("%1 The package document \"%2\" has neither a spine nor an NCX "
+                           "table of contents.")
+                .arg(UnknownFormatMessage, packageName));
 
     FCurrBook = path;
+    return OpenResult::Opened;
+}
+
+OpenResult Book::buildToc(const QDomNodeList& top, const QString& ncxPath, const QString& navPath) {
+    if (!ncxPath.isEmpty() && readNcx(ncxPath))
+        return OpenResult::Opened;
+    if (!navPath.isEmpty() && readNavDocument(navPath))
+        return OpenResult::Opened;
+    if (ncxPath.isEmpty() && packageChild(top, QStringLiteral("spine")).isNull())
+        return OpenResult::UnknownFormat;
+    buildTreeFromSpine();
     return OpenResult::Opened;
 }
 
@@ -224,6 +300,7 @@ void Book::readGuide(const QDomNodeList& top) {
         entry.filename = FDocRoot + entry.href;
         entry.order = QStringLiteral("0");
         entry.id = AttributeText(ref, QStringLiteral("id")) + QStringLiteral("cover");
+        FEntryIndex.add(int(FItems.size()), entry, false);
         THRef* added = appendEntry(std::move(entry));
         FToc.insertFirstRoot(added->caption, added);
     }
@@ -245,8 +322,10 @@ OpenResult Book::readManifest(const QDomNodeList& top, QString& ncxPath, QString
         entry.href = Ascii::lower(AttributeText(item, QStringLiteral("href")));
         entry.filename = FDocRoot + entry.href;
         entry.order = QString::number(i);
+        FEntryIndex.add(int(FItems.size()), entry, true);
         appendEntry(std::move(entry));
         FMediaTypes.push_back(AttributeText(item, QStringLiteral("media-type")));
+        FFallbacks.push_back(AttributeText(item, QStringLiteral("fallback")));
         if (ncxPath.isEmpty() && HasAttribute(item, QStringLiteral("media-type")) &&
             AttributeText(item, QStringLiteral("media-type")) == NcxMediaType)
             ncxPath = AttributeText(item, QStringLiteral("href"));
@@ -261,46 +340,58 @@ void Book::readSpineOrder(const QDomNodeList& top) {
     const QDomNode spine = packageChild(top, QStringLiteral("spine"));
     const QDomNodeList children = spine.childNodes();
     for (int i = 0; i < children.count(); ++i) {
-        const QString idref = AttributeText(children.item(i), QStringLiteral("idref"));
-        if (!idref.isEmpty())
-            FSpine << idref;
+        const QDomNode itemref = children.item(i);
+        const QString idref = AttributeText(itemref, QStringLiteral("idref"));
+        if (idref.isEmpty())
+            continue;
+        FSpine << idref;
+        FSpineLinear.push_back(!Ascii::equalsIgnoreCase(
+            AttributeText(itemref, QStringLiteral("linear")).trimmed(), QStringLiteral("no")));
     }
 }
 
-void Book::readNcx(const QString& ncxPath) {
-    const QDomDocument ncxDoc = loadDocument(FDocRoot + ncxPath);
+bool Book::readNcx(const QString& ncxPath) {
+    // A table of contents that is not there gives no entry: the next source gives them.
+    const QString name = StoredFileName(*this, FDocRoot + ncxPath);
+    if (name.isEmpty())
+        return false;
+    const QDomDocument ncxDoc = loadDocument(name);
     const QDomNode ncx =
         FindNodeByNameAndNamespace(ncxDoc.childNodes(), QStringLiteral("ncx"), NcxNamespace);
     if (ncx.isNull())
-        return;
+        return false;
     const QDomNodeList children = ncx.childNodes();
     const QDomNode docTitle =
         FindNodePath(children, {QStringLiteral("docTitle"), QStringLiteral("text")});
     if (!docTitle.isNull() && FMetaTitle.isEmpty())
         SetBookCaption(NodeText(docTitle));
     const QDomNode navMap = FindNodePath(children, {QStringLiteral("navMap")});
-    if (!navMap.isNull())
-        AddNavPoints(nullptr, navMap);
+    if (navMap.isNull())
+        return false;
+    const size_t before = FToc.roots().size();
+    AddNavPoints(nullptr, navMap, FolderOf(name));
+    return FToc.roots().size() > before;
 }
 
-OpenResult Book::buildTreeFromSpine(const QDomNodeList& top) {
-    const QDomNode spine = packageChild(top, QStringLiteral("spine"));
-    if (spine.isNull())
-        return OpenResult::UnknownFormat;
-    const QDomNodeList children = spine.childNodes();
-    for (int i = 0; i < children.count(); ++i) {
-        const QString idref = AttributeText(children.item(i), QStringLiteral("idref"));
-        if (idref.isEmpty())
-            continue;
-        for (const auto& entry : FItems) {
-            if (Ascii::equalsIgnoreCase(entry->id, idref))
-                FToc.append(nullptr, entry->caption, entry.get());
+void Book::buildTreeFromSpine() {
+    const auto& documents = FReadingOrder.documents();
+    for (size_t i = size_t(FReadingOrder.guideDocuments()); i < documents.size(); ++i) {
+        THRef* entry = documents[i];
+        QString caption;
+        try {
+            caption = DocumentTitle(FEpub->extractStart(entry->filename, TitleBytes));
+        } catch (const EError&) {
+            // An entry that cannot be read is captioned with its name.
         }
+        if (caption.isEmpty()) {
+            const QString stored = StoredFileName(*this, entry->filename);
+            caption = stored.mid(stored.lastIndexOf(u'/') + 1);
+        }
+        FToc.append(nullptr, caption, entry);
     }
-    return OpenResult::Opened;
 }
 
-void Book::AddNavPoints(TocNode* parent, const QDomNode& element) {
+void Book::AddNavPoints(TocNode* parent, const QDomNode& element, const QString& folder) {
     const QDomNodeList children = element.childNodes();
     const int n = children.count();
     for (int i = 0; i < n; ++i) {
@@ -310,7 +401,7 @@ void Book::AddNavPoints(TocNode* parent, const QDomNode& element) {
         const QDomNode content = FindChildNode(point.childNodes(), QStringLiteral("content"));
         if (content.isNull())
             continue;
-        const QString src = Ascii::lower(AttributeText(content, QStringLiteral("src")));
+        const QString src = AttributeText(content, QStringLiteral("src"));
         const auto label = [&point]() -> std::optional<QString> {
             const QDomNode text = FindNodePath(
                 point.childNodes(), {QStringLiteral("navLabel"), QStringLiteral("text")});
@@ -318,28 +409,35 @@ void Book::AddNavPoints(TocNode* parent, const QDomNode& element) {
                 return std::nullopt;
             return NodeText(text);
         };
-        if (TocNode* added = addNavTarget(parent, src, i, label))
-            AddNavPoints(added, point);
+        if (TocNode* added = addNavTarget(parent, folder, src, i, label))
+            AddNavPoints(added, point, folder);
     }
 }
 
-TocNode* Book::addNavTarget(TocNode* parent, const QString& src, int position,
-                            const std::function<std::optional<QString>()>& label) {
-    // The first entry that fits decides; entries added by this search are not tried.
-    const size_t last = FItems.size();
-    for (size_t k = 0; k < last; ++k) {
-        THRef* entry = FItems[k].get();
-        if (src == entry->href) {
+TocNode* Book::addNavTarget(TocNode* parent, const QString& folder, const QString& link,
+                            int position, const std::function<std::optional<QString>()>& label) {
+    const QString target = LinkTarget(folder, link);
+    if (target.isEmpty())
+        return nullptr;
+    const qsizetype hash = link.indexOf(u'#');
+    const QString fragment = hash < 0 ? QString() : Ascii::lower(link.mid(hash + 1));
+    // The first cover or manifest entry that fits decides, as in list order. Anchor entries
+    // never would: the entry of their document comes before them and fits the same links.
+    for (const int k : FEntryIndex.byFile(PathKey(target))) {
+        THRef* entry = FItems[size_t(k)].get();
+        const qsizetype own = entry->href.indexOf(u'#');
+        const QString ownFragment = own < 0 ? QString() : entry->href.mid(own + 1);
+        if ((hash < 0) == (own < 0) && fragment == ownFragment) {
             if (const auto text = label())
                 entry->caption = *text;
             return FToc.append(parent, entry->caption, entry);
         }
-        if (src.startsWith(entry->href + u'#')) {
+        if (hash >= 0 && own < 0) {
             THRef anchor;
             anchor.id = entry->id;
             anchor.filename = entry->filename;
-            anchor.href = src;
-            anchor.anchor = src.mid(entry->href.size() + 1);
+            anchor.href = entry->href + u'#' + fragment;
+            anchor.anchor = fragment;
             anchor.order = entry->order + u'.' + QString::number(position);
             anchor.caption = label().value_or(entry->caption);
             THRef* made = appendEntry(std::move(anchor));

@@ -2,18 +2,30 @@
 
 #include "book/Book.h"
 
+#include <QHash>
+
 namespace {
 
-OrderedJson nodeJson(const Book& book, const TocNode& node) {
+/// Each entry's index in the entry list, looked up once per tree node.
+using EntryIndexes = QHash<const THRef*, int>;
+
+OrderedJson nodeJson(const EntryIndexes& indexes, const TocNode& node) {
     OrderedJson children = OrderedJson::array();
     for (const auto& child : node.children)
-        children.append(nodeJson(book, *child));
-    const int index = book.indexOf(node.entry);
+        children.append(nodeJson(indexes, *child));
+    const int index = indexes.value(node.entry, -1);
     OrderedJson json = OrderedJson::object();
     json.add(QStringLiteral("caption"), node.text)
         .add(QStringLiteral("entry"), index >= 0 ? OrderedJson(index) : OrderedJson())
         .add(QStringLiteral("children"), std::move(children));
     return json;
+}
+
+OrderedJson hrefList(const std::vector<THRef*>& entries) {
+    OrderedJson list = OrderedJson::array();
+    for (const THRef* entry : entries)
+        list.append(entry->href);
+    return list;
 }
 
 } // namespace
@@ -46,8 +58,20 @@ OrderedJson entriesJson(const Book& book) {
 }
 
 OrderedJson tocJson(const Book& book) {
+    EntryIndexes indexes;
+    indexes.reserve(qsizetype(book.FItems.size()));
+    for (size_t i = 0; i < book.FItems.size(); ++i)
+        indexes.insert(book.FItems[i].get(), int(i));
     OrderedJson list = OrderedJson::array();
     for (const auto& root : book.FToc.roots())
-        list.append(nodeJson(book, *root));
+        list.append(nodeJson(indexes, *root));
     return list;
+}
+
+OrderedJson readingOrderJson(const Book& book) {
+    return hrefList(book.FReadingOrder.documents());
+}
+
+OrderedJson missingJson(const Book& book) {
+    return hrefList(book.FReadingOrder.missing());
 }

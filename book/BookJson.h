@@ -12,3 +12,7 @@ OrderedJson entriesJson(const Book& book);
 /// The table of contents: each node with its text, the index of its entry (null for none) and
 /// its children.
 OrderedJson tocJson(const Book& book);
+/// The hrefs of the documents of the reading order, in the order they are paged.
+OrderedJson readingOrderJson(const Book& book);
+/// The hrefs of the documents of the reading order that the archive does not hold.
+OrderedJson missingJson(const Book& book);

@@ -33,3 +33,24 @@ bool DocumentMayContain(const QByteArray& document, const QString& text) {
         return true;
     return plain.contains(text.simplified(), Qt::CaseInsensitive);
 }
+
+QString DocumentTitle(const QByteArray& document) {
+    QXmlStreamReader xml(document);
+    bool inHead = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == u"head")
+            return {};
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"head")
+            inHead = true;
+        else if (xml.name() == u"body")
+            return {};
+        else if (inHead && xml.name() == u"title") {
+            const QString title = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            return xml.hasError() ? QString() : title.simplified();
+        }
+    }
+    return {};
+}

@@ -11,3 +11,7 @@ bool DocumentPlainText(const QByteArray& document, QString& text);
 /// False only when the document surely does not hold `text` (ignoring letter case, also inside
 /// words and across markup); true when it may, or when that cannot be told.
 bool DocumentMayContain(const QByteArray& document, const QString& text);
+
+/// The title of an XHTML document (its head's `title`), blanks made one; empty when it has none
+/// or the start of the document cannot be read as XML.
+QString DocumentTitle(const QByteArray& document);

@@ -2,11 +2,10 @@
 // document's table-of-contents list of links, each link a node as a navigation point would be.
 #include "book/Book.h"
 
+#include "book/BookPaths.h"
 #include "book/XmlPath.h"
-#include "util/Ascii.h"
 #include "util/Error.h"
 
-#include <QDir>
 #include <QRegularExpression>
 
 namespace {
@@ -38,27 +37,15 @@ QDomElement tocNav(QDomDocument doc) {
     return navs.isEmpty() ? QDomElement() : navs.item(0).toElement();
 }
 
-/// `href` of a link in the navigation document, made relative to the package document's
-/// folder; empty for links that lead out of the book or only into the navigation document.
-QString targetOf(const QString& href, const QString& navFolder) {
-    if (href.contains(QStringLiteral("://")) || href.startsWith(QStringLiteral("mailto:")))
-        return {};
-    const qsizetype hash = href.indexOf(u'#');
-    const QString path = hash < 0 ? href : href.left(hash);
-    if (path.isEmpty())
-        return {};
-    QString target = QDir::cleanPath(navFolder + path);
-    if (hash >= 0)
-        target += href.mid(hash);
-    return target;
-}
-
 } // namespace
 
 bool Book::readNavDocument(const QString& navHref) {
+    const QString name = StoredFileName(*this, FDocRoot + navHref);
+    if (name.isEmpty())
+        return false;
     QDomDocument doc;
     try {
-        doc = loadDocument(FDocRoot + navHref);
+        doc = loadDocument(name);
     } catch (const EError&) {
         return false; // the spine gives the table of contents instead
     }
@@ -66,8 +53,11 @@ bool Book::readNavDocument(const QString& navHref) {
     if (list.isNull())
         return false;
     const size_t before = FToc.roots().size();
-    addNavList(nullptr, list, navHref.left(navHref.lastIndexOf(u'/') + 1));
-    return FToc.roots().size() > before;
+    addNavList(nullptr, list, FolderOf(name));
+    if (FToc.hasEntryFrom(before))
+        return true;
+    FToc.truncate(before); // headings alone lead nowhere
+    return false;
 }
 
 void Book::addNavList(TocNode* parent, const QDomElement& list, const QString& navFolder) {
@@ -85,10 +75,8 @@ void Book::addNavList(TocNode* parent, const QDomElement& list, const QString& n
         const QDomElement nested = firstChildElement(item, QStringLiteral("ol"));
         TocNode* node = nullptr;
         if (label.hasAttribute(QStringLiteral("href"))) {
-            const QString src =
-                Ascii::lower(targetOf(label.attribute(QStringLiteral("href")), navFolder));
-            if (!src.isEmpty())
-                node = addNavTarget(parent, src, i, [&caption] { return caption; });
+            node = addNavTarget(parent, navFolder, label.attribute(QStringLiteral("href")), i,
+                                [&caption] { return caption; });
         } else {
             // A heading without a link groups the entries below it.
             node = FToc.append(parent, caption, nullptr);

@@ -3,52 +3,9 @@
 #include "book/Book.h"
 #include "util/Ascii.h"
 #include "util/Error.h"
-#include "util/Utils.h"
 
 #include <QUrl>
 #include <cmath>
-
-namespace {
-
-bool hasDocumentExtension(const QString& href) {
-    const qsizetype dot = href.lastIndexOf(u'.');
-    const QString ext = dot >= 0 ? href.mid(dot) : QString();
-    return TextInList(ext,
-                      {QStringLiteral(".html"), QStringLiteral(".xhtml"), QStringLiteral(".htm")});
-}
-
-/// The index in FItems of the first manifest entry with the id `idref`, the one the spine
-/// names; -1 when there is none.
-int spineItemIndex(const Book& book, const QString& idref) {
-    const int end = qMin(book.FCoverCount + book.FManifestCount, int(book.FItems.size()));
-    for (int i = book.FCoverCount; i < end; ++i) {
-        if (Ascii::equalsIgnoreCase(book.FItems[size_t(i)]->id, idref))
-            return i;
-    }
-    return -1;
-}
-
-bool isInSpine(const Book& book, const THRef& entry, int index) {
-    for (const QString& idref : book.FSpine) {
-        if (Ascii::equalsIgnoreCase(entry.id, idref))
-            return spineItemIndex(book, idref) == index;
-    }
-    return false;
-}
-
-bool isPagePicture(const Book& book, const THRef& entry) {
-    const int index = book.indexOf(&entry);
-    const int manifestIndex = index - book.FCoverCount;
-    if (manifestIndex < 0 || manifestIndex >= book.FManifestCount ||
-        size_t(manifestIndex) >= book.FMediaTypes.size())
-        return false;
-    const bool picture = TextInList(book.FMediaTypes[size_t(manifestIndex)],
-                                    {QStringLiteral("image/svg+xml"), QStringLiteral("image/jpeg"),
-                                     QStringLiteral("image/png"), QStringLiteral("image/gif")});
-    return picture && isInSpine(book, entry, index);
-}
-
-} // namespace
 
 int32_t PageCountOf(int contentHeight, int viewHeight) {
     if (viewHeight <= 0)
@@ -75,29 +32,15 @@ QString DocumentUrl(const THRef& entry) {
     return url.left(url.indexOf(u'#'));
 }
 
-bool IsPageableEntry(const Book& book, const THRef& entry) {
-    return hasDocumentExtension(entry.href) || isPagePicture(book, entry);
+QStringList ReadingOrderUrls(const Book& book) {
+    QStringList urls;
+    for (const THRef* entry : book.FReadingOrder.documents())
+        urls << DocumentUrl(*entry);
+    return urls;
 }
 
-std::vector<THRef*> PagingOrder(const Book& book) {
-    std::vector<THRef*> order;
-    std::vector<bool> taken(book.FItems.size(), false);
-    auto take = [&](size_t i) {
-        if (!taken[i]) {
-            taken[i] = true;
-            order.push_back(book.FItems[i].get());
-        }
-    };
-    for (size_t i = 0; i < size_t(book.FCoverCount) && i < book.FItems.size(); ++i)
-        take(i);
-    for (const QString& idref : book.FSpine) {
-        const int i = spineItemIndex(book, idref);
-        if (i >= 0)
-            take(size_t(i));
-    }
-    for (size_t i = 0; i < book.FItems.size(); ++i)
-        take(i);
-    return order;
+bool IsInReadingOrder(const Book& book, const QString& url) {
+    return book.FReadingOrder.containsUrl(url);
 }
 
 bool IsPaged(const std::vector<TPageInfo>& pages, const QString& url) {

@@ -4,6 +4,7 @@
 #include "book/THRef.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class Book;
@@ -19,15 +20,14 @@ QString PageUrl(const THRef& entry);
 /// the table of contents name a document by.
 QString DocumentUrl(const THRef& entry);
 
-/// True when the entry's document is paged: its href ends in ".html", ".xhtml" or ".htm", or
-/// it is a manifest item of the spine whose media type is an SVG document or a JPEG, PNG or GIF
-/// picture (books that give whole pages as pictures). Pictures elsewhere are resources.
-bool IsPageableEntry(const Book& book, const THRef& entry);
+/// The page URLs of the book's reading order (see ReadingOrder): the documents paged, each
+/// once, in the order they are paged.
+QStringList ReadingOrderUrls(const Book& book);
 
-/// The entries in the order their documents are paged: the guide's cover documents first, then
-/// the spine in reading order, then every other entry in list order. The caller skips entries
-/// that are not pageable or whose document is already paged.
-std::vector<THRef*> PagingOrder(const Book& book);
+/// True when the URL `url` names a document of the book's reading order, whatever its fragment,
+/// escapes and the case of its ASCII letters. A document outside it (a note, a navigation
+/// document) can be shown but has no pages.
+bool IsInReadingOrder(const Book& book, const QString& url);
 
 /// What names the document of `url` whatever its escapes and the case of its ASCII letters:
 /// the URL without its fragment, escapes decoded, ASCII letters in lower case.

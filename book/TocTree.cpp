@@ -10,6 +10,16 @@ std::unique_ptr<TocNode> makeNode(TocNode* parent, const QString& text, THRef* e
     return node;
 }
 
+bool leadsToEntry(const TocNode& node) {
+    if (node.entry)
+        return true;
+    for (const auto& child : node.children) {
+        if (leadsToEntry(*child))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TocNode* TocTree::insertFirstRoot(const QString& text, THRef* entry) {
@@ -21,4 +31,17 @@ TocNode* TocTree::append(TocNode* parent, const QString& text, THRef* entry) {
     auto& list = parent ? parent->children : FRoots;
     list.push_back(makeNode(parent, text, entry));
     return list.back().get();
+}
+
+bool TocTree::hasEntryFrom(size_t firstRoot) const {
+    for (size_t i = firstRoot; i < FRoots.size(); ++i) {
+        if (leadsToEntry(*FRoots[i]))
+            return true;
+    }
+    return false;
+}
+
+void TocTree::truncate(size_t rootCount) {
+    if (rootCount < FRoots.size())
+        FRoots.resize(rootCount);
 }

@@ -26,6 +26,11 @@ public:
     /// Adds a node as the last child of `parent`, or as the last root when `parent` is null.
     TocNode* append(TocNode* parent, const QString& text, THRef* entry);
 
+    /// True when a node among the roots from `firstRoot` on, or below them, leads to an entry.
+    bool hasEntryFrom(size_t firstRoot) const;
+    /// Removes the roots from `rootCount` on, with everything below them.
+    void truncate(size_t rootCount);
+
     /// The first root, or null.
     TocNode* first() const { return FRoots.empty() ? nullptr : FRoots.front().get(); }
 

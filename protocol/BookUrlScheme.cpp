@@ -19,6 +19,11 @@ const QByteArray BookScheme = "epub";
 
 class ContentSink : public IInternetProtocolSink {
 public:
+    HRESULT ReportProgress(quint32 status, const QString& text) override {
+        if (status == Inet::BINDSTATUS_MIMETYPEAVAILABLE)
+            type = text.toUtf8();
+        return Inet::S_OK;
+    }
     HRESULT ReportData(quint32, qint64, qint64 ulProgressMax) override {
         size = ulProgressMax;
         return Inet::S_OK;
@@ -26,6 +31,7 @@ public:
     HRESULT ReportResult(HRESULT, quint32, const QString&) override { return Inet::S_OK; }
 
     qint64 size = 0;
+    QByteArray type;
 };
 
 QByteArray readContent(TInternetProtocolHandler& handler, qint64 size) {
@@ -42,23 +48,32 @@ QByteArray readContent(TInternetProtocolHandler& handler, qint64 size) {
     return data;
 }
 
+/// What a component served: the content and the MIME type it named, if any.
+struct Served {
+    QByteArray content;
+    QByteArray type;
+};
+
 // The content the component registered for the URL's scheme gives, or nothing when it declines.
-std::optional<QByteArray> fetchContent(const QUrl& url) {
+std::optional<Served> fetchContent(const QUrl& url) {
     std::shared_ptr<TInternetProtocolHandler> handler;
     TInternetProtocolHandlerFactory().CreateInstance(nullptr, Inet::IID_IInternetProtocol, handler);
     auto sink = std::make_shared<ContentSink>();
     if (handler->Start(protocolUrlText(url), sink) != Inet::S_OK)
         return std::nullopt;
-    QByteArray content = readContent(*handler, sink->size);
+    Served served{readContent(*handler, sink->size), sink->type};
     handler->Terminate();
-    return content;
+    return served;
 }
 
 // The placeholder answers URLs that name no document (epub:blank, any URL while no book is
-// open): it is HTML whatever the URL's extension says.
-QByteArray contentType(const QUrl& url, const QByteArray& content) {
-    if (content == ContentResolver::PlaceholderPage)
+// open): it is HTML whatever the URL's extension says. Otherwise the type the component named
+// wins over the one the URL's extension gives.
+QByteArray contentType(const QUrl& url, const Served& served) {
+    if (served.content == ContentResolver::PlaceholderPage)
         return "text/html";
+    if (!served.type.isEmpty())
+        return served.type;
     return ContentResolver::mimeTypeFor(url.path(QUrl::FullyEncoded));
 }
 
@@ -67,15 +82,15 @@ public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
-        const std::optional<QByteArray> content = fetchContent(job->requestUrl());
-        if (!content) {
+        const std::optional<Served> served = fetchContent(job->requestUrl());
+        if (!served) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         auto* device = new QBuffer(job);
-        device->setData(*content);
+        device->setData(served->content);
         device->open(QIODevice::ReadOnly);
-        job->reply(contentType(job->requestUrl(), *content), device);
+        job->reply(contentType(job->requestUrl(), *served), device);
     }
 };
 

@@ -1,21 +1,36 @@
 #include "protocol/ContentResolver.h"
 
 #include "book/Book.h"
+#include "book/ScriptedDocument.h"
 #include "book/XmlLimits.h"
 #include "util/Ascii.h"
 
 #include <QBuffer>
 #include <QUrl>
+#include <QVariant>
 
 namespace {
 
 const QString LocalPrefix = QStringLiteral("//local/");
+const QByteArray UnknownType = "application/octet-stream";
+const QByteArray XhtmlType = "application/xhtml+xml";
 
-std::unique_ptr<QIODevice> memoryStream(const QByteArray& data) {
+std::unique_ptr<QIODevice> memoryStream(const QByteArray& data, const QByteArray& type = {}) {
     auto stream = std::make_unique<QBuffer>();
     stream->setData(data);
     stream->open(QIODevice::ReadOnly);
+    if (!type.isEmpty())
+        stream->setProperty(Inet::ContentTypeProperty, QString::fromLatin1(type));
     return stream;
+}
+
+/// A small page with a heading and one paragraph.
+QByteArray notePage(const QString& title, const QString& text) {
+    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"UTF-8\"/>"
+           "<title>" +
+           title.toHtmlEscaped().toUtf8() + "</title></head><body><h3>" +
+           title.toHtmlEscaped().toUtf8() + "</h3><p>" + text.toHtmlEscaped().toUtf8() +
+           "</p></body></html>";
 }
 
 // `path` behind the package document's folder, with one trailing "/" removed.
@@ -40,10 +55,9 @@ void blankXmlDeclaration(QByteArray& data) {
     }
 }
 
-// The web engine parses these as XML, declared entities and all.
-bool isXmlDocument(const QString& entryName) {
-    const QByteArray type = ContentResolver::mimeTypeFor(entryName);
-    return type == "application/xhtml+xml" || type == "image/svg+xml" || type == "application/xml";
+// The web engine reads these as XML, declared entities and all.
+bool isXmlType(const QByteArray& type) {
+    return type == "application/xml" || type == "text/xml" || type.endsWith("+xml");
 }
 
 } // namespace
@@ -64,22 +78,24 @@ void ContentResolver::HandleRequestStream(TInternetProtocol* /*Sender*/, const Q
         return;
     // A failure leaves the request to the engine's default handling and shows nothing.
     try {
-        Stream = memoryStream(entryContent(entryName));
+        QByteArray type = contentTypeOf(entryName);
+        const QByteArray content = entryContent(entryName, type);
+        Stream = memoryStream(content, type);
     } catch (...) {
         Stream.reset();
     }
 }
 
 QByteArray ContentResolver::protectedPage() {
-    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"UTF-8\"/>"
-           "<title>Protected book</title></head><body><h3>Protected book</h3><p>" +
-           Book::ProtectedMessage.toHtmlEscaped().toUtf8() + "</p></body></html>";
+    return notePage(QStringLiteral("Protected book"), Book::ProtectedMessage);
+}
+
+QByteArray ContentResolver::madeByScriptsPage() {
+    return notePage(QStringLiteral("Made by scripts"), Book::MadeByScriptsMessage);
 }
 
 QByteArray ContentResolver::refusedPage(const QString& reason) {
-    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><meta charset=\"UTF-8\"/>"
-           "<title>Document not shown</title></head><body><h3>Document not shown</h3><p>" +
-           reason.toHtmlEscaped().toUtf8() + "</p></body></html>";
+    return notePage(QStringLiteral("Document not shown"), reason);
 }
 
 QString ContentResolver::entryNameFor(const QString& request) const {
@@ -96,10 +112,13 @@ QString ContentResolver::entryNameFor(const QString& request) const {
     return FBook.FEpub->entrySize(decoded) >= 0 ? decoded : name;
 }
 
-QByteArray ContentResolver::entryContent(const QString& entryName) const {
+QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& type) const {
     // Encrypted bytes would show as pages of garbage.
-    if (FBook.FEncryption.of(entryName) == EntryEncryption::Other)
+    if (FBook.FEncryption.of(entryName) == EntryEncryption::Other ||
+        FBook.FEpub->isEncrypted(entryName)) {
+        type = XhtmlType;
         return protectedPage();
+    }
     QByteArray data;
     {
         QBuffer out(&data);
@@ -107,16 +126,35 @@ QByteArray ContentResolver::entryContent(const QString& entryName) const {
         FBook.FEpub->extractToStream(entryName, out);
     }
     FBook.FEncryption.deobfuscate(entryName, data);
-    // A document that would expand far beyond its size would hold the engine up for minutes.
-    if (isXmlDocument(entryName)) {
+    // A document that would expand far beyond its size would hold the engine, and the reading
+    // below, up for minutes.
+    if (isXmlType(type)) {
         const QString refusal = XmlLimitRefusal(data, entryName, XmlLimits::contentDocument());
-        if (!refusal.isEmpty())
+        if (!refusal.isEmpty()) {
+            type = XhtmlType;
             return refusedPage(refusal);
+        }
+    }
+    // The engine runs no scripts: a document of the reading order that only they fill would
+    // show nothing and get no page at all.
+    if (ReadingOrder::isDocumentType(QString::fromLatin1(type)) &&
+        FBook.FReadingOrder.containsFile(entryName) && IsMadeByScripts(data)) {
+        type = XhtmlType;
+        return madeByScriptsPage();
     }
     if (FImageFitter)
         FImageFitter(entryName, data);
     blankXmlDeclaration(data);
     return data;
+}
+
+QByteArray ContentResolver::contentTypeOf(const QString& entryName) const {
+    const QByteArray byName = mimeTypeFor(entryName);
+    if (byName != UnknownType)
+        return byName;
+    const QString listed = FBook.mediaTypeOf(entryName);
+    const QString bare = Ascii::lower(listed.left(listed.indexOf(u';')).trimmed());
+    return bare.isEmpty() ? byName : bare.toLatin1();
 }
 
 QByteArray ContentResolver::mimeTypeFor(const QString& entryName) {
@@ -150,5 +188,5 @@ QByteArray ContentResolver::mimeTypeFor(const QString& entryName) {
                 return type;
         }
     }
-    return "application/octet-stream";
+    return UnknownType;
 }

@@ -15,9 +15,13 @@ class Book;
 /// book is open every request gives the placeholder page. Reads the book's state at each request.
 ///
 /// A path that names no entry as written but holds percent-escapes names the entry its decoded
-/// (UTF-8) text names. Obfuscated fonts are served readable; an entry encrypted otherwise is
-/// served as the protected page, never as its bytes. A document the engine reads as XML that
-/// passes the limits of a content document (see XmlLimits) is served as the refused page.
+/// (UTF-8) text names. Obfuscated fonts are served readable; an entry encrypted otherwise (by
+/// the book's seller or with a password) is served as the protected page, never as its bytes.
+/// A document the engine reads as XML that passes the limits of a content document (see
+/// XmlLimits) is served as the refused page. A document of the reading order that only its
+/// scripts would fill is served as a page that says so. Each stream names its MIME type (see
+/// Inet::ContentTypeProperty): the one its extension gives, else the one the manifest gives the
+/// entry.
 class ContentResolver {
 public:
     /// The page shown while no book is open and for "blank".
@@ -27,6 +31,9 @@ public:
     /// The page served instead of an entry that the book's seller encrypted: it says, in the
     /// words of Book::ProtectedMessage, that the book cannot be shown.
     static QByteArray protectedPage();
+    /// The page served instead of a document made by scripts: it says, in the words of
+    /// Book::MadeByScriptsMessage, that Pagolin does not run them.
+    static QByteArray madeByScriptsPage();
     /// The page served instead of a document refused for `reason`, which it shows.
     static QByteArray refusedPage(const QString& reason);
 
@@ -49,11 +56,16 @@ public:
     /// The content type of an archive entry, from the extension of its name (any case);
     /// "application/octet-stream" for names it does not know.
     static QByteArray mimeTypeFor(const QString& entryName);
+    /// The content type entry `entryName` of the open book is served with: the one its
+    /// extension gives, else the media type the manifest gives it.
+    QByteArray contentTypeOf(const QString& entryName) const;
 
 private:
     /// The archive entry a "//local/" request names; empty when it names nothing.
     QString entryNameFor(const QString& request) const;
-    QByteArray entryContent(const QString& entryName) const;
+    /// The bytes served for `entryName`, which arrives as `type`, the content type they are
+    /// served with; a page served in the entry's place changes it.
+    QByteArray entryContent(const QString& entryName, QByteArray& type) const;
 
     const Book& FBook;
     ImageFitter FImageFitter;

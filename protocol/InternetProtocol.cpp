@@ -8,6 +8,7 @@
 #include <QRecursiveMutex>
 #include <QSemaphore>
 #include <QThread>
+#include <QVariant>
 
 namespace {
 
@@ -179,6 +180,9 @@ HRESULT TInternetProtocolHandler::Start(const QString& szUrl,
     StreamPosition = 0;
     LockCount = 1;
     ProtSink = std::move(OIProtSink);
+    const QString type = Stream->property(Inet::ContentTypeProperty).toString();
+    if (!type.isEmpty())
+        ProtSink->ReportProgress(Inet::BINDSTATUS_MIMETYPEAVAILABLE, type);
     // The whole content is there: it is announced once, as first and last notification.
     ProtSink->ReportData(Inet::BSCF_FIRSTDATANOTIFICATION | Inet::BSCF_LASTDATANOTIFICATION |
                              Inet::BSCF_DATAFULLYAVAILABLE,

@@ -26,6 +26,13 @@ inline constexpr HRESULT E_NOINTERFACE = HRESULT(0x80004002u);
 /// Start declines the URL: the scheme's default handling applies, as if nothing were registered.
 inline constexpr HRESULT INET_E_USE_DEFAULT_PROTOCOLHANDLER = HRESULT(0x800C0011u);
 
+/// Status of ReportProgress: the content's MIME type is known; the status text holds it.
+inline constexpr quint32 BINDSTATUS_MIMETYPEAVAILABLE = 13;
+
+/// The property of a served stream in which a request handler may name the content's MIME
+/// type; Start reports it with BINDSTATUS_MIMETYPEAVAILABLE.
+inline constexpr char ContentTypeProperty[] = "contentType";
+
 /// Flags of ReportData.
 inline constexpr quint32 BSCF_FIRSTDATANOTIFICATION = 0x01;
 inline constexpr quint32 BSCF_LASTDATANOTIFICATION = 0x04;
@@ -92,6 +99,10 @@ private:
 class IInternetProtocolSink {
 public:
     virtual ~IInternetProtocolSink() = default;
+    /// Tells a status of the request before its data; a sink may ignore it.
+    virtual HRESULT ReportProgress(quint32 /*ulStatusCode*/, const QString& /*szStatusText*/) {
+        return Inet::S_OK;
+    }
     virtual HRESULT ReportData(quint32 grfBSCF, qint64 ulProgress, qint64 ulProgressMax) = 0;
     virtual HRESULT ReportResult(HRESULT hrResult, quint32 dwError, const QString& szResult) = 0;
 };
@@ -106,8 +117,9 @@ public:
 
     /// Asks the component registered for the scheme of `szUrl` (the text before the first ":",
     /// any case) for the content. When another thread owns the component, this thread waits
-    /// while that thread serves the request from its event loop. Served: reports the whole
-    /// content and the result to `OIProtSink` and returns S_OK. Declined (no such scheme, no
+    /// while that thread serves the request from its event loop. Served: reports the content's
+    /// MIME type when the handler named one, the whole content and the result to `OIProtSink`
+    /// and returns S_OK. Declined (no such scheme, no
     /// handler, no stream): reports nothing and returns INET_E_USE_DEFAULT_PROTOCOLHANDLER.
     /// Throws EInternetException for a null sink or a null URL.
     HRESULT Start(const QString& szUrl, std::shared_ptr<IInternetProtocolSink> OIProtSink);

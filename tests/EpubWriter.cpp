@@ -26,6 +26,10 @@ EpubWriter& EpubWriter::addStored(const QString& name, const QByteArray& data) {
     return put({name, data, true});
 }
 
+EpubWriter& EpubWriter::addEncrypted(const QString& name, const QByteArray& data) {
+    return put({name, data, false, true});
+}
+
 EpubWriter& EpubWriter::container(const QString& fullPath) {
     return add(QStringLiteral("META-INF/container.xml"), containerXml(fullPath));
 }
@@ -68,6 +72,12 @@ bool EpubWriter::write(const QString& path, QString* error) const {
         }
         zip_set_file_compression(za, zip_uint64_t(index), e.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  0);
+        if (e.encrypted &&
+            zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, "secret") != 0) {
+            const QString why = QString::fromUtf8(zip_strerror(za));
+            zip_discard(za);
+            return fail(QStringLiteral("cannot encrypt %1: %2").arg(e.name, why));
+        }
     }
     if (zip_close(za) != 0) {
         const QString why = QString::fromUtf8(zip_strerror(za));

@@ -16,6 +16,8 @@ public:
     EpubWriter& add(const QString& name, const QByteArray& data);
     /// Adds an entry without compression.
     EpubWriter& addStored(const QString& name, const QByteArray& data);
+    /// Adds an entry encrypted with a password (the ZIP format's traditional encryption).
+    EpubWriter& addEncrypted(const QString& name, const QByteArray& data);
     /// Adds META-INF/container.xml naming the package document `fullPath`.
     EpubWriter& container(const QString& fullPath);
 
@@ -30,6 +32,7 @@ private:
         QString name;
         QByteArray data;
         bool stored = false;
+        bool encrypted = false;
     };
     EpubWriter& put(Entry entry);
 

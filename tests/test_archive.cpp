@@ -107,6 +107,55 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EArchiveError, extract(reader, "META-INF/container.xml"));
     }
 
+    // An archive may list a name twice: it opens, and the first entry of the name is read.
+    void nameListedTwice() {
+        BookFolder folder;
+        EpubWriter w;
+        w.add("Text/a.xhtml", "first").add("Text/a.xhtmX", "second");
+        QFile written(folder.write(w));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString path =
+            folder.writeRaw(written.readAll().replace("Text/a.xhtmX", "Text/a.xhtml"), "two.epub");
+        ArchiveReader reader;
+        reader.setFileName(path);
+        QCOMPARE(extract(reader, "text/A.xhtml"), QByteArray("first"));
+        QCOMPARE(reader.storedName("text/A.XHTML"), QString("Text/a.xhtml"));
+    }
+
+    // Entries encrypted with a password are known as such and refused with a clear error.
+    void passwordEncryptedEntry() {
+        BookFolder folder;
+        EpubWriter w;
+        w.add("open.txt", "open").addEncrypted("Locked.txt", "locked");
+        const QString path = folder.write(w);
+        ArchiveReader reader;
+        reader.setFileName(path);
+        QVERIFY(reader.isEncrypted("locked.txt"));
+        QVERIFY(!reader.isEncrypted("open.txt"));
+        QVERIFY(!reader.isEncrypted("none.txt"));
+        try {
+            extract(reader, "locked.txt");
+            QFAIL("the entry should have been refused");
+        } catch (const EArchiveError& e) {
+            QCOMPARE(e.message(), QString("The entry \"locked.txt\" of \"%1\" is encrypted with a "
+                                          "password, so it cannot be read")
+                                      .arg(path));
+        }
+    }
+
+    void startOfAnEntry() {
+        BookFolder folder;
+        EpubWriter w;
+        w.add("a.txt", "0123456789");
+        ArchiveReader reader;
+        reader.setFileName(folder.write(w));
+        QCOMPARE(reader.extractStart("A.TXT", 4), QByteArray("0123"));
+        QCOMPARE(reader.extractStart("a.txt", 100), QByteArray("0123456789"));
+        QCOMPARE(reader.extractStart("none.txt", 4), QByteArray());
+        QVERIFY(reader.contains("A.txt"));
+        QVERIFY(!reader.contains("b.txt"));
+    }
+
     void extractWithoutArchiveFails() {
         ArchiveReader reader;
         QVERIFY_THROWS_EXCEPTION(EArchiveError, extract(reader, "a"));

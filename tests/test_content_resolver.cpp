@@ -3,7 +3,9 @@
 #include "tests/TestBooks.h"
 #include "util/Error.h"
 
+#include <QMap>
 #include <QTest>
+#include <QVariant>
 
 namespace {
 
@@ -267,6 +269,92 @@ private slots:
         const QString text = QString::fromUtf8(served);
         const QString said = "The document \"OEBPS/" + name + "\" is refused: " + refusal;
         QVERIFY2(text.contains(said.toHtmlEscaped()), qPrintable(text));
+    }
+
+    // Documents of an opened book: what is served for each, and the type it is served with.
+    // A document of the reading order that only its scripts fill becomes a page saying so.
+    void servedDocuments_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("served");
+        QTest::addColumn<QByteArray>("type");
+        const QByteArray x = "application/xhtml+xml";
+        QTest::newRow("chapter") << "text.xhtml"
+                                 << "as stored" << x;
+        QTest::newRow("made by scripts") << "app.xhtml"
+                                         << "scripts" << x;
+        QTest::newRow("made by scripts, odd name") << "app.page"
+                                                   << "scripts" << x;
+        QTest::newRow("made by scripts, outside the reading order") << "extra.xhtml"
+                                                                    << "as stored" << x;
+        QTest::newRow("empty body without scripts") << "blank.xhtml"
+                                                    << "as stored" << x;
+        QTest::newRow("odd name, listed type") << "content_001.foo"
+                                               << "as stored" << x;
+        QTest::newRow("listed as HTML, named XHTML") << "html.xhtml"
+                                                     << "as stored" << x;
+        QTest::newRow("not listed, unknown name")
+            << "data.bin"
+            << "as stored" << QByteArray("application/octet-stream");
+        QTest::newRow("encrypted with a password") << "locked.xhtml"
+                                                   << "protected" << x;
+    }
+    void servedDocuments() {
+        QFETCH(QString, request);
+        QFETCH(QString, served);
+        QFETCH(QByteArray, type);
+        auto item = [](const QByteArray& id, const QByteArray& href, const QByteArray& mediaType) {
+            return "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"" + mediaType +
+                   "\"/>";
+        };
+        const QByteArray x = "application/xhtml+xml";
+        const QByteArray scripted = xhtml("<div id=\"app\"/><script src=\"app.js\"/>");
+        const QMap<QString, QByteArray> files = {
+            {"text.xhtml", xhtml("<p>Text</p>")},
+            {"app.xhtml", scripted},
+            {"app.page", scripted},
+            {"extra.xhtml", scripted},
+            {"blank.xhtml", xhtml("")},
+            {"content_001.foo", xhtml("<p>foo</p>")},
+            {"html.xhtml", xhtml("<p>html</p>")},
+            {"data.bin", "data"},
+        };
+        EpubWriter w;
+        QByteArray spine;
+        for (auto f = files.begin(); f != files.end(); ++f) {
+            w.add("OEBPS/" + f.key(), f.value());
+            if (f.key() != "extra.xhtml" && f.key() != "data.bin")
+                spine += "<itemref idref=\"" + f.key().toUtf8() + "\"/>";
+        }
+        w.addEncrypted("OEBPS/locked.xhtml", xhtml("<p>locked</p>"));
+        spine += "<itemref idref=\"locked.xhtml\"/>";
+        QByteArray manifest;
+        for (const QString& name : files.keys() + QStringList({"locked.xhtml"})) {
+            if (name == "data.bin")
+                continue;
+            const QByteArray type = name == "html.xhtml" ? "text/html" : x;
+            manifest += item(name.toUtf8(), name.toUtf8(), type);
+        }
+        w.container("OEBPS/content.opf").add("OEBPS/content.opf", opfXml("", manifest, spine));
+        BookFolder folder;
+        Book book;
+        QCOMPARE(book.OpenBook(folder.write(w)), OpenResult::Opened);
+        ContentResolver resolver(book);
+        std::unique_ptr<QIODevice> stream;
+        resolver.HandleRequestStream(nullptr, "//local/" + request, stream);
+        QVERIFY(stream);
+        const QByteArray content = stream->readAll();
+        if (served == "scripts")
+            QCOMPARE(content, ContentResolver::madeByScriptsPage());
+        else if (served == "protected")
+            QCOMPARE(content, ContentResolver::protectedPage());
+        else
+            QCOMPARE(content, files.value(request).replace(Declaration, QByteArray(38, ' ')));
+        QCOMPARE(stream->property(Inet::ContentTypeProperty).toByteArray(), type);
+    }
+
+    void madeByScriptsPageSaysSo() {
+        QVERIFY(ContentResolver::madeByScriptsPage().contains(
+            "This page is made by scripts, which Pagolin does not run."));
     }
 
     void mimeTypes_data() {

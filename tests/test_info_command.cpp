@@ -33,9 +33,10 @@ private slots:
                 "OEBPS/content.opf",
                 opfXml("<dc:title>T\xc3\xa9</dc:title>",
                        "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
-                       "<item id=\"a\" href=\"a.html\"/>",
-                       ""))
-            .add("OEBPS/toc.ncx", ncxXml(navPoint("A", "a.html", navPoint("In A", "a.html#s"))));
+                       "<item id=\"a\" href=\"a.html\" media-type=\"text/html\"/>",
+                       "<itemref idref=\"a\"/>"))
+            .add("OEBPS/toc.ncx", ncxXml(navPoint("A", "a.html", navPoint("In A", "a.html#s"))))
+            .add("OEBPS/a.html", xhtml("<p id=\"s\">A</p>"));
         const Run run = info(folder.write(w));
         QCOMPARE(run.exitCode, 0);
         const QByteArray expectedStart = "{\n  \"status\": \"ok\",\n  \"message\": \"\",\n"
@@ -53,6 +54,52 @@ private slots:
         QCOMPARE(json["entries"][2]["anchor"].toString(), QString("s"));
         // The nested point stands after the label and the content: position 2.
         QCOMPARE(json["entries"][2]["order"].toString(), QString("1.2"));
+        QCOMPARE(json["readingOrder"].toArray(), QJsonArray({"a.html"}));
+        QCOMPARE(json["missing"].toArray(), QJsonArray());
+    }
+
+    // Documents of the reading order that the archive does not hold are listed and reported;
+    // without any readable document the book is an error.
+    void missingDocuments_data() {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("missing");
+        QTest::newRow("one of three missing")
+            << QStringList({"a.xhtml", "c.xhtml"}) << 0 << "ok"
+            << "1 of 3 documents of this book is missing; it is left out."
+            << QStringList({"a.xhtml", "c.xhtml"}) << QStringList({"b.xhtml"});
+        QTest::newRow("all missing") << QStringList() << 1 << "error"
+                                     << "This book has no readable pages." << QStringList()
+                                     << QStringList({"a.xhtml", "b.xhtml", "c.xhtml"});
+    }
+    void missingDocuments() {
+        QFETCH(QStringList, present);
+        QFETCH(int, exitCode);
+        QFETCH(QString, status);
+        QFETCH(QString, message);
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, missing);
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("<dc:title>M</dc:title>",
+                        "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                        "<item id=\"b\" href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                        "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                        "<itemref idref=\"a\"/><itemref idref=\"b\"/><itemref idref=\"c\"/>"));
+        for (const QString& name : present)
+            w.add(name, xhtml("<p>text</p>"));
+        BookFolder folder;
+        const Run run = info(folder.write(w));
+        QCOMPARE(run.exitCode, exitCode);
+        const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(json["status"].toString(), status);
+        QCOMPARE(json["message"].toString(), message);
+        QCOMPARE(json["readingOrder"].toArray(), QJsonArray::fromStringList(order));
+        QCOMPARE(json["missing"].toArray(), QJsonArray::fromStringList(missing));
     }
 
     void statusAndExitCode_data() {
@@ -82,7 +129,9 @@ private slots:
         QCOMPARE(json["bookIsOpen"].toBool(), bookIsOpen);
         QVERIFY(!json["message"].toString().isEmpty());
         if (kind == "unknown")
-            QCOMPARE(json["message"].toString(), QString("Unknown ebook format."));
+            QCOMPARE(json["message"].toString(),
+                     QString("The container document \"META-INF/container.xml\" names no package "
+                             "document."));
         QVERIFY(json["caption"].toString().endsWith(" - Pagolin"));
     }
 };

@@ -11,6 +11,10 @@ namespace {
 /// Records what a request reports.
 class RecordingSink : public IInternetProtocolSink {
 public:
+    HRESULT ReportProgress(quint32 ulStatusCode, const QString& szStatusText) override {
+        calls << QStringLiteral("progress %1 %2").arg(ulStatusCode).arg(szStatusText);
+        return Inet::S_OK;
+    }
     HRESULT ReportData(quint32 grfBSCF, qint64 ulProgress, qint64 ulProgressMax) override {
         calls << QStringLiteral("data %1 %2 %3").arg(grfBSCF).arg(ulProgress).arg(ulProgressMax);
         return Inet::S_OK;
@@ -159,6 +163,20 @@ private slots:
         QCOMPARE(counts, QList<qint64>({4, 4, 2, 0}));
         QCOMPARE(results,
                  QList<HRESULT>({Inet::E_PENDING, Inet::E_PENDING, Inet::S_FALSE, Inet::S_FALSE}));
+    }
+
+    // A handler that knows the content's type names it; the sink hears it before the data.
+    void reportsTheTypeTheHandlerNames() {
+        const auto epub = component(
+            "epub", [](TInternetProtocol*, const QString&, std::unique_ptr<QIODevice>& stream) {
+                stream = bufferWith("<p/>");
+                stream->setProperty(Inet::ContentTypeProperty, "application/xhtml+xml");
+            });
+        TInternetProtocolHandler handler;
+        auto sink = std::make_shared<RecordingSink>();
+        QCOMPARE(handler.Start("epub:x", sink), Inet::S_OK);
+        QCOMPARE(sink->calls,
+                 QStringList({"progress 13 application/xhtml+xml", "data 13 4 4", "result 0 0 "}));
     }
 
     void emptyContent() {

@@ -3,8 +3,11 @@
 #include "app/SettingsStore.h"
 #include "tests/EngineTestMain.h"
 #include "tests/TestBooks.h"
+#include "viewer/BookViewer.h"
+#include "viewer/HtmlView.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QSettings>
 #include <QToolBar>
@@ -25,7 +28,7 @@ struct BoxRecorder {
     ~BoxRecorder() { setMessageBoxResponder(nullptr); }
 };
 
-QString sampleBook(BookFolder& folder) {
+QString sampleBook(BookFolder& folder, const QString& name = QStringLiteral("book.epub")) {
     EpubWriter w;
     w.container("OEBPS/content.opf")
         .add("OEBPS/content.opf",
@@ -37,7 +40,7 @@ QString sampleBook(BookFolder& folder) {
                                      navPoint("Two", "c2.xhtml")))
         .add("OEBPS/c1.xhtml", xhtml("<p id=\"a\">One</p>"))
         .add("OEBPS/c2.xhtml", xhtml("<p>Two</p>"));
-    return folder.write(w);
+    return folder.write(w, name);
 }
 
 } // namespace
@@ -149,7 +152,16 @@ private slots:
         QTest::addColumn<int>("icon");
         QTest::addColumn<QString>("text");
         QTest::newRow("unknown format")
-            << "unknown" << int(QMessageBox::NoIcon) << "Unknown ebook format.";
+            << "unknown" << int(QMessageBox::NoIcon)
+            << "The container document \"META-INF/container.xml\" names no package document.";
+        QTest::newRow("not an EPUB book")
+            << "no-container" << int(QMessageBox::Critical)
+            << "it is not an EPUB book, as it has no META-INF/container.xml.";
+        QTest::newRow("no readable pages")
+            << "unreadable" << int(QMessageBox::Critical) << "This book has no readable pages.";
+        QTest::newRow("a document missing")
+            << "missing-document" << int(QMessageBox::NoIcon)
+            << "1 of 2 documents of this book is missing; it is left out.";
         QTest::newRow("missing file")
             << "missing" << int(QMessageBox::Critical) << "the file does not exist.";
         QTest::newRow("not a book")
@@ -167,6 +179,16 @@ private slots:
             path = folder.write(EpubWriter().add("META-INF/container.xml", "<container/>"));
         else if (kind == "text")
             path = folder.writeRaw("text", "t.epub");
+        else if (kind == "no-container")
+            path = folder.write(EpubWriter().add("content.xml", "<document/>"));
+        else if (kind == "unreadable" || kind == "missing-document")
+            path = folder.write(
+                EpubWriter()
+                    .container("c.opf")
+                    .add("c.opf",
+                         opfXml("", "<item id='a' href='a.html'/><item id='b' href='b.html'/>",
+                                "<itemref idref='a'/><itemref idref='b'/>"))
+                    .add(kind == "missing-document" ? "a.html" : "other.html", xhtml("<p>a</p>")));
         else if (kind == "protected")
             path = folder.write(
                 EpubWriter()
@@ -211,8 +233,7 @@ private slots:
         const QString settings = SettingsStore::defaultFileName();
         QFile::remove(settings);
         BookFolder folder;
-        const QString first =
-            folder.write(EpubWriter().add("META-INF/container.xml", "<c/>"), "first.epub");
+        const QString first = sampleBook(folder, "first.epub");
         const QString second = sampleBook(folder);
         BoxRecorder boxes;
         for (const QString& path : {first, second}) {
@@ -234,11 +255,85 @@ private slots:
 
         // A click on a recent file only opens it: the order stays.
         third.recentFilesMenu()->actions().at(1)->trigger();
-        QCOMPARE(third.book().FCurrBook, QString());
-        QVERIFY(third.book().BookIsOpen());
+        QCOMPARE(third.book().FCurrBook, first);
         QSettings after(settings, QSettings::IniFormat);
         after.beginGroup(SettingsStore::sectionName("Software/EPub"));
         QCOMPARE(after.value("MRU1").toString(), second);
+        QFile::remove(settings);
+    }
+
+    // A book that cannot be opened leaves the open one as it was: caption, tree, page, view,
+    // commands and recent files.
+    void failedOpenChangesNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text file") << "text"
+                                   << "it is not a ZIP archive";
+        QTest::newRow("unknown format") << "unknown"
+                                        << "names no package document.";
+        QTest::newRow("no readable pages") << "unreadable"
+                                           << "This book has no readable pages.";
+    }
+    void failedOpenChangesNothing() {
+        QFETCH(QString, kind);
+        QFETCH(QString, shown);
+        const QString settings = SettingsStore::defaultFileName();
+        QFile::remove(settings);
+        BookFolder folder;
+        QString bad;
+        if (kind == "text")
+            bad = folder.writeRaw("Just some text.\n", "renamed.epub");
+        else if (kind == "unknown")
+            bad =
+                folder.write(EpubWriter().add("META-INF/container.xml", "<container/>"), "u.epub");
+        else
+            bad = folder.write(
+                EpubWriter().container("c.opf").add(
+                    "c.opf", opfXml("", "<item id='a' href='a.html'/>", "<itemref idref='a'/>")),
+                "empty.epub");
+        const QString good = sampleBook(folder);
+        BoxRecorder boxes;
+        MainWindow w;
+        w.htmlView()->setFixedSize(400, 300);
+        w.show();
+        QString next = good;
+        w.chooseBookFile = [&next] { return next; };
+        w.action("actOpen")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.bookViewer()->isCounting(), 60000);
+        w.action("actNextPage")->trigger();
+        QCOMPARE(w.bookViewer()->currentPage(), 2);
+        const QString caption = w.windowTitle();
+        const QString pageBox = w.pageBox()->text();
+        const QString location = w.htmlView()->LocationURL();
+        const QStringList recent = {good};
+
+        next = bad;
+        QString error;
+        try {
+            w.action("actOpen")->trigger();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        const QString told =
+            error.isEmpty() && !boxes.shown.isEmpty() ? boxes.shown.last().text : error;
+        QVERIFY2(told.contains(shown), qPrintable(told));
+        QCOMPARE(w.book().FCurrBook, good);
+        QCOMPARE(w.windowTitle(), caption);
+        QCOMPARE(w.tree()->topLevelItemCount(), 2);
+        QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
+        QCOMPARE(w.bookViewer()->currentPage(), 2);
+        QCOMPARE(w.pageBox()->text(), pageBox);
+        QCOMPARE(w.htmlView()->LocationURL(), location);
+        QVERIFY(w.action("actPrevPage")->isEnabled());
+        QStringList items;
+        for (QAction* a : w.recentFilesMenu()->actions())
+            items << a->text();
+        QCOMPARE(items, recent);
+        // The book still reads: the previous page and a tree entry are shown.
+        w.action("actPrevPage")->trigger();
+        QCOMPARE(w.bookViewer()->currentPage(), 1);
+        w.tree()->setCurrentItem(w.tree()->topLevelItem(1));
+        QTRY_COMPARE(w.bookViewer()->currentPage(), 2);
         QFile::remove(settings);
     }
 

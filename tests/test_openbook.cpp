@@ -1,8 +1,11 @@
 #include "book/Book.h"
+#include "book/Pagination.h"
 #include "tests/TestBooks.h"
 #include "util/Error.h"
 
+#include <QDir>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -14,6 +17,14 @@ EpubWriter bookWith(const QByteArray& opf, const QByteArray& ncx = {}) {
     w.container("OEBPS/content.opf").add("OEBPS/content.opf", opf);
     if (!ncx.isNull())
         w.add("OEBPS/toc.ncx", ncx);
+    return w;
+}
+
+/// Adds an XHTML document without a title for each of `hrefs` (relative to OEBPS/).
+EpubWriter& withDocuments(EpubWriter& w, const QStringList& hrefs) {
+    for (const QString& href : hrefs)
+        w.add("OEBPS/" + href, "<html xmlns='http://www.w3.org/1999/xhtml'><body><p>" +
+                                   href.toUtf8() + "</p></body></html>");
     return w;
 }
 
@@ -104,24 +115,28 @@ private slots:
         const QByteArray opf =
             opfXml(Dc,
                    "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"Application/X-DTBNCX+XML\"/>"
-                   "<item id=\"c1\" href=\"c1.html\"/>",
+                   "<item id=\"c1\" href=\"c1.html\" media-type=\"text/html\"/>",
                    "<itemref idref=\"c1\"/>");
-        auto o = open(folder, bookWith(opf, ncxXml(navPoint("From NCX", "c1.html"))));
-        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"c1"}));
+        EpubWriter w = bookWith(opf, ncxXml(navPoint("From NCX", "c1.html")));
+        auto o = open(folder, withDocuments(w, {"c1.html"}));
+        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"c1.html"}));
     }
 
     void elementNameCases() {
         BookFolder folder;
         const QByteArray opf =
-            opfXml(Dc, "<ITEM id=\"big\" href=\"big.html\"/><Item id=\"mixed\" href=\"m.html\"/>",
+            opfXml(Dc,
+                   "<ITEM id=\"big\" href=\"big.html\" media-type=\"text/html\"/>"
+                   "<Item id=\"mixed\" href=\"m.html\"/>",
                    "<itemref idref=\"big\"/>",
                    "<Reference type=\"cover\" href=\"c.html\" title=\"Not taken\"/>"
                    "<reference type=\"COVER\" href=\"Cover.html\" title=\"Cover\"/>");
-        auto o = open(folder, bookWith(opf));
+        EpubWriter w = bookWith(opf);
+        auto o = open(folder, withDocuments(w, {"big.html"}));
         QCOMPARE(hrefs(*o.book), QString("cover.html big.html m.html"));
         QCOMPARE(o.book->FItems[0]->id, QString("cover"));
         QCOMPARE(o.book->FItems[0]->order, QString("0"));
-        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Cover", "big"}));
+        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Cover", "big.html"}));
     }
 
     void lastCoverReferenceComesFirst() {
@@ -220,7 +235,7 @@ private slots:
         BookFolder folder;
         const QByteArray opf = opfXml(Dc, NcxItem + "<item id=\"a\" href=\"a.html\"/>", "");
         const QByteArray ncx = ncxXml(
-            navPoint("Elsewhere", "../OEBPS/a.html", navPoint("Nested", "a.html#x")) +
+            navPoint("Elsewhere", "../Other/a.html", navPoint("Nested", "a.html#x")) +
             "<navPoint><navLabel><text>No content</text></navLabel>" +
             navPoint("Nested2", "a.html") + "</navPoint>" +
             "<navpoint><navLabel><text>lower</text></navLabel><content "
@@ -236,16 +251,39 @@ private slots:
         QCOMPARE(b.FItems.size(), size_t(3));
     }
 
+    // Without a table of contents, the tree lists the documents of the reading order, once
+    // each, captioned with their titles, else with their file names.
     void spineFallback() {
         BookFolder folder;
-        const QByteArray opf = opfXml(
-            Dc, "<item id=\"cover\" href=\"cover.html\"/><item id=\"c1\" href=\"c1.html\"/>",
-            "<itemref idref=\"COVER\"/><itemref idref=\"none\"/><itemref/><itemref idref=\"c1\"/>",
-            "<reference type=\"cover\" href=\"cover.html\" title=\"Cover page\"/>");
-        auto o = open(folder, bookWith(opf));
-        // The guide entry's id is "cover" too, so that spine item gives two nodes.
+        const QByteArray x = "\" media-type=\"application/xhtml+xml\"/>";
+        const QByteArray opf =
+            opfXml(Dc,
+                   "<item id=\"cover\" href=\"cover.html" + x + "<item id=\"c1\" href=\"c1.xhtml" +
+                       x + "<item id=\"note\" href=\"note.xhtml" + x +
+                       "<item id=\"gone\" href=\"gone.xhtml" + x +
+                       "<item id=\"soup\" href=\"soup.html\" media-type=\"text/html\"/>"
+                       "<item id=\"esc\" href=\"Part%20Two.xhtml" +
+                       x,
+                   "<itemref idref=\"COVER\"/><itemref idref=\"none\"/><itemref/>"
+                   "<itemref idref=\"note\" linear=\"no\"/><itemref idref=\"c1\"/>"
+                   "<itemref idref=\"gone\"/><itemref idref=\"soup\"/><itemref idref=\"c1\"/>"
+                   "<itemref idref=\"esc\"/>",
+                   "<reference type=\"cover\" href=\"cover.html\" title=\"Cover page\"/>");
+        EpubWriter w = bookWith(opf);
+        w.add("OEBPS/cover.html",
+              xhtml("<p>cover</p>").replace("<title>t</title>", "<title>The\n cover</title>"))
+            .add("OEBPS/c1.xhtml", xhtml("<p>one</p>").replace("<title>t</title>", "<title/>"))
+            .add("OEBPS/note.xhtml",
+                 xhtml("<p>note</p>").replace("<title>t</title>", "<title>A note</title>"))
+            .add("OEBPS/soup.html", "<html><head><title>Soup<br></head><body><p>x</body>")
+            .add("OEBPS/Part Two.xhtml", xhtml("<p>two</p>").replace("<title>t</title>", ""));
+        auto o = open(folder, w);
         QCOMPARE(captions(o.book->FToc.roots()),
-                 QStringList({"Cover page", "Cover page", "cover", "c1"}));
+                 QStringList({"Cover page", "The cover", "c1.xhtml", "soup.html", "Part Two.xhtml",
+                              "A note"}));
+        QCOMPARE(o.book->FToc.roots()[1]->entry, o.book->FItems[1].get());
+        // The entries keep their captions; only the tree shows the titles.
+        QCOMPARE(o.book->FItems[1]->caption, QString("cover"));
     }
 
     void metadataUnderAnotherPrefixIsNotFound() {
@@ -265,16 +303,18 @@ private slots:
             "<opf:package xmlns:opf='http://www.idpf.org/2007/opf' "
             "xmlns:dc='http://purl.org/dc/elements/1.1/'>"
             "<opf:metadata><dc:title>Prefixed</dc:title></opf:metadata>"
-            "<opf:manifest><opf:item id='a' href='A.html'/><opf:item id='b' href='b.html'/>"
-            "</opf:manifest><opf:spine><opf:itemref idref='b'/><opf:itemref idref='a'/></opf:spine>"
+            "<opf:manifest><opf:item id='a' href='A.html' media-type='text/html'/>"
+            "<opf:item id='b' href='b.html' media-type='text/html'/></opf:manifest>"
+            "<opf:spine><opf:itemref idref='b'/><opf:itemref idref='a'/></opf:spine>"
             "<opf:guide><opf:reference type='cover' href='a.html' title='Cover'/></opf:guide>"
             "</opf:package>";
-        auto o = open(folder, bookWith(opf));
+        EpubWriter w = bookWith(opf);
+        auto o = open(folder, withDocuments(w, {"A.html", "b.html"}));
         QCOMPARE(o.result, OpenResult::Opened);
         QCOMPARE(o.book->FMetaTitle, QString("Prefixed"));
         QCOMPARE(hrefs(*o.book), QString("a.html a.html b.html"));
         QCOMPARE(o.book->FItems[2]->order, QString("1"));
-        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Cover", "b", "a"}));
+        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Cover", "b.html", "A.html"}));
         QCOMPARE(o.book->FSpine, QStringList({"b", "a"}));
     }
 
@@ -329,12 +369,12 @@ private slots:
         QTest::newRow("first nav without a toc type")
             << QByteArray() << goodNav << QStringList({"From nav"});
         QTest::newRow("malformed nav")
-            << QByteArray() << QByteArray("<html><body>&nbsp;</body>") << QStringList({"c1"});
+            << QByteArray() << QByteArray("<html><body>&nbsp;</body>") << QStringList({"c1.xhtml"});
         QTest::newRow("nav without links")
             << QByteArray()
             << QByteArray("<html xmlns='http://www.w3.org/1999/xhtml'><body><nav>"
                           "<ol/></nav></body></html>")
-            << QStringList({"c1"});
+            << QStringList({"c1.xhtml"});
     }
     void navigationDocumentFallbacks() {
         QFETCH(QByteArray, ncx);
@@ -345,68 +385,182 @@ private slots:
         const QByteArray opf =
             opfXml(Dc,
                    ncxItem + "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\"/>"
-                             "<item id=\"c1\" href=\"c1.xhtml\"/>",
+                             "<item id=\"c1\" href=\"c1.xhtml\" "
+                             "media-type=\"application/xhtml+xml\"/>",
                    "<itemref idref=\"c1\"/>");
         EpubWriter w = bookWith(opf, ncx);
         w.add("OEBPS/nav.xhtml", nav);
+        withDocuments(w, {"c1.xhtml"});
         auto o = open(folder, w);
         QCOMPARE(o.result, OpenResult::Opened);
         QCOMPARE(captions(o.book->FToc.roots()), tree);
     }
 
+    // Links are resolved against the folder of the file that holds them. The NCX gives the
+    // tree when one of its links leads into the book, else the navigation document, else the
+    // spine. Each node shows as "caption > href" (indented by level).
+    void tocSources_data() {
+        QTest::addColumn<QString>("ncxHref");
+        QTest::addColumn<QByteArray>("ncx");
+        QTest::addColumn<QString>("navHref");
+        QTest::addColumn<QByteArray>("nav");
+        QTest::addColumn<QStringList>("tree");
+        auto nav = [](const QByteArray& items) {
+            return "<html xmlns='http://www.w3.org/1999/xhtml' "
+                   "xmlns:epub='http://www.idpf.org/2007/ops'><body><nav epub:type='toc'><ol>" +
+                   items + "</ol></nav></body></html>";
+        };
+        const QStringList spine = {"Title A > content/a.xhtml", "Title B > content/b.xhtml"};
+        QTest::newRow("NCX in a subfolder")
+            << "Navigation/toc.ncx"
+            << ncxXml(navPoint("A", "../Content/a.xhtml",
+                               navPoint("B part", "../Content/B.xhtml#Part")))
+            << "" << QByteArray()
+            << QStringList({"A > content/a.xhtml", "  B part > content/b.xhtml#part"});
+        QTest::newRow("NCX outside the package folder")
+            << "../toc.ncx" << ncxXml(navPoint("A", "OEBPS/Content/a.xhtml")) << "" << QByteArray()
+            << QStringList({"A > content/a.xhtml"});
+        QTest::newRow("links with a dot step and escapes")
+            << "toc.ncx"
+            << ncxXml(navPoint("A", "./Content/a.xhtml") + navPoint("B", "Content/%62.xhtml#x"))
+            << "" << QByteArray() << QStringList({"A > content/a.xhtml", "B > content/b.xhtml#x"});
+        QTest::newRow("every NCX link broken, nav in another folder")
+            << "Navigation/toc.ncx" << ncxXml(navPoint("Broken", "Content/a.xhtml"))
+            << "Nav/Deep/nav.xhtml" << nav("<li><a href='../../Content/b.xhtml'>B</a></li>")
+            << QStringList({"B > content/b.xhtml"});
+        QTest::newRow("every NCX link broken, no nav")
+            << "Navigation/toc.ncx" << ncxXml(navPoint("Broken", "Content/a.xhtml")) << ""
+            << QByteArray() << spine;
+        QTest::newRow("NCX missing from the archive")
+            << "gone.ncx" << QByteArray() << "" << QByteArray() << spine;
+        QTest::newRow("nav with only external links")
+            << "" << QByteArray() << "nav.xhtml"
+            << nav("<li><a href='http://example.invalid/a.xhtml'>Web</a></li>"
+                   "<li><a href='mailto:a@example.invalid'>Mail</a></li>")
+            << spine;
+        QTest::newRow("nav with headings only")
+            << "" << QByteArray() << "nav.xhtml"
+            << nav("<li><span>Part</span><ol><li><a href='gone.xhtml'>Gone</a></li></ol></li>")
+            << spine;
+    }
+    void tocSources() {
+        QFETCH(QString, ncxHref);
+        QFETCH(QByteArray, ncx);
+        QFETCH(QString, navHref);
+        QFETCH(QByteArray, nav);
+        QFETCH(QStringList, tree);
+        QByteArray manifest = "<item id=\"a\" href=\"Content/a.xhtml\" "
+                              "media-type=\"application/xhtml+xml\"/>"
+                              "<item id=\"b\" href=\"Content/b.xhtml\" "
+                              "media-type=\"application/xhtml+xml\"/>";
+        if (!ncxHref.isEmpty())
+            manifest += "<item id=\"ncx\" href=\"" + ncxHref.toUtf8() +
+                        "\" media-type=\"application/x-dtbncx+xml\"/>";
+        if (!navHref.isEmpty())
+            manifest += "<item id=\"nav\" href=\"" + navHref.toUtf8() +
+                        "\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>";
+        EpubWriter w =
+            bookWith(opfXml(Dc, manifest, "<itemref idref=\"a\"/><itemref idref=\"b\"/>"));
+        w.add("OEBPS/Content/a.xhtml",
+              xhtml("<p>a</p>").replace("<title>t</title>", "<title>Title A</title>"))
+            .add("OEBPS/Content/b.xhtml",
+                 xhtml("<p id='part'>b</p>").replace("<title>t</title>", "<title>Title B</title>"));
+        if (!ncx.isEmpty())
+            w.add(QDir::cleanPath("OEBPS/" + ncxHref), ncx);
+        if (!nav.isEmpty())
+            w.add("OEBPS/" + navHref, nav);
+        BookFolder folder;
+        auto o = open(folder, w);
+        QCOMPARE(o.result, OpenResult::Opened);
+        QStringList shown;
+        std::function<void(const TocNode&, int)> show = [&](const TocNode& node, int level) {
+            shown << QString(level * 2, u' ') + node.text + " > " +
+                         (node.entry ? node.entry->href : QString("-"));
+            for (const auto& child : node.children)
+                show(*child, level + 1);
+        };
+        for (const auto& root : o.book->FToc.roots())
+            show(*root, 0);
+        QCOMPARE(shown, tree);
+    }
+
+    // A container that names no package document, and a package document without a manifest
+    // or without any source of reading order, are books of unknown format; each says why.
     void unknownFormat_data() {
         QTest::addColumn<QByteArray>("container");
         QTest::addColumn<QByteArray>("opf");
         QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("message");
+        const QString noPackage =
+            "The container document \"META-INF/container.xml\" names no package document.";
         QTest::newRow("no rootfile")
-            << QByteArray("<container><rootfiles/></container>") << QByteArray() << 0;
+            << QByteArray("<container><rootfiles/></container>") << QByteArray() << 0 << noPackage;
         QTest::newRow("empty full-path")
             << QByteArray("<container><rootfiles><rootfile full-path=''/></rootfiles></container>")
-            << QByteArray() << 0;
+            << QByteArray() << 0 << noPackage;
         QTest::newRow("no manifest")
-            << QByteArray() << opfXml(Dc, "", "").replace("<manifest></manifest>", "") << 0;
+            << QByteArray() << opfXml(Dc, "", "").replace("<manifest></manifest>", "") << 0
+            << "Unknown ebook format. The package document \"OEBPS/content.opf\" has no manifest.";
         QTest::newRow("no NCX and no spine")
-            << QByteArray() << opfXml(Dc, "<item id=\"a\" href=\"a.html\"/>", QByteArray()) << 1;
+            << QByteArray() << opfXml(Dc, "<item id=\"a\" href=\"a.html\"/>", QByteArray()) << 1
+            << "Unknown ebook format. The package document \"OEBPS/content.opf\" has neither a "
+               "spine nor an NCX table of contents.";
     }
     void unknownFormat() {
         QFETCH(QByteArray, container);
         QFETCH(QByteArray, opf);
         QFETCH(int, entries);
+        QFETCH(QString, message);
         BookFolder folder;
         EpubWriter w = bookWith(opf);
         if (!container.isNull())
             w.add("META-INF/container.xml", container);
         auto o = open(folder, w);
         QCOMPARE(o.result, OpenResult::UnknownFormat);
+        QCOMPARE(o.book->unknownFormatMessage(), message);
         QVERIFY(o.book->BookIsOpen());
         QCOMPARE(int(o.book->FItems.size()), entries);
         QCOMPARE(o.book->FCurrBook, QString());
     }
 
-    // Every damaged book ends the open with a clear error and leaves no book half-read.
+    // Every damaged book ends the open with one clear error that names the file and says what
+    // is wrong with it. "%1" stands for the book's path.
     void damagedBooks_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("bookIsOpen");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("missing file") << "missing" << false << "does not exist";
-        QTest::newRow("empty file") << "empty" << false << "is empty";
-        QTest::newRow("not a zip") << "text" << true << "not a ZIP archive";
-        QTest::newRow("missing container") << "no-container" << true << "META-INF/container.xml";
-        QTest::newRow("missing package") << "no-package" << true << "OEBPS/content.opf";
-        QTest::newRow("missing ncx") << "no-ncx" << true << "OEBPS/toc.ncx";
-        QTest::newRow("malformed package") << "malformed" << true << "not well-formed";
+        QTest::addColumn<QStringList>("message");
+        QTest::newRow("missing file")
+            << "missing" << false << QStringList({"Cannot open \"%1\": the file does not exist"});
+        QTest::newRow("empty file")
+            << "empty" << false << QStringList({"Cannot open \"%1\": the file is empty"});
+        QTest::newRow("not a zip")
+            << "text" << true << QStringList({"Cannot open \"%1\": it is not a ZIP archive"});
+        QTest::newRow("a word processor's file, no container")
+            << "no-container" << true
+            << QStringList({"Cannot open \"%1\": it is not an EPUB book, as it has no "
+                            "META-INF/container.xml"});
+        QTest::newRow("missing package")
+            << "no-package" << true
+            << QStringList({"The package document \"OEBPS/content.opf\" that "
+                            "META-INF/container.xml names is missing from the book"});
+        QTest::newRow("malformed package")
+            << "malformed" << true
+            << QStringList(
+                   {"The document \"OEBPS/content.opf\" is not well-formed XML: ", "(line 3)"});
+        QTest::newRow("encrypted container")
+            << "encrypted" << true
+            << QStringList({"The entry \"META-INF/container.xml\" of \"%1\" is encrypted with a "
+                            "password, so it cannot be read"});
         QTest::newRow("description with markup")
             << "text-node" << true
-            << "Element \"dc:description\" does not contain a single text node";
-        QTest::newRow("huge entry") << "bomb" << true << "too large";
+            << QStringList({"Element \"dc:description\" does not contain a single text node"});
+        QTest::newRow("huge entry") << "bomb" << true << QStringList({"too large"});
     }
     void damagedBooks() {
         QFETCH(QString, kind);
         QFETCH(bool, bookIsOpen);
-        QFETCH(QString, message);
+        QFETCH(QStringList, message);
         BookFolder folder;
-        const QByteArray opf =
-            opfXml(Dc, NcxItem + "<item id=\"a\" href=\"a.html\"/>", "<itemref idref=\"a\"/>");
         QString path = folder.path("book.epub");
         EpubWriter w;
         if (kind == "empty")
@@ -414,13 +568,14 @@ private slots:
         else if (kind == "text")
             path = folder.writeRaw("plain text", "book.epub");
         else if (kind == "no-container")
-            path = folder.write(w);
+            path = folder.write(w.add("word/document.xml", "<document/>"));
         else if (kind == "no-package")
             path = folder.write(w.container("OEBPS/content.opf"));
-        else if (kind == "no-ncx")
-            path = folder.write(bookWith(opf));
         else if (kind == "malformed")
-            path = folder.write(bookWith("<package><manifest></package>"));
+            path = folder.write(bookWith("<package>\n<manifest>\n</package>"));
+        else if (kind == "encrypted")
+            path = folder.write(
+                w.addEncrypted("META-INF/container.xml", EpubWriter::containerXml("c.opf")));
         else if (kind == "text-node")
             path =
                 folder.write(bookWith(opfXml("<dc:description><p>x</p></dc:description>", "", "")));
@@ -432,10 +587,31 @@ private slots:
             book.OpenBook(path);
             QFAIL("the open should have failed");
         } catch (const EError& e) {
-            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            for (const QString& part : message)
+                QVERIFY2(e.message().contains(part.arg(path)), qPrintable(e.message()));
         }
         QCOMPARE(book.BookIsOpen(), bookIsOpen);
         QCOMPARE(book.FCurrBook, QString());
+    }
+
+    // Some archives list a name twice; they open, and the first entry of the name is read.
+    void entryListedTwiceIsOpened() {
+        BookFolder folder;
+        const QByteArray opf =
+            opfXml(Dc, "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                   "<itemref idref=\"a\"/>");
+        EpubWriter w = bookWith(opf);
+        w.add("OEBPS/a.xhtml", xhtml("<p>a</p>"))
+            .add("META-INF/container.xmX", EpubWriter::containerXml("elsewhere.opf"));
+        QFile written(folder.write(w, "written.epub"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QString path = folder.writeRaw(
+            written.readAll().replace("META-INF/container.xmX", "META-INF/container.xml"),
+            "twice.epub");
+        Book book;
+        QCOMPARE(book.OpenBook(path), OpenResult::Opened);
+        QCOMPARE(book.FDocRoot, QString("OEBPS/"));
+        QCOMPARE(ReadingOrderUrls(book), QStringList({"epub://local/a.xhtml"}));
     }
 
     void secondOpenStartsAfresh() {
@@ -448,14 +624,14 @@ private slots:
         book.FCurrPage = 3;
         book.FPages.push_back({1, 1, 0, "epub://local/a.html"});
         book.FPageCount = 1;
-        const QByteArray opf2 =
-            opfXml("<dc:title>Second</dc:title>", "<item id=\"b\" href=\"b.html\"/>",
-                   "<itemref idref=\"b\"/>");
+        const QByteArray opf2 = opfXml("<dc:title>Second</dc:title>",
+                                       "<item id=\"b\" href=\"b.html\" media-type=\"text/html\"/>",
+                                       "<itemref idref=\"b\"/>");
         EpubWriter w2;
-        w2.container("content.opf").add("content.opf", opf2);
+        w2.container("content.opf").add("content.opf", opf2).add("b.html", xhtml("<p>b</p>"));
         QCOMPARE(book.OpenBook(folder.write(w2, "two.epub")), OpenResult::Opened);
         QCOMPARE(hrefs(book), QString("b.html"));
-        QCOMPARE(captions(book.FToc.roots()), QStringList({"b"}));
+        QCOMPARE(captions(book.FToc.roots()), QStringList({"t"}));
         QCOMPARE(book.FDocRoot, QString());
         QCOMPARE(book.FFindString, QString());
         QCOMPARE(book.FCurrPage, 0);

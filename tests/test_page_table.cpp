@@ -73,110 +73,199 @@ private slots:
         QVERIFY(!IsPaged({}, "epub://local/a.html"));
     }
 
-    // The entry "x" of a book whose manifest also holds a chapter "y"; the spine names one of them.
-    void pageableEntries_data() {
-        QTest::addColumn<QString>("href");
-        QTest::addColumn<QString>("mediaType");
-        QTest::addColumn<bool>("inSpine");
-        QTest::addColumn<bool>("pageable");
-        const QString xhtml = "application/xhtml+xml";
-        QTest::newRow("xhtml in capitals") << "chapter1.XHTML" << xhtml << false << true;
-        QTest::newRow("htm") << "a.htm"
-                             << "text/html" << true << true;
-        QTest::newRow("fragment") << "ch1.html#sec" << xhtml << true << false;
-        QTest::newRow("style sheet") << "style.css"
-                                     << "text/css" << true << false;
-        QTest::newRow("no extension") << "chapter" << xhtml << true << false;
-        QTest::newRow("svg in the spine") << "map.svg"
-                                          << "image/svg+xml" << true << true;
-        QTest::newRow("svg elsewhere") << "map.svg"
-                                       << "image/svg+xml" << false << false;
-        QTest::newRow("jpeg in the spine") << "p1.jpg"
-                                           << "image/jpeg" << true << true;
-        QTest::newRow("jpeg elsewhere") << "p1.jpg"
-                                        << "image/jpeg" << false << false;
-        QTest::newRow("png in the spine") << "p1.png"
-                                          << "image/png" << true << true;
-        QTest::newRow("gif in the spine") << "p1.gif"
-                                          << "image/gif" << true << true;
-        QTest::newRow("media type in capitals") << "p1.png"
-                                                << "IMAGE/PNG" << true << true;
-        QTest::newRow("type decides, not the name") << "page"
-                                                    << "image/jpeg" << true << true;
-        QTest::newRow("bmp in the spine") << "p1.bmp"
-                                          << "image/bmp" << true << false;
-        QTest::newRow("picture without a type") << "p1.jpg"
-                                                << "" << true << false;
-        QTest::newRow("font in the spine") << "f.otf"
-                                           << "font/otf" << true << false;
+    // The reading order is the spine, after the guide's cover; whether an item is a document
+    // is said by its media type. Every file listed in `files` is in the archive.
+    void readingOrder_data() {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<QByteArray>("spine");
+        QTest::addColumn<QByteArray>("guide");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("missing");
+        const QByteArray x = "application/xhtml+xml";
+        auto item = [](const QByteArray& id, const QByteArray& href, const QByteArray& type,
+                       const QByteArray& more = {}) {
+            return "<item id=\"" + id + "\" href=\"" + href + "\" media-type=\"" + type + "\" " +
+                   more + "/>";
+        };
+        auto ref = [](const QByteArray& idref, const QByteArray& more = {}) {
+            return "<itemref idref=\"" + idref + "\" " + more + "/>";
+        };
+        const QByteArray cover = "<reference type=\"cover\" href=\"cover.xhtml\" title=\"C\"/>";
+        QTest::newRow("spine order, cover first, nothing else")
+            << item("after", "afterword.xhtml", x) + item("extra", "extra.xhtml", x) +
+                   item("one", "one.xhtml", x) + item("two", "two.xhtml", x) +
+                   item("cover", "cover.xhtml", x) +
+                   item("nav", "nav.xhtml", x, "properties=\"nav\"")
+            << ref("ONE") + ref("two") + ref("after") << cover
+            << QStringList({"afterword.xhtml", "extra.xhtml", "one.xhtml", "two.xhtml",
+                            "cover.xhtml", "nav.xhtml"})
+            << QStringList({"cover.xhtml", "one.xhtml", "two.xhtml", "afterword.xhtml"})
+            << QStringList();
+        QTest::newRow("cover in the spine is read at its place")
+            << item("one", "one.xhtml", x) + item("cover", "Cover.xhtml", x)
+            << ref("one") + ref("cover") << cover << QStringList({"one.xhtml", "Cover.xhtml"})
+            << QStringList({"one.xhtml", "cover.xhtml"}) << QStringList();
+        QTest::newRow("cover that is a picture outside the spine")
+            << item("one", "one.xhtml", x) + item("c", "c.jpg", "image/jpeg") << ref("one")
+            << QByteArray("<reference type=\"cover\" href=\"c.jpg\" title=\"C\"/>")
+            << QStringList({"one.xhtml", "c.jpg"}) << QStringList({"one.xhtml"}) << QStringList();
+        QTest::newRow("cover the manifest does not list, taken by its name")
+            << item("one", "one.xhtml", x) << ref("one")
+            << cover + "<reference type=\"cover\" href=\"c.css\" title=\"Not a page\"/>"
+            << QStringList({"one.xhtml", "cover.xhtml", "c.css"})
+            << QStringList({"cover.xhtml", "one.xhtml"}) << QStringList();
+        QTest::newRow("linear=no after the others")
+            << item("a", "a.xhtml", x) + item("n", "note.xhtml", x) + item("b", "b.xhtml", x)
+            << ref("a") + ref("n", "linear=\"no\"") + ref("b", "linear=\"yes\"") << QByteArray()
+            << QStringList({"a.xhtml", "note.xhtml", "b.xhtml"})
+            << QStringList({"a.xhtml", "b.xhtml", "note.xhtml"}) << QStringList();
+        QTest::newRow("idref not in the manifest, the same document twice")
+            << item("a", "a.xhtml", x) + item("b", "b.xhtml", x)
+            << ref("none") + ref("b") + ref("a") + ref("B") << QByteArray()
+            << QStringList({"a.xhtml", "b.xhtml"}) << QStringList({"b.xhtml", "a.xhtml"})
+            << QStringList();
+        QTest::newRow("type decides, not the name")
+            << item("a", "content_001.foo", x) + item("b", "b.xhtml", "text/html") +
+                   item("c", "c.html", "text/css") +
+                   item("d", "d.XHTML", "Application/XHTML+XML; charset=utf-8")
+            << ref("a") + ref("b") + ref("c") + ref("d") << QByteArray()
+            << QStringList({"content_001.foo", "b.xhtml", "c.html", "d.XHTML"})
+            << QStringList({"content_001.foo", "b.xhtml", "d.xhtml"}) << QStringList();
+        QTest::newRow("no media type: the name tells")
+            << QByteArray("<item id=\"a\" href=\"a.XHTML\"/><item id=\"b\" href=\"b.htm\"/>"
+                          "<item id=\"c\" href=\"c.txt\"/>")
+            << ref("a") + ref("b") + ref("c") << QByteArray()
+            << QStringList({"a.XHTML", "b.htm", "c.txt"}) << QStringList({"a.xhtml", "b.htm"})
+            << QStringList();
+        QTest::newRow("pictures and drawings in the spine")
+            << item("s", "map.svg", "image/svg+xml") + item("j", "p.jpg", "image/jpeg") +
+                   item("p", "p.png", "IMAGE/PNG") + item("g", "p.gif", "image/gif") +
+                   item("b", "p.bmp", "image/bmp") + item("u", "p2.jpg", "") +
+                   item("f", "f.otf", "font/otf") + item("k", "page", "image/jpeg")
+            << ref("s") + ref("j") + ref("p") + ref("g") + ref("b") + ref("u") + ref("f") + ref("k")
+            << QByteArray()
+            << QStringList(
+                   {"map.svg", "p.jpg", "p.png", "p.gif", "p.bmp", "p2.jpg", "f.otf", "page"})
+            << QStringList({"map.svg", "p.jpg", "p.png", "p.gif", "page"}) << QStringList();
+        QTest::newRow("spine item read through its fallback")
+            << item("d", "d.dtb", "application/x-dtbook+xml", "fallback=\"loop\"") +
+                   item("loop", "l.dtb", "application/x-dtbook+xml", "fallback=\"h\"") +
+                   item("h", "d.xhtml", x) +
+                   item("e", "e.dtb", "application/x-dtbook+xml", "fallback=\"e\"")
+            << ref("d") + ref("e") << QByteArray()
+            << QStringList({"d.dtb", "l.dtb", "d.xhtml", "e.dtb"}) << QStringList({"d.xhtml"})
+            << QStringList();
+        QTest::newRow("missing in the middle")
+            << item("a", "a.xhtml", x) + item("b", "b.xhtml", x) + item("c", "c.xhtml", x)
+            << ref("a") + ref("b") + ref("c") << QByteArray() << QStringList({"a.xhtml", "c.xhtml"})
+            << QStringList({"a.xhtml", "c.xhtml"}) << QStringList({"b.xhtml"});
+        QTest::newRow("all missing")
+            << item("a", "a.xhtml", x) + item("b", "b.xhtml", x) << ref("a") + ref("b") << cover
+            << QStringList() << QStringList() << QStringList({"cover.xhtml", "a.xhtml", "b.xhtml"});
+        QTest::newRow("escaped name")
+            << item("a", "a%20b.xhtml", x) + item("c", "./c.xhtml", x) << ref("a") + ref("c")
+            << QByteArray() << QStringList({"a b.xhtml", "c.xhtml"})
+            << QStringList({"a%20b.xhtml", "./c.xhtml"}) << QStringList();
     }
-    void pageableEntries() {
-        QFETCH(QString, href);
-        QFETCH(QString, mediaType);
-        QFETCH(bool, inSpine);
-        QFETCH(bool, pageable);
+    void readingOrder() {
+        QFETCH(QByteArray, manifest);
+        QFETCH(QByteArray, spine);
+        QFETCH(QByteArray, guide);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, missing);
         BookFolder folder;
         EpubWriter w;
-        w.container("content.opf")
-            .add("content.opf",
-                 opfXml("",
-                        "<item id=\"y\" href=\"y.xhtml\" media-type=\"application/xhtml+xml\"/>"
-                        "<item id=\"x\" href=\"" +
-                            href.toUtf8() + "\" media-type=\"" + mediaType.toUtf8() + "\"/>",
-                        inSpine ? "<itemref idref=\"X\"/>" : "<itemref idref=\"y\"/>"));
+        w.container("OEBPS/content.opf")
+            .add("OEBPS/content.opf",
+                 opfXml("", manifest, spine, guide.isEmpty() ? QByteArray() : guide));
+        for (const QString& file : files)
+            w.add("OEBPS/" + file, xhtml("<p>text</p>"));
         Book book;
-        book.OpenBook(folder.write(w));
-        QCOMPARE(book.FMediaTypes, std::vector<QString>({"application/xhtml+xml", mediaType}));
-        QCOMPARE(book.FItems.at(1)->id, QString("x"));
-        QCOMPARE(IsPageableEntry(book, *book.FItems.at(1)), pageable);
+        QCOMPARE(book.OpenBook(folder.write(w)), OpenResult::Opened);
+        QStringList urls;
+        for (const QString& url : ReadingOrderUrls(book))
+            urls << url.mid(QStringLiteral("epub://local/").size());
+        QCOMPARE(urls, order);
+        QStringList left;
+        for (const THRef* e : book.FReadingOrder.missing())
+            left << e->href;
+        QCOMPARE(left, missing);
+        if (order.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(EError, RequireReadablePages(book));
+        else
+            RequireReadablePages(book);
     }
 
-    // Only entries of the book's manifest are pages: a cover reference or a table-of-contents
-    // place that names a picture of the spine is not paged itself.
-    void onlyManifestPicturesArePages() {
+    // A link may name a document of the reading order in any way a URL can.
+    void documentsInTheReadingOrder_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("inOrder");
+        QTest::newRow("as paged") << "epub://local/text/a%20b.xhtml" << true;
+        QTest::newRow("decoded, other case, fragment") << "epub://local/Text/A B.xhtml#p2" << true;
+        QTest::newRow("navigation document") << "epub://local/nav.xhtml" << false;
+        QTest::newRow("missing document") << "epub://local/text/gone.xhtml" << false;
+        QTest::newRow("style sheet") << "epub://local/style.css" << false;
+    }
+    void documentsInTheReadingOrder() {
+        QFETCH(QString, url);
+        QFETCH(bool, inOrder);
         BookFolder folder;
         EpubWriter w;
-        w.container("content.opf")
-            .add("content.opf",
+        w.container("OEBPS/content.opf")
+            .add("OEBPS/content.opf",
                  opfXml("",
-                        "<item id=\"ncx\" href=\"toc.ncx\" "
-                        "media-type=\"application/x-dtbncx+xml\"/>"
-                        "<item id=\"p\" href=\"p.svg\" media-type=\"image/svg+xml\"/>"
-                        "<item id=\"p\" href=\"q.svg\" media-type=\"image/svg+xml\"/>",
-                        "<itemref idref=\"p\"/>",
-                        "<reference type=\"cover\" href=\"p.svg\" title=\"Cover\"/>"))
-            .add("toc.ncx", ncxXml(navPoint("Map", "p.svg#north")));
+                        "<item id=\"a\" href=\"text/a%20b.xhtml\" "
+                        "media-type=\"application/xhtml+xml\"/>"
+                        "<item id=\"g\" href=\"text/gone.xhtml\" "
+                        "media-type=\"application/xhtml+xml\"/>"
+                        "<item id=\"n\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+                        "properties=\"nav\"/>"
+                        "<item id=\"s\" href=\"style.css\" media-type=\"text/css\"/>",
+                        "<itemref idref=\"a\"/><itemref idref=\"g\"/><itemref idref=\"s\"/>"))
+            .add("OEBPS/text/a b.xhtml", xhtml("<p>a</p>"))
+            .add("OEBPS/nav.xhtml", xhtml("<p>nav</p>"))
+            .add("OEBPS/style.css", "p {}");
         Book book;
         book.OpenBook(folder.write(w));
-        QStringList pageable;
-        for (const auto& e : book.FItems)
-            pageable << e->href + "=" + (IsPageableEntry(book, *e) ? "page" : "no");
-        // The spine names the first of two items that share an id.
-        QCOMPARE(pageable, QStringList({"p.svg=no", "toc.ncx=no", "p.svg=page", "q.svg=no",
-                                        "p.svg#north=no"}));
+        QCOMPARE(IsInReadingOrder(book, url), inOrder);
     }
 
-    // Books list their manifest in any order; the reading order is the spine.
-    void pagingFollowsCoverThenSpineThenTheRest() {
-        BookFolder folder;
+    // The reader is told how many documents are left out, once.
+    void missingDocumentsMessage_data() {
+        QTest::addColumn<int>("present");
+        QTest::addColumn<int>("missing");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none missing") << 3 << 0 << "";
+        QTest::newRow("one") << 2 << 1
+                             << "1 of 3 documents of this book is missing; it is left out.";
+        QTest::newRow("two") << 118 << 2
+                             << "2 of 120 documents of this book are missing; they are left out.";
+    }
+    void missingDocumentsMessage() {
+        QFETCH(int, present);
+        QFETCH(int, missing);
+        QFETCH(QString, message);
+        QByteArray manifest;
+        QByteArray spine;
         EpubWriter w;
-        w.container("content.opf")
-            .add(
-                "content.opf",
-                opfXml("<dc:title>T</dc:title>",
-                       "<item id=\"after\" href=\"afterword.html\"/>"
-                       "<item id=\"extra\" href=\"extra.html\"/>"
-                       "<item id=\"one\" href=\"one.html\"/>"
-                       "<item id=\"two\" href=\"two.html\"/>",
-                       "<itemref idref=\"ONE\"/><itemref idref=\"two\"/><itemref idref=\"after\"/>",
-                       "<reference type=\"cover\" href=\"cover.html\" title=\"Cover\"/>"));
+        for (int i = 0; i < present + missing; ++i) {
+            const QByteArray id = "d" + QByteArray::number(i);
+            manifest += "<item id=\"" + id + "\" href=\"" + id +
+                        ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+            spine += "<itemref idref=\"" + id + "\"/>";
+            // The missing ones stand between the others.
+            if (i % 2 == 1 && i / 2 < missing)
+                continue;
+            w.add("OEBPS/" + id + ".xhtml", xhtml("<p>" + id + "</p>"));
+        }
+        w.container("OEBPS/content.opf").add("OEBPS/content.opf", opfXml("", manifest, spine));
+        BookFolder folder;
         Book book;
         book.OpenBook(folder.write(w));
-        QStringList order;
-        for (const THRef* e : PagingOrder(book))
-            order << e->href;
-        QCOMPARE(order, QStringList({"cover.html", "one.html", "two.html", "afterword.html",
-                                     "extra.html"}));
+        QCOMPARE(int(book.FReadingOrder.missing().size()), missing);
+        QCOMPARE(book.missingDocumentsMessage(), message);
     }
 };
 

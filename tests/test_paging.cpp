@@ -3,6 +3,7 @@
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "util/Error.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
@@ -129,22 +130,32 @@ private slots:
             .add("style.css", "p{}");
         Reader r;
         openCounted(r.window, folder.write(w));
-        QCOMPARE(pageRows(r.viewer().pageTable()),
-                 QStringList({"1 1 0 cover.xhtml", "2 1 0 chapter1.xhtml", "3 1 0 afterword.xhtml",
-                              "4 1 0 extra.html"}));
+        // Only the cover and the spine are read: the manifest's other document is not.
+        QCOMPARE(
+            pageRows(r.viewer().pageTable()),
+            QStringList({"1 1 0 cover.xhtml", "2 1 0 chapter1.xhtml", "3 1 0 afterword.xhtml"}));
     }
 
-    void bookWithoutDocumentsHasNoPages() {
+    // A book none of whose documents can be read is not opened.
+    void bookWithoutDocumentsIsAnError() {
         BookFolder folder;
         EpubWriter w;
         w.container("content.opf")
-            .add("content.opf", opfXml("", "<item id=\"css\" href=\"style.css\"/>", ""));
+            .add("content.opf",
+                 opfXml("", "<item id=\"css\" href=\"style.css\"/>", "<itemref idref=\"css\"/>"));
         Reader r;
-        openCounted(r.window, folder.write(w));
+        try {
+            r.window.OpenBook(folder.write(w));
+            QFAIL("the open should have failed");
+        } catch (const EError& e) {
+            QCOMPARE(e.message(), QString("This book has no readable pages."));
+        }
+        QVERIFY(!r.book().BookIsOpen());
         QCOMPARE(r.pageCount(), 0);
         QCOMPARE(r.page(), 0);
         QCOMPARE(r.window.pageScrollBar()->maximum(), 50);
         QVERIFY(!r.window.action("actNextPage")->isEnabled());
+        QVERIFY(!r.window.action("actPrint")->isEnabled());
         r.viewer().goToPage(1);
         QCOMPARE(r.page(), 0);
     }

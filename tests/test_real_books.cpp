@@ -169,6 +169,45 @@ private slots:
         QCOMPARE(r.textOfPage(3).trimmed(), QString("Plain umlaut"));
     }
 
+    // Documents are pages by their media type, whatever their names; a document only scripts
+    // would fill is one page that says so, at its place; a document the archive lacks is left
+    // out and the reader is told once; a document outside the spine is no page.
+    void readingOrderOfAnUntidyBook() {
+        BookFolder folder;
+        const QByteArray x = "\" media-type=\"application/xhtml+xml\"/>";
+        EpubWriter w =
+            bookOf("<item id=\"nav\" href=\"nav.xhtml" + x + "<item id=\"one\" href=\"one.xhtml" +
+                       x + "<item id=\"odd\" href=\"content_001.foo" + x +
+                       "<item id=\"html\" href=\"html.xhtml\" media-type=\"text/html\"/>"
+                       "<item id=\"gone\" href=\"gone.xhtml" +
+                       x + "<item id=\"app\" href=\"app.xhtml" + x +
+                       "<item id=\"two\" href=\"two.xhtml" + x,
+                   "<itemref idref=\"one\"/><itemref idref=\"odd\"/>"
+                   "<itemref idref=\"html\"/><itemref idref=\"gone\"/>"
+                   "<itemref idref=\"app\"/><itemref idref=\"two\"/>");
+        w.add("OEBPS/nav.xhtml", chapter(1, "Navigation"))
+            .add("OEBPS/one.xhtml", chapter(2, "One"))
+            .add("OEBPS/content_001.foo", chapter(1, "Odd name"))
+            .add("OEBPS/html.xhtml", chapter(1, "Listed as HTML"))
+            .add("OEBPS/app.xhtml",
+                 xhtml("<div id=\"app\"></div><script>document.body.textContent='Made';</script>"))
+            .add("OEBPS/two.xhtml", chapter(1, "Two"));
+        QStringList boxes;
+        setMessageBoxResponder([&boxes](const MessageBoxRequest& request) {
+            boxes << request.text;
+            return QMessageBox::Ok;
+        });
+        Reader r;
+        openCounted(r.window, folder.write(w));
+        QCOMPARE(pageRows(r.viewer().pageTable(), false),
+                 QStringList({"1 1 one.xhtml", "2 2 one.xhtml", "3 1 content_001.foo",
+                              "4 1 html.xhtml", "5 1 app.xhtml", "6 1 two.xhtml"}));
+        QCOMPARE(boxes, QStringList({"1 of 6 documents of this book is missing; it is left out."}));
+        QCOMPARE(r.textOfPage(3).trimmed(), QString("Odd name"));
+        QVERIFY(r.textOfPage(5).contains(Book::MadeByScriptsMessage));
+        QCOMPARE(r.textOfPage(6).trimmed(), QString("Two"));
+    }
+
     // An encrypted chapter shows the message instead of its bytes.
     void protectedBookSaysSo() {
         BookFolder folder;

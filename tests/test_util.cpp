@@ -2,6 +2,7 @@
 #include "util/OrderedJson.h"
 #include "util/Utils.h"
 
+#include <QJsonDocument>
 #include <QTest>
 
 class UtilTest : public QObject {
@@ -72,6 +73,25 @@ private slots:
         QCOMPARE(o.toJson(),
                  QByteArray("{\n  \"z\": 1,\n  \"a\": \"q\\\"\\\\\\n\\u0001\xc3\xa9\",\n"
                             "  \"n\": null,\n  \"list\": [],\n  \"t\": true\n}\n"));
+    }
+
+    // Deeply nested values stay a valid document whose lines do not grow with the depth.
+    void orderedJsonIndentsDeepLevelsNoFurther() {
+        constexpr int Depth = 300;
+        OrderedJson value(QStringLiteral("leaf"));
+        for (int i = 0; i < Depth; ++i) {
+            OrderedJson level = OrderedJson::array();
+            level.append(std::move(value));
+            value = std::move(level);
+        }
+        const QByteArray out = value.toJson();
+        QJsonParseError error;
+        QJsonDocument::fromJson(out, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        qsizetype widest = 0;
+        for (const QByteArray& line : out.split('\n'))
+            widest = qMax(widest, line.size());
+        QCOMPARE(widest, qsizetype(40 + QByteArray("\"leaf\"").size()));
     }
 };
 

@@ -43,8 +43,12 @@ void writeNumber(QByteArray& out, double n) {
         out += "null";
 }
 
+// Deeper levels are indented as this one: a deeply nested value would otherwise take space
+// that grows with the square of its depth.
+constexpr int MaxIndentLevel = 20;
+
 QByteArray indent(int level) {
-    return QByteArray(level * 2, ' ');
+    return QByteArray(qMin(level, MaxIndentLevel) * 2, ' ');
 }
 
 } // namespace

@@ -26,7 +26,8 @@ public:
     /// Appends an element to an array.
     OrderedJson& append(OrderedJson value);
 
-    /// UTF-8 text, members one a line, indented by two spaces a level.
+    /// UTF-8 text, members one a line, indented by two spaces a level up to 20 levels; deeper
+    /// levels are indented as the 20th.
     QByteArray toJson() const;
 
 private:

@@ -13,18 +13,7 @@
 #include <QWebEngineSettings>
 
 QStringList PagingDocuments(const Book& book) {
-    QStringList urls;
-    QSet<QString> seen; // ASCII letters in any case name the same document
-    for (const THRef* entry : PagingOrder(book)) {
-        if (!IsPageableEntry(book, *entry))
-            continue;
-        const QString url = PageUrl(*entry);
-        if (!seen.contains(Ascii::lower(url))) {
-            seen.insert(Ascii::lower(url));
-            urls << url;
-        }
-    }
-    return urls;
+    return ReadingOrderUrls(book);
 }
 
 void AppendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,

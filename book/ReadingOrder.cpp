@@ -1,0 +1,147 @@
+#include "book/ReadingOrder.h"
+
+#include "book/Book.h"
+#include "book/BookPaths.h"
+#include "book/Pagination.h"
+#include "util/Ascii.h"
+#include "util/Utils.h"
+
+#include <QDir>
+#include <QUrl>
+
+namespace {
+
+/// `mediaType` without parameters and blanks.
+QString bareType(const QString& mediaType) {
+    return mediaType.left(mediaType.indexOf(u';')).trimmed();
+}
+
+/// The attribute `values` holds for the manifest entry at `index` of the entry list (one value
+/// per manifest entry); empty for an entry that is not a manifest entry.
+QString manifestValue(const Book& book, const std::vector<QString>& values, int index) {
+    const int manifestIndex = index - book.FCoverCount;
+    if (manifestIndex < 0 || size_t(manifestIndex) >= values.size())
+        return {};
+    return values[size_t(manifestIndex)];
+}
+
+QString mediaTypeAt(const Book& book, int index) {
+    return manifestValue(book, book.FMediaTypes, index);
+}
+
+/// True when the manifest entry at `index` is an XHTML or HTML document. Its media type says
+/// so; only an item that gives none is taken by the extension of its name.
+bool isDocument(const Book& book, int index) {
+    const QString type = mediaTypeAt(book, index);
+    if (!type.trimmed().isEmpty())
+        return ReadingOrder::isDocumentType(type);
+    const QString href = book.FItems[size_t(index)]->href;
+    const QString path = href.left(href.indexOf(u'#'));
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot >= 0 && TextInList(path.mid(dot), {QStringLiteral(".xhtml"), QStringLiteral(".html"),
+                                                  QStringLiteral(".htm")});
+}
+
+/// True when the manifest entry at `index` may be a page of the spine: a document, or a
+/// drawing or picture, as books that give whole pages as pictures have them.
+bool isPage(const Book& book, int index) {
+    return isDocument(book, index) ||
+           TextInList(bareType(mediaTypeAt(book, index)),
+                      {QStringLiteral("image/svg+xml"), QStringLiteral("image/jpeg"),
+                       QStringLiteral("image/png"), QStringLiteral("image/gif")});
+}
+
+/// The manifest entry that pages the spine item at `index`: the item itself when its type
+/// makes it a page, else the first of its fallbacks that is one; -1 when none is.
+int pageOfSpineItem(const Book& book, int index) {
+    QSet<int> seen;
+    while (index >= 0 && !seen.contains(index)) {
+        if (isPage(book, index))
+            return index;
+        seen.insert(index);
+        const QString fallback = manifestValue(book, book.FFallbacks, index);
+        index = fallback.isEmpty() ? -1 : book.FEntryIndex.manifestById(fallback);
+    }
+    return -1;
+}
+
+} // namespace
+
+QString StoredFileName(const Book& book, const QString& name) {
+    if (!book.FEpub)
+        return {};
+    const QString stored = book.FEpub->storedName(name);
+    if (!stored.isEmpty())
+        return stored;
+    return book.FEpub->storedName(QDir::cleanPath(QUrl::fromPercentEncoding(name.toUtf8())));
+}
+
+bool ReadingOrder::isDocumentType(const QString& mediaType) {
+    return TextInList(bareType(mediaType),
+                      {QStringLiteral("application/xhtml+xml"), QStringLiteral("text/html")});
+}
+
+void ReadingOrder::clear() {
+    FDocuments.clear();
+    FMissing.clear();
+    FGuideDocuments = 0;
+    FUrlKeys.clear();
+    FFileKeys.clear();
+}
+
+void ReadingOrder::build(const Book& book) {
+    clear();
+    std::vector<int> spine;
+    std::vector<int> nonLinear;
+    QSet<QString> inSpine;
+    for (qsizetype i = 0; i < book.FSpine.size(); ++i) {
+        const int page = pageOfSpineItem(book, book.FEntryIndex.manifestById(book.FSpine.at(i)));
+        if (page < 0)
+            continue;
+        const QString key = EntryIndex::fileKey(*book.FItems[size_t(page)]);
+        if (inSpine.contains(key))
+            continue; // a document the spine names twice is read once, at its first place
+        inSpine.insert(key);
+        const bool linear = size_t(i) >= book.FSpineLinear.size() || book.FSpineLinear[size_t(i)];
+        (linear ? spine : nonLinear).push_back(page);
+    }
+    std::vector<int> order;
+    QSet<QString> taken;
+    for (int i = 0; i < book.FCoverCount && size_t(i) < book.FItems.size(); ++i) {
+        const QString key = EntryIndex::fileKey(*book.FItems[size_t(i)]);
+        if (inSpine.contains(key) || taken.contains(key))
+            continue;
+        // The manifest's item tells whether the cover is a document; a cover the manifest
+        // does not list is the guide's entry itself, taken by its name.
+        const int listed = book.FEntryIndex.manifestByFile(key);
+        const int document = listed >= 0 ? listed : i;
+        if (isDocument(book, document)) {
+            taken.insert(key);
+            order.push_back(document);
+        }
+    }
+    const size_t fromGuide = order.size();
+    order.insert(order.end(), spine.begin(), spine.end());
+    order.insert(order.end(), nonLinear.begin(), nonLinear.end());
+
+    for (size_t i = 0; i < order.size(); ++i) {
+        THRef* entry = book.FItems[size_t(order[i])].get();
+        if (StoredFileName(book, entry->filename).isEmpty()) {
+            FMissing.push_back(entry);
+            continue;
+        }
+        if (i < fromGuide)
+            ++FGuideDocuments;
+        FDocuments.push_back(entry);
+        FUrlKeys.insert(DocumentKey(PageUrl(*entry)));
+        FFileKeys.insert(EntryIndex::fileKey(*entry));
+    }
+}
+
+bool ReadingOrder::containsUrl(const QString& url) const {
+    return FUrlKeys.contains(DocumentKey(url));
+}
+
+bool ReadingOrder::containsFile(const QString& name) const {
+    return FFileKeys.contains(PathKey(name));
+}
