@@ -31,7 +31,7 @@ int runFindCommand(const QString& text, const QString& path, QSize viewSize) {
     viewer.setPageDisplay(PageDisplay::Automatic);
     const HeadlessOpen opened = openHeadless(window, path, viewSize);
     // Every hit is given with its page: the whole book is counted first.
-    ProcessEventsUntil([&viewer] { return !viewer.isCounting(); });
+    ProcessEventsUntil([&viewer] { return viewer.isSettled(); });
     OrderedJson hits = OrderedJson::array();
     if (opened.exitCode == 0 && window.tree()->topLevelItemCount() > 0) {
         window.tree()->setCurrentItem(window.tree()->topLevelItem(0));

@@ -17,7 +17,7 @@ namespace {
 QString render(MainWindow& window, int page, const QString& out) {
     BookViewer& viewer = *window.bookViewer();
     // The page count printed is the book's: the whole book is counted first.
-    ProcessEventsUntil([&] { return !viewer.isCounting(); });
+    ProcessEventsUntil([&] { return viewer.isSettled(); });
     if (page > viewer.pageCount()) {
         const int count = viewer.pageCount();
         return QStringLiteral("There is no page %1: the book has %2 %3.")
@@ -26,7 +26,7 @@ QString render(MainWindow& window, int page, const QString& out) {
             .arg(count == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
     }
     viewer.goToPage(page);
-    ProcessEventsUntil([&] { return !viewer.guard().isBusy() && viewer.currentPage() > 0; });
+    ProcessEventsUntil([&] { return viewer.isSettled(); });
     viewer.view()->waitForPaint();
     if (!viewer.view()->webView()->grab().save(out, "PNG"))
         return QStringLiteral("The picture %1 cannot be written.").arg(out);

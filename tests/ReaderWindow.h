@@ -48,9 +48,10 @@ struct ReaderWindow {
 /// waited for its pages has run.
 inline void openCounted(MainWindow& window, const QString& path) {
     window.OpenBook(path);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.bookViewer()->isCounting(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.bookViewer()->guard().isBusy(), 60000);
-    QCoreApplication::processEvents();
+    // An open asked for while another operation waits is made once it has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.bookViewer()->guard().isPending(QStringLiteral("open")),
+                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.bookViewer()->isSettled(), 60000);
 }
 
 /// The page table as lines "page relPage [pageDocStart] document".

@@ -140,7 +140,8 @@ QString variedBook(BookFolder& folder) {
 
 /// A book of `chapters` chapters c1.xhtml ... each of three pages in the test view, with one
 /// entry per chapter. The last chapter holds the word "Needle".
-QString longBook(BookFolder& folder, int chapters, const QString& name = "long.epub") {
+QString longBook(BookFolder& folder, int chapters, const QString& name = "long.epub",
+                 const QString& packageFolder = {}) {
     EpubWriter w;
     QByteArray manifest, spine, points;
     for (int i = 1; i <= chapters; ++i) {
@@ -148,13 +149,13 @@ QString longBook(BookFolder& folder, int chapters, const QString& name = "long.e
         manifest += "<item id=\"c" + n + "\" href=\"c" + n + ".xhtml\"/>";
         spine += "<itemref idref=\"c" + n + "\"/>";
         points += navPoint("Chapter " + n, "c" + n + ".xhtml");
-        w.add("c" + QString::number(i) + ".xhtml",
+        w.add(packageFolder + "c" + QString::number(i) + ".xhtml",
               linesChapter(3 * linesPerPage(View), -1, i == chapters ? "Needle" : "Chapter"));
     }
     manifest += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
-    w.container("content.opf")
-        .add("content.opf", opfXml("<dc:title>Long</dc:title>", manifest, spine))
-        .add("toc.ncx", ncxXml(points));
+    w.container(packageFolder + "content.opf")
+        .add(packageFolder + "content.opf", opfXml("<dc:title>Long</dc:title>", manifest, spine))
+        .add(packageFolder + "toc.ncx", ncxXml(points));
     return folder.write(w, name);
 }
 
@@ -267,10 +268,17 @@ private slots:
         QCOMPARE(r.page(), 2);
     }
 
+    // Whether the package document lies at the archive's root or in a folder of its own.
+    void aTreeEntryNotCountedYetIsShownWithItsPage_data() {
+        QTest::addColumn<QString>("packageFolder");
+        QTest::newRow("at the root") << QString();
+        QTest::newRow("in a folder") << QString("OEBPS/");
+    }
     void aTreeEntryNotCountedYetIsShownWithItsPage() {
+        QFETCH(QString, packageFolder);
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(longBook(folder, Chapters));
+        r.window.OpenBook(longBook(folder, Chapters, "long.epub", packageFolder));
         QVERIFY(r.viewer().isCounting());
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(Chapters - 3));

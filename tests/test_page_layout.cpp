@@ -245,10 +245,7 @@ private slots:
                 .toDouble();
         };
         const double before = topLine();
-        const auto settle = [&r] {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                !r.viewer().isCounting() && !r.viewer().guard().isBusy() && r.page() > 0, 60000);
-        };
+        const auto settle = [&r] { QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000); };
         if (change == "display") {
             r.viewer().setPageDisplay(PageDisplay::Double);
             settle();
@@ -286,10 +283,7 @@ private slots:
         openCounted(r.window, oneChapter(folder, prose(20)));
         QWidget* document = r.window.htmlView()->webView()->focusProxy();
         QVERIFY(document);
-        const auto settle = [&r] {
-            QTRY_VERIFY_WITH_TIMEOUT(!r.viewer().isCounting() && !r.viewer().guard().isBusy(),
-                                     60000);
-        };
+        const auto settle = [&r] { QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000); };
         QTest::keyClick(document, Qt::Key_Equal, Qt::ControlModifier);
         settle();
         QCOMPARE(r.viewer().zoom(), 1.15f);
@@ -317,8 +311,7 @@ private slots:
         r.viewer().goToPage(5); // its first line is the mark
         for (int i = 0; i < 3; ++i) {
             r.window.action("actZoomIn")->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(
-                !r.viewer().isCounting() && !r.viewer().guard().isBusy() && r.page() > 0, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
         }
         const QString pageOfMark = LayoutScripts::call("pageOfElement", r.viewer().geometry(),
                                                        {LayoutScripts::quoted("mark")});

@@ -290,6 +290,28 @@ private slots:
         QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
     }
 
+    // A link followed in the book shows the whole page that holds its target, and its number.
+    void aLinkInTheBookShowsTheTargetsPage() {
+        BookFolder folder;
+        Reader r;
+        const int lines = r.linesPerPage();
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("", "<item id=\"a\" href=\"a.xhtml\"/><item id=\"b\" href=\"b.xhtml\"/>",
+                        "<itemref idref=\"a\"/><itemref idref=\"b\"/>"))
+            .add("a.xhtml", xhtml("<p><a id=\"l\" href=\"b.xhtml#mark\">to the mark</a></p>"))
+            .add("b.xhtml", linesChapter(4 * lines, 2 * lines + 5));
+        openCounted(r.window, folder.write(w));
+        r.window.htmlView()->evaluate("document.getElementById('l').click()");
+        QTRY_COMPARE(r.page(), 1 + 3);
+        QTRY_VERIFY(!r.viewer().guard().isBusy());
+        QCOMPARE(r.window.htmlView()->scrollLeft(), 2 * ViewWidth);
+        QCOMPARE(r.box(), QString("4 / 5"));
+        r.window.action("actNextPage")->trigger();
+        QCOMPARE(r.page(), 5);
+    }
+
     // Commands that arrive while an operation waits are put off until it has ended.
     void commandsDuringAWaitAreHeldBack() {
         BookFolder folder;

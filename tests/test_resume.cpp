@@ -92,7 +92,7 @@ private slots:
         w.htmlView()->setFixedSize(400, 600);
         const int pagesOfB = (8 * Short + Tall - 1) / Tall;
         QTRY_COMPARE(w.bookViewer()->pageCount(), 1 + pagesOfB);
-        QTRY_VERIFY(!w.bookViewer()->isCounting() && !w.bookViewer()->guard().isBusy());
+        QTRY_VERIFY(w.bookViewer()->isSettled());
         const int pageOfLine = 3 * Short / Tall;
         QCOMPARE(w.bookViewer()->currentPage(), 2 + pageOfLine);
         QCOMPARE(w.htmlView()->scrollLeft(), pageOfLine * 400);

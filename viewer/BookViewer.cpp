@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QScopedValueRollback>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 
@@ -68,6 +69,11 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
         emit countingFailed(message);
     });
     connect(&m_pages, &PageTable::changed, this, &BookViewer::pageChanged);
+    // A document the reader did not ask for through the viewer: a link followed in the book.
+    connect(m_view, &HtmlView::documentComplete, this, [this] {
+        if (!m_guard.isBusy())
+            followLink();
+    });
 
     // A view that changes its size for good is paged again for the new size.
     m_resizeTimer.setSingleShot(true);
@@ -212,7 +218,15 @@ void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
 
 void BookViewer::startCounting(const QStringList& urls, int countedBefore, const QByteArray& key) {
     m_counter->start(urls, countedBefore, key, m_pagedSize, m_geometry);
+    if (isCounting())
+        showProgress();
     emit pageChanged();
+}
+
+void BookViewer::showProgress() {
+    emit countingProgress(tr("Counting pages: %1 of %2 documents")
+                              .arg(m_counter->measured())
+                              .arg(m_counter->total()));
 }
 
 void BookViewer::stopCounting() {
@@ -220,9 +234,7 @@ void BookViewer::stopCounting() {
 }
 
 void BookViewer::countGrown() {
-    emit countingProgress(tr("Counting pages: %1 of %2 documents")
-                              .arg(m_counter->measured())
-                              .arg(m_counter->total()));
+    showProgress();
     emit pageChanged();
     QTimer::singleShot(0, this, &BookViewer::runPendingStep);
 }
@@ -349,6 +361,20 @@ void BookViewer::showDocumentPage(const QString& documentUrl, int index) {
                             setCurrentPage(m_pages.pageOf(documentUrl, start + 1));
                     });
     }
+}
+
+void BookViewer::followLink() {
+    if (!m_view->LocationURL().startsWith(QStringLiteral("epub://local/")))
+        return;
+    m_guard.whenIdle(QStringLiteral("link"), [this] {
+        const OperationGuard::Scope running(m_guard);
+        m_layoutPlace.reset();
+        // The engine scrolled to the link's target wherever it lay: show the whole page
+        // that holds it, and its number.
+        const QString fragment = QUrl(m_view->LocationURL()).fragment();
+        const int index = fragment.isEmpty() ? 0 : m_navigator->pageOfElement(fragment);
+        showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
+    });
 }
 
 void BookViewer::showPageNow(int index) {

@@ -51,6 +51,11 @@ public:
     /// True while the rest of the book is being counted: the page table holds the pages known
     /// so far and grows.
     bool isCounting() const;
+    /// True when the book is counted and nothing waits to be shown: no operation runs and no
+    /// step waits for pages or for the end of another operation.
+    bool isSettled() const {
+        return !isCounting() && !m_pending && !m_guard.isBusy() && !m_guard.hasPending();
+    }
     /// The geometry of the pages in the view as it is now.
     const PageGeometry& geometry() const { return m_geometry; }
 
@@ -133,6 +138,7 @@ private:
     void startCounting(const QStringList& urls, int countedBefore, const QByteArray& key);
     void stopCounting();
     void countGrown();
+    void showProgress();
     void countFinished();
     /// The table is complete: the progress says so.
     void tableCompleted();
@@ -143,6 +149,8 @@ private:
     /// Shows page `index` now: the page must be counted.
     void showPageNow(int index);
     void showTocEntryNow(bool nowNode, const THRef* now, const THRef* before);
+    /// After a link of the book was followed: shows the page that holds its target.
+    void followLink();
     /// Shows page `index` (from 0) of the document shown; its page number follows once the
     /// document is counted.
     void showDocumentPage(const QString& documentUrl, int index);

@@ -33,6 +33,8 @@ public:
 
     /// True while a request of `kind` waits.
     bool isPending(const QString& kind) const;
+    /// True while any request waits.
+    bool hasPending() const { return !FPending.empty(); }
 
     /// Drops every waiting request (the window is going away).
     void clear() { FPending.clear(); }
