@@ -35,10 +35,17 @@ bool DocumentMayContain(const QByteArray& document, const QString& text) {
 }
 
 QString DocumentTitle(const QByteArray& document) {
+    // Titles are short: the document's own entities may add little to one.
+    XmlLimits limits = XmlLimits::contentDocument();
+    limits.maxEntityExpansion = 64 * 1024;
+    XmlLimitCheck check(limits, QStringLiteral("document"), document.size());
     QXmlStreamReader xml(document);
+    check.prepare(xml);
     bool inHead = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
+        if (!check.check(xml))
+            return {};
         if (token == QXmlStreamReader::EndElement && xml.name() == u"head")
             return {};
         if (token != QXmlStreamReader::StartElement)

@@ -20,6 +20,14 @@ qint64 textBytes(QStringView text) {
     return text.size() * CharacterBytes;
 }
 
+QString tooLargeMessage(const QString& what, qint64 size, const XmlLimits& limits) {
+    return QStringLiteral("The document \"%1\" is too large: it has %2 bytes, and at most %3 are "
+                          "read")
+        .arg(what)
+        .arg(size)
+        .arg(limits.maxBytes);
+}
+
 } // namespace
 
 XmlLimits XmlLimits::bookFile() {
@@ -41,14 +49,6 @@ XmlLimits XmlLimits::contentDocument() {
     limits.maxEntityExpansion = 4 * MiB;
     limits.buildsTree = false;
     return limits;
-}
-
-QString XmlTooLargeMessage(const QString& what, qint64 size, const XmlLimits& limits) {
-    return QStringLiteral("The document \"%1\" is too large: it has %2 bytes, and at most %3 are "
-                          "read")
-        .arg(what)
-        .arg(size)
-        .arg(limits.maxBytes);
 }
 
 XmlLimitCheck::XmlLimitCheck(const XmlLimits& limits, const QString& what, qint64 documentSize)
@@ -158,7 +158,7 @@ bool XmlLimitCheck::checkDeclarations(QXmlStreamReader& reader) {
 QString XmlLimitRefusal(const QByteArray& data, const QString& what, const XmlLimits& limits,
                         qint64* memory) {
     if (data.size() > limits.maxBytes)
-        return XmlTooLargeMessage(what, data.size(), limits);
+        return tooLargeMessage(what, data.size(), limits);
     XmlLimitCheck check(limits, what, data.size());
     QXmlStreamReader reader(data);
     check.prepare(reader);

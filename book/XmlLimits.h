@@ -30,7 +30,8 @@ struct XmlLimits {
     /// The book's own files: container, package document, NCX, navigation document and
     /// encryption list. The memory limit is for all of them held at once.
     static XmlLimits bookFile();
-    /// The text of a content document, read to find words in it.
+    /// A content document: as the web engine is given it to read as XML, and its text read to
+    /// find words in it.
     static XmlLimits contentDocument();
 };
 
@@ -72,9 +73,6 @@ private:
     qint64 FMemory = 0;
     QString FRefusal;
 };
-
-/// The message for a document of `size` bytes that is larger than `limits` allow.
-QString XmlTooLargeMessage(const QString& what, qint64 size, const XmlLimits& limits);
 
 /// Reads `data` once with the limits checked and returns why it is refused, naming it `what`;
 /// empty when it stays within the limits (or is not well-formed XML, which its parser tells).

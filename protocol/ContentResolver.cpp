@@ -2,6 +2,7 @@
 
 #include "book/Book.h"
 #include "book/ScriptedDocument.h"
+#include "book/XmlLimits.h"
 #include "util/Ascii.h"
 
 #include <QBuffer>
@@ -54,6 +55,11 @@ void blankXmlDeclaration(QByteArray& data) {
     }
 }
 
+// The web engine reads these as XML, declared entities and all.
+bool isXmlType(const QByteArray& type) {
+    return type == "application/xml" || type == "text/xml" || type.endsWith("+xml");
+}
+
 } // namespace
 
 ContentResolver::ContentResolver(const Book& book) : FBook(book) {}
@@ -88,6 +94,10 @@ QByteArray ContentResolver::madeByScriptsPage() {
     return notePage(QStringLiteral("Made by scripts"), Book::MadeByScriptsMessage);
 }
 
+QByteArray ContentResolver::refusedPage(const QString& reason) {
+    return notePage(QStringLiteral("Document not shown"), reason);
+}
+
 QString ContentResolver::entryNameFor(const QString& request) const {
     QString path = request.mid(LocalPrefix.size());
     const qsizetype hash = path.indexOf(u'#');
@@ -116,6 +126,15 @@ QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& t
         FBook.FEpub->extractToStream(entryName, out);
     }
     FBook.FEncryption.deobfuscate(entryName, data);
+    // A document that would expand far beyond its size would hold the engine, and the reading
+    // below, up for minutes.
+    if (isXmlType(type)) {
+        const QString refusal = XmlLimitRefusal(data, entryName, XmlLimits::contentDocument());
+        if (!refusal.isEmpty()) {
+            type = XhtmlType;
+            return refusedPage(refusal);
+        }
+    }
     // The engine runs no scripts: a document of the reading order that only they fill would
     // show nothing and get no page at all.
     if (ReadingOrder::isDocumentType(QString::fromLatin1(type)) &&

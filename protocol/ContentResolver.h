@@ -17,9 +17,11 @@ class Book;
 /// A path that names no entry as written but holds percent-escapes names the entry its decoded
 /// (UTF-8) text names. Obfuscated fonts are served readable; an entry encrypted otherwise (by
 /// the book's seller or with a password) is served as the protected page, never as its bytes.
-/// A document of the reading order that only its scripts would fill is served as a page that
-/// says so. Each stream names its MIME type (see Inet::ContentTypeProperty): the one its
-/// extension gives, else the one the manifest gives the entry.
+/// A document the engine reads as XML that passes the limits of a content document (see
+/// XmlLimits) is served as the refused page. A document of the reading order that only its
+/// scripts would fill is served as a page that says so. Each stream names its MIME type (see
+/// Inet::ContentTypeProperty): the one its extension gives, else the one the manifest gives the
+/// entry.
 class ContentResolver {
 public:
     /// The page shown while no book is open and for "blank".
@@ -32,6 +34,8 @@ public:
     /// The page served instead of a document made by scripts: it says, in the words of
     /// Book::MadeByScriptsMessage, that Pagolin does not run them.
     static QByteArray madeByScriptsPage();
+    /// The page served instead of a document refused for `reason`, which it shows.
+    static QByteArray refusedPage(const QString& reason);
 
     /// May replace the extracted bytes of entry `entryName` with a smaller image; returns true
     /// when it did.

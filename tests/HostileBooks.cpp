@@ -61,6 +61,15 @@ EpubWriter ncxEntity() {
     return bookWithNcx(withDoctype(ncx, "ncx", entitySubset()));
 }
 
+EpubWriter contentEntity() {
+    const QByteArray chapter =
+        withDoctype(xhtml("<p>" + entityUses() + "</p>"), "html", entitySubset());
+    const QByteArray items = ChapterItem + "<item id=\"b\" href=\"b.xhtml\" "
+                                           "media-type=\"application/xhtml+xml\"/>";
+    return bookOf(opfXml(Title, items, ChapterRef + "<itemref idref=\"b\"/>"))
+        .add("OEBPS/b.xhtml", chapter);
+}
+
 EpubWriter packageNamespace() {
     const QByteArray uri = "urn:x:" + QByteArray(8 * 1024 * 1024, 'n');
     const QByteArray group =
@@ -95,16 +104,11 @@ EpubWriter metadataDeep() {
 
 EpubWriter manySpineItems() {
     const int count = 20000;
-    QByteArray manifest;
-    QByteArray spine;
+    const auto [manifest, spine] = manyDocuments(count, "c");
     EpubWriter w;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        manifest += "<item id=\"c" + n + "\" href=\"c" + n +
-                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
-        spine += "<itemref idref=\"c" + n + "\"/>";
-        w.add("OEBPS/c" + QString::number(i) + ".xhtml", xhtml("<p>" + n + "</p>"));
-    }
+    for (int i = 0; i < count; ++i)
+        w.add("OEBPS/c" + QString::number(i) + ".xhtml",
+              xhtml("<p>" + QByteArray::number(i) + "</p>"));
     w.container("OEBPS/content.opf").add("OEBPS/content.opf", opfXml(Title, manifest, spine));
     return w;
 }
@@ -117,15 +121,8 @@ EpubWriter manyNavPoints() {
 }
 
 EpubWriter manyMissingDocuments() {
-    QByteArray manifest = ChapterItem;
-    QByteArray spine = ChapterRef;
-    for (int i = 0; i < 10000; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        manifest += "<item id=\"m" + n + "\" href=\"missing" + n +
-                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
-        spine += "<itemref idref=\"m" + n + "\"/>";
-    }
-    return bookOf(opfXml(Title, manifest, spine));
+    const auto [manifest, spine] = manyDocuments(10000, "missing");
+    return bookOf(opfXml(Title, ChapterItem + manifest, ChapterRef + spine));
 }
 
 } // namespace
@@ -135,6 +132,9 @@ const std::vector<HostileBook>& HostileBooks() {
         {"package-entity",
          "an entity of 4,000 characters used 100,000 times in the package document", packageEntity},
         {"ncx-entity", "an entity of 4,000 characters used 100,000 times in the NCX", ncxEntity},
+        {"content-entity",
+         "an entity of 4,000 characters used 100,000 times in a chapter, read when searching",
+         contentEntity},
         {"package-namespace", "a namespace name of 8 MiB used by 200 elements of the package",
          packageNamespace},
         {"nav-namespace", "a default namespace name of 32 MiB on the navigation document",

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 
 /// A folder for the books of one test, removed afterwards.
 class BookFolder {
@@ -62,6 +63,21 @@ inline QByteArray opfXml(const QByteArray& metadata, const QByteArray& manifest,
     if (!guide.isNull())
         xml += "<guide>" + guide + "</guide>\n";
     return xml + "</package>\n";
+}
+
+/// The manifest items and spine references of `count` XHTML documents: ids `name`0, `name`1,
+/// ..., files `folder` + id + ".xhtml".
+inline std::pair<QByteArray, QByteArray> manyDocuments(int count, const QByteArray& name,
+                                                       const QByteArray& folder = {}) {
+    QByteArray manifest;
+    QByteArray spine;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray id = name + QByteArray::number(i);
+        manifest += "<item id=\"" + id + "\" href=\"" + folder + id +
+                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"" + id + "\"/>";
+    }
+    return {manifest, spine};
 }
 
 /// An NCX document whose navMap holds `navPoints` (inner XML).

@@ -229,6 +229,48 @@ private slots:
         QCOMPARE(resolve(resolver, "//local/image.png"), Declined);
     }
 
+    // The engine reads XHTML, SVG and XML documents as XML, expanding what they declare: a
+    // document past the limits is not given to it. Documents it reads as HTML expand nothing.
+    void documentsPastTheLimitsAreRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("refusal");
+        const QByteArray bomb = "<!DOCTYPE html [<!ENTITY e \"" + QByteArray(4000, 'x') +
+                                "\">]><html><body><p>" + QByteArray("&e;").repeated(100000) +
+                                "</p></body></html>";
+        const QByteArray deep = "<svg xmlns=\"http://www.w3.org/2000/svg\">" +
+                                QByteArray("<g>").repeated(5000) +
+                                QByteArray("</g>").repeated(5000) + "</svg>";
+        QTest::newRow("XHTML of expanding entities")
+            << "bomb.xhtml" << bomb << "its entity \"e\" has 4000 characters";
+        QTest::newRow("XML of expanding entities")
+            << "bomb.xml" << bomb << "its entity \"e\" has 4000 characters";
+        QTest::newRow("deeply nested SVG")
+            << "deep.svg" << deep << "its elements are nested more than 1024 deep";
+        QTest::newRow("HTML of expanding entities") << "bomb.html" << bomb << "";
+        QTest::newRow("ordinary XHTML")
+            << "ordinary.xhtml" << QByteArray("<html><body><p>Text</p></body></html>") << "";
+    }
+    void documentsPastTheLimitsAreRefused() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, refusal);
+        BookFolder folder;
+        Book book;
+        openArchive(book, folder.write(EpubWriter().add("OEBPS/" + name, content)), "OEBPS/");
+        ContentResolver resolver(book);
+        const QByteArray served = resolve(resolver, "//local/" + name);
+        if (refusal.isEmpty()) {
+            QCOMPARE(served, content);
+            return;
+        }
+        QVERIFY2(served.startsWith("<html xmlns=\"http://www.w3.org/1999/xhtml\">"),
+                 served.left(200).constData());
+        const QString text = QString::fromUtf8(served);
+        const QString said = "The document \"OEBPS/" + name + "\" is refused: " + refusal;
+        QVERIFY2(text.contains(said.toHtmlEscaped()), qPrintable(text));
+    }
+
     // Documents of an opened book: what is served for each, and the type it is served with.
     // A document of the reading order that only its scripts fill becomes a page saying so.
     void servedDocuments_data() {

@@ -83,6 +83,16 @@ private slots:
             << QByteArray("<html><head><title>Start</title><meta charset='utf-8'/>") << "Start";
         QTest::newRow("markup that is not XML")
             << QByteArray("<html><head><title>Soup<br></head></html>") << "";
+        QTest::newRow("declared entity")
+            << QByteArray("<!DOCTYPE html [<!ENTITY t \"The title\">]><html><head><title>&t;"
+                          "</title></head></html>")
+            << "The title";
+        // The start of a document could otherwise expand to a hundred million characters.
+        QTest::newRow("entity expanding far beyond a title")
+            << QByteArray("<!DOCTYPE html [<!ENTITY t \"" + QByteArray(4000, 'x') +
+                          "\">]><html><head><title>" + QByteArray("&t;").repeated(16000) +
+                          "</title></head></html>")
+            << "";
     }
     void titles() {
         QFETCH(QByteArray, document);

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <unistd.h>
 
 // Each hostile book is opened by the program itself, as a user would, in a process of its own:
 // it must end, and within a modest amount of memory, whatever the book does.
@@ -32,41 +33,62 @@ constexpr bool MemoryIsMeasured = true;
 class HostileBooksTest : public QObject {
     Q_OBJECT
 private slots:
-    // `message` is a part of the message the book gets; `status` that of --info.
+    void initTestCase() {
+        // The web engine of the paging command cannot start its sandbox as root.
+        if (geteuid() == 0)
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+
+    // The book is read with `command`; `message` is a part of the message the book gets.
     void endsWithinBounds_data() {
+        QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("book");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QStringList>("message");
         const QString entity = "is refused: its entity \"e\" has 4000 characters";
         const QString nested = "is refused: its elements are nested more than 256 deep";
         QTest::newRow("entity in the package")
+            << "--info"
             << "package-entity"
             << "error" << QStringList{"\"OEBPS/content.opf\"", entity};
-        QTest::newRow("entity in the NCX") << "ncx-entity"
+        QTest::newRow("entity in the NCX") << "--info"
+                                           << "ncx-entity"
                                            << "error" << QStringList{"\"OEBPS/toc.ncx\"", entity};
         QTest::newRow("namespace name in the package")
+            << "--info"
             << "package-namespace"
             << "error" << QStringList{"\"OEBPS/content.opf\" of", "is too large"};
         // The navigation document is left out; the spine gives the table of contents.
-        QTest::newRow("namespace name in the navigation document") << "nav-namespace"
+        QTest::newRow("namespace name in the navigation document") << "--info"
+                                                                   << "nav-namespace"
                                                                    << "ok" << QStringList{};
         QTest::newRow("padded container")
+            << "--info"
             << "container-blanks"
             << "error" << QStringList{"\"META-INF/container.xml\" of", "is too large"};
         QTest::newRow("navigation points 10,000 deep")
+            << "--info"
             << "ncx-deep"
             << "error" << QStringList{"\"OEBPS/toc.ncx\"", nested};
         QTest::newRow("navigation points 3,000 deep")
+            << "--info"
             << "ncx-3000-levels"
             << "error" << QStringList{"\"OEBPS/toc.ncx\"", nested};
         QTest::newRow("metadata 100,000 deep")
+            << "--info"
             << "metadata-deep"
             << "error" << QStringList{"\"OEBPS/content.opf\"", nested};
+        // The engine is given a short page instead of the chapter.
+        QTest::newRow("entity in a chapter") << "--paginate"
+                                             << "content-entity"
+                                             << "ok" << QStringList{};
         QTest::newRow("100,000 navigation points")
+            << "--info"
             << "navpoints-100000"
             << "error" << QStringList{"\"OEBPS/toc.ncx\" of", "is too large"};
     }
     void endsWithinBounds() {
+        QFETCH(QString, command);
         QFETCH(QString, book);
         QFETCH(QString, status);
         QFETCH(QStringList, message);
@@ -75,13 +97,14 @@ private slots:
         BookFolder folder;
         const QString path = folder.write(hostile->make(), book + ".epub");
 
-        const ChildRun run = runChild(PAGOLIN_BINARY, {"--info", path}, HangMs);
+        const ChildRun run = runChild(PAGOLIN_BINARY, {command, path}, HangMs);
         QVERIFY(run.started);
         QVERIFY2(run.finished,
-                 qPrintable(QString("--info did not end within %1 s").arg(HangMs / 1000)));
+                 qPrintable(QString("%1 did not end within %2 s").arg(command).arg(HangMs / 1000)));
+        // The engine's own processes are not counted: they are not this process's children.
         if (MemoryIsMeasured)
             QVERIFY2(run.peakKiB < MemoryLimitKiB,
-                     qPrintable(QString("--info took %1 MiB").arg(run.peakKiB / 1024)));
+                     qPrintable(QString("%1 took %2 MiB").arg(command).arg(run.peakKiB / 1024)));
         const QJsonObject json = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(json["status"].toString(), status);
         const QString said = json["message"].toString();

@@ -36,22 +36,9 @@ QByteArray navPoints(int count) {
         .repeated(count);
 }
 
-/// The manifest and spine of a package of `count` chapters.
-std::pair<QByteArray, QByteArray> chapters(int count) {
-    QByteArray manifest;
-    QByteArray spine;
-    for (int i = 0; i < count; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        manifest += "<item id=\"chapter" + n + "\" href=\"Text/chapter" + n +
-                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
-        spine += "<itemref idref=\"chapter" + n + "\"/>";
-    }
-    return {manifest, spine};
-}
-
 /// A package document of `count` chapters, as a book with that many has.
 QByteArray manifestAndSpine(int count) {
-    const auto [manifest, spine] = chapters(count);
+    const auto [manifest, spine] = manyDocuments(count, "chapter", "Text/");
     return "<package xmlns='" + Opf + "'><manifest>" + manifest + "</manifest><spine>" + spine +
            "</spine></package>";
 }
@@ -135,7 +122,7 @@ private slots:
 
     // The package document is held while the NCX is read: both count against one limit.
     void documentsOfABookShareTheMemoryLimit() {
-        const auto [manifest, spine] = chapters(20000);
+        const auto [manifest, spine] = manyDocuments(20000, "chapter", "Text/");
         BookFolder folder;
         EpubWriter w;
         w.container("OEBPS/content.opf")
