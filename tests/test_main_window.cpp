@@ -246,7 +246,7 @@ private slots:
         QStringList items;
         for (QAction* a : third.recentFilesMenu()->actions())
             items << a->text();
-        QCOMPARE(items, QStringList({second, first}));
+        QVERIFY2(items == QStringList({second, first}), qPrintable(items.join(" | ")));
         QSettings stored(settings, QSettings::IniFormat);
         QCOMPARE(stored.childGroups(), QStringList({SettingsStore::sectionName("Software/EPub")}));
         stored.beginGroup(SettingsStore::sectionName("Software/EPub"));
