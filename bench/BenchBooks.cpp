@@ -70,8 +70,12 @@ QByteArray chapterXhtml(int index, const QByteArray& body) {
 }
 
 QByteArray packageXml(const BookSpec& spec) {
-    QByteArray manifest =
-        "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n";
+    QByteArray manifest;
+    if (spec.toc == TocSource::Ncx)
+        manifest += "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>\n";
+    else if (spec.toc == TocSource::NavDocument)
+        manifest += "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+                    "properties=\"nav\"/>\n";
     QByteArray spine;
     for (int i = 0; i < spec.chapters; ++i) {
         const QByteArray name = chapterName(i);
@@ -86,7 +90,8 @@ QByteArray packageXml(const BookSpec& spec) {
            spec.name.toUtf8() +
            "</dc:title><dc:language>en</dc:language>"
            "<dc:identifier id=\"uid\">bench</dc:identifier></metadata>\n<manifest>\n" +
-           manifest + "</manifest>\n<spine toc=\"ncx\">\n" + spine + "</spine>\n</package>\n";
+           manifest + "</manifest>\n<spine" + (spec.toc == TocSource::Ncx ? " toc=\"ncx\"" : "") +
+           ">\n" + spine + "</spine>\n</package>\n";
 }
 
 QByteArray ncxXml(const BookSpec& spec) {
@@ -103,16 +108,32 @@ QByteArray ncxXml(const BookSpec& spec) {
            spec.name.toUtf8() + "</text></docTitle>\n<navMap>\n" + points + "</navMap>\n</ncx>\n";
 }
 
+QByteArray navXhtml(const BookSpec& spec) {
+    QByteArray items;
+    for (int i = 0; i < spec.chapters; ++i) {
+        items += "<li><a href=\"text/" + chapterName(i) + ".xhtml\">Chapter " +
+                 QByteArray::number(i + 1) + "</a></li>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+           "xmlns:epub=\"http://www.idpf.org/2007/ops\">"
+           "<head><title>Contents</title></head>\n<body><nav epub:type=\"toc\"><ol>\n" +
+           items + "</ol></nav></body></html>\n";
+}
+
 } // namespace
 
 qint64 writeBook(const BookSpec& spec, const QString& path) {
     EpubWriter w;
     w.container(QStringLiteral("OEBPS/content.opf"))
-        .add(QStringLiteral("OEBPS/content.opf"), packageXml(spec))
-        .add(QStringLiteral("OEBPS/toc.ncx"), ncxXml(spec));
+        .add(QStringLiteral("OEBPS/content.opf"), packageXml(spec));
+    if (spec.toc == TocSource::Ncx)
+        w.add(QStringLiteral("OEBPS/toc.ncx"), ncxXml(spec));
+    else if (spec.toc == TocSource::NavDocument)
+        w.add(QStringLiteral("OEBPS/nav.xhtml"), navXhtml(spec));
     Prose prose(quint32(spec.chapters));
     qint64 bytes = 0;
-    for (int i = 0; i < spec.chapters; ++i) {
+    for (int i = 0; i < spec.chapters - spec.missingChapters; ++i) {
         const QByteArray chapter = chapterXhtml(i, prose.paragraphs(spec.chapterBytes));
         bytes += chapter.size();
         w.add(QStringLiteral("OEBPS/text/%1.xhtml").arg(QString::fromLatin1(chapterName(i))),

@@ -8,7 +8,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 
@@ -46,11 +45,6 @@ QString metadataText(const QDomNodeList& top, const QString& element) {
     const QDomNode node =
         packageNode(top, {QStringLiteral("package"), QStringLiteral("metadata"), element});
     return node.isNull() ? QString() : NodeText(node);
-}
-
-bool hasToken(const QString& list, const QString& token) {
-    return list.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)
-        .contains(token);
 }
 
 } // namespace
@@ -198,15 +192,7 @@ OpenResult Book::OpenBook(const QString& path) {
         throw EArchiveError(
             QStringLiteral("Cannot open \"%1\": it is not an EPUB book, as it has no %2")
                 .arg(path, ContainerName));
-    const QDomDocument container = loadDocument(ContainerName);
-    const QDomNode rootfile = FindNodePath(
-        container.childNodes(),
-        {QStringLiteral("container"), QStringLiteral("rootfiles"), QStringLiteral("rootfile")});
-    QString packageName;
-    if (!rootfile.isNull()) {
-        packageName = AttributeText(rootfile, QStringLiteral("full-path"));
-        FDocRoot = packageName.left(packageName.lastIndexOf(u'/') + 1);
-    }
+    const QString packageName = readContainer();
     if (packageName.isEmpty())
         return unknownFormat(
             QStringLiteral("The container document \"%1\" names no package document.")
@@ -216,6 +202,36 @@ OpenResult Book::OpenBook(const QString& path) {
             QStringLiteral("The package document \"%1\" that %2 names is missing from the book")
                 .arg(packageName, ContainerName));
 
+    TocSources sources;
+    if (readPackage(packageName, sources) == OpenResult::UnknownFormat)
+        return unknownFormat(QStringLiteral("%1 The package document \"%2\" has no manifest.")
+                                 .arg(UnknownFormatMessage, packageName));
+    FReadingOrder.build(*this);
+    if (buildToc(sources) == OpenResult::UnknownFormat)
+        return unknownFormat(
+            QStringLiteral("%1 The package document \"%2\" has neither a spine nor an NCX "
+                           "table of contents.")
+                .arg(UnknownFormatMessage, packageName));
+
+    FCurrBook = path;
+    return OpenResult::Opened;
+}
+
+QString Book::readContainer() {
+    const QDomDocument container = loadDocument(ContainerName);
+    const QDomNode rootfile = FindNodePath(
+        container.childNodes(),
+        {QStringLiteral("container"), QStringLiteral("rootfiles"), QStringLiteral("rootfile")});
+    if (rootfile.isNull())
+        return {};
+    const QString packageName = AttributeText(rootfile, QStringLiteral("full-path"));
+    FDocRoot = packageName.left(packageName.lastIndexOf(u'/') + 1);
+    return packageName;
+}
+
+OpenResult Book::readPackage(const QString& packageName, TocSources& sources) {
+    // The package document's tree is freed when this returns, before the table of contents is
+    // read: a big book's two trees would otherwise be held at once.
     const QDomDocument package = loadDocument(packageName);
     const QDomNodeList top = package.childNodes();
     const QDomNode topTitle =
@@ -228,31 +244,20 @@ OpenResult Book::OpenBook(const QString& path) {
     FEncryption.read(*FEpub, FUniqueIdentifier, FXmlMemory);
     readGuide(top);
     FCoverCount = int(FItems.size());
-
-    QString ncxPath;
-    QString navPath;
-    if (readManifest(top, ncxPath, navPath) == OpenResult::UnknownFormat)
-        return unknownFormat(QStringLiteral("%1 The package document \"%2\" has no manifest.")
-                                 .arg(UnknownFormatMessage, packageName));
+    if (readManifest(top, sources.ncxPath, sources.navPath) == OpenResult::UnknownFormat)
+        return OpenResult::UnknownFormat;
     FManifestCount = int(FItems.size()) - FCoverCount;
     readSpineOrder(top);
-    FReadingOrder.build(*this);
-    if (buildToc(top, ncxPath, navPath) == OpenResult::UnknownFormat)
-        return unknownFormat(
-            QStringLiteral("%1 The package document \"%2\" has neither a spine nor an NCX "
-                           "table of contents.")
-                .arg(UnknownFormatMessage, packageName));
-
-    FCurrBook = path;
+    sources.hasSpine = !packageChild(top, QStringLiteral("spine")).isNull();
     return OpenResult::Opened;
 }
 
-OpenResult Book::buildToc(const QDomNodeList& top, const QString& ncxPath, const QString& navPath) {
-    if (!ncxPath.isEmpty() && readNcx(ncxPath))
+OpenResult Book::buildToc(const TocSources& sources) {
+    if (!sources.ncxPath.isEmpty() && readNcx(sources.ncxPath))
         return OpenResult::Opened;
-    if (!navPath.isEmpty() && readNavDocument(navPath))
+    if (!sources.navPath.isEmpty() && readNavDocument(sources.navPath))
         return OpenResult::Opened;
-    if (ncxPath.isEmpty() && packageChild(top, QStringLiteral("spine")).isNull())
+    if (sources.ncxPath.isEmpty() && !sources.hasSpine)
         return OpenResult::UnknownFormat;
     buildTreeFromSpine();
     return OpenResult::Opened;
@@ -330,7 +335,7 @@ OpenResult Book::readManifest(const QDomNodeList& top, QString& ncxPath, QString
             AttributeText(item, QStringLiteral("media-type")) == NcxMediaType)
             ncxPath = AttributeText(item, QStringLiteral("href"));
         if (navPath.isEmpty() &&
-            hasToken(AttributeText(item, QStringLiteral("properties")), QStringLiteral("nav")))
+            HasToken(AttributeText(item, QStringLiteral("properties")), QStringLiteral("nav")))
             navPath = AttributeText(item, QStringLiteral("href"));
     }
     return OpenResult::Opened;

@@ -121,6 +121,17 @@ private:
     OpenResult unknownFormat(const QString& message);
     /// Loads the archive entry `name` as XML.
     QDomDocument loadDocument(const QString& name);
+    /// Where the table of contents may come from, as the package document names it.
+    struct TocSources {
+        QString ncxPath;
+        QString navPath;
+        bool hasSpine = false;
+    };
+    /// The package document's path that the container names (empty when it names none); sets
+    /// FDocRoot.
+    QString readContainer();
+    /// Reads the metadata, guide, manifest and spine of the package document `packageName`.
+    OpenResult readPackage(const QString& packageName, TocSources& sources);
     void readMetadata(const QDomNodeList& top);
     QString uniqueIdentifier(const QDomNodeList& top) const;
     void readGuide(const QDomNodeList& top);
@@ -128,7 +139,7 @@ private:
     void readSpineOrder(const QDomNodeList& top);
     /// Builds the table of contents: from the NCX, else the navigation document, else the
     /// spine, each time when the one before gives no entry that leads to a document.
-    OpenResult buildToc(const QDomNodeList& top, const QString& ncxPath, const QString& navPath);
+    OpenResult buildToc(const TocSources& sources);
     /// Builds the table of contents from the NCX `ncxPath`; false when it gives no entry.
     bool readNcx(const QString& ncxPath);
     /// One entry per document of the reading order that the spine gives, captioned with the

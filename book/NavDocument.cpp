@@ -6,8 +6,6 @@
 #include "book/XmlPath.h"
 #include "util/Error.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 const QString XhtmlNamespace = QStringLiteral("http://www.w3.org/1999/xhtml");
@@ -28,10 +26,7 @@ QDomElement tocNav(QDomDocument doc) {
         navs = doc.elementsByTagName(QStringLiteral("nav"));
     for (int i = 0; i < navs.count(); ++i) {
         const QDomElement nav = navs.item(i).toElement();
-        const QStringList types =
-            nav.attributeNS(OpsNamespace, QStringLiteral("type"))
-                .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-        if (types.contains(QStringLiteral("toc")))
+        if (HasToken(nav.attributeNS(OpsNamespace, QStringLiteral("type")), QStringLiteral("toc")))
             return nav;
     }
     return navs.isEmpty() ? QDomElement() : navs.item(0).toElement();

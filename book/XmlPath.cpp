@@ -5,6 +5,7 @@
 
 #include <QDomElement>
 #include <QDomNamedNodeMap>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 QDomDocument LoadXmlDocument(const QByteArray& data, const QString& what, const XmlLimits& limits,
@@ -126,4 +127,11 @@ QString AttributeText(const QDomNode& node, const QString& name) {
 
 bool HasAttribute(const QDomNode& node, const QString& name) {
     return !findAttribute(node, name).isNull();
+}
+
+bool HasToken(const QString& list, const QString& token) {
+    if (list.isEmpty())
+        return false;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    return list.split(blanks, Qt::SkipEmptyParts).contains(token);
 }

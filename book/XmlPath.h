@@ -52,3 +52,6 @@ bool IsPrefixedElement(const QDomNode& node, const QString& localName, const QSt
 QString AttributeText(const QDomNode& node, const QString& name);
 /// True when the element carries an attribute named exactly `name`.
 bool HasAttribute(const QDomNode& node, const QString& name);
+/// True when `list`, an attribute value that holds words separated by blanks (such as
+/// `properties` or `epub:type`), holds the word `token`.
+bool HasToken(const QString& list, const QString& token);

@@ -208,6 +208,33 @@ private slots:
         QCOMPARE(r.textOfPage(6).trimmed(), QString("Two"));
     }
 
+    // Thousands of documents the file lacks are never loaded: the count ends with the one
+    // there is (the generous limit of openCounted only catches a count that does not end).
+    void missingDocumentsAreNotLoaded() {
+        constexpr int Documents = 10000;
+        QByteArray manifest;
+        QByteArray spine;
+        for (int i = 0; i < Documents; ++i) {
+            const QByteArray id = "d" + QByteArray::number(i);
+            manifest += "<item id=\"" + id + "\" href=\"" + id +
+                        ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+            spine += "<itemref idref=\"" + id + "\"/>";
+        }
+        EpubWriter w = bookOf(manifest, spine);
+        w.add("OEBPS/d0.xhtml", chapter(1, "The only one"));
+        QStringList boxes;
+        setMessageBoxResponder([&boxes](const MessageBoxRequest& request) {
+            boxes << request.text;
+            return QMessageBox::Ok;
+        });
+        BookFolder folder;
+        Reader r;
+        openCounted(r.window, folder.write(w));
+        QCOMPARE(pageRows(r.viewer().pageTable(), false), QStringList({"1 1 d0.xhtml"}));
+        QCOMPARE(boxes, QStringList({"9999 of 10000 documents of this book are missing; they are "
+                                     "left out."}));
+    }
+
     // An encrypted chapter shows the message instead of its bytes.
     void protectedBookSaysSo() {
         BookFolder folder;

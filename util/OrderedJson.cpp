@@ -6,8 +6,15 @@ namespace {
 
 void writeString(QByteArray& out, const QString& s) {
     out += '"';
-    for (const char ch : s.toUtf8()) {
-        const auto c = static_cast<unsigned char>(ch);
+    const QByteArray utf8 = s.toUtf8();
+    // Runs of characters that need no escape are copied whole.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8.constData() + run, i - run);
+        run = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -25,12 +32,10 @@ void writeString(QByteArray& out, const QString& s) {
             out += "\\t";
             break;
         default:
-            if (c < 0x20)
-                out += QByteArray("\\u") + QByteArray::number(c, 16).rightJustified(4, '0');
-            else
-                out += char(c);
+            out += QByteArray("\\u") + QByteArray::number(c, 16).rightJustified(4, '0');
         }
     }
+    out.append(utf8.constData() + run, utf8.size() - run);
     out += '"';
 }
 
