@@ -82,6 +82,13 @@ private slots:
         QTest::newRow("entity in a chapter") << "--paginate"
                                              << "content-entity"
                                              << "ok" << QStringList{};
+        QTest::newRow("20,000 documents without a table of contents") << "--info"
+                                                                      << "spine-20000"
+                                                                      << "ok" << QStringList{};
+        QTest::newRow("10,000 missing documents")
+            << "--paginate"
+            << "missing-10000"
+            << "ok" << QStringList{"10000 of 10001 documents of this book are missing"};
         QTest::newRow("100,000 navigation points")
             << "--info"
             << "navpoints-100000"
