@@ -61,6 +61,10 @@ CommandLine parseBookMode(CommandLine::Mode mode, const QString& name, const QSt
             cl.useCache = false;
         } else if (arg == QStringLiteral("--sequential") && mode == CommandLine::Mode::Paginate) {
             cl.sequential = true;
+        } else if (arg == QStringLiteral("--match-case") && mode == CommandLine::Mode::Find) {
+            cl.matchCase = true;
+        } else if (arg == QStringLiteral("--whole-words") && mode == CommandLine::Mode::Find) {
+            cl.wholeWords = true;
         } else if (mode == CommandLine::Mode::Render && isRenderOption(arg)) {
             if (const QString why = readRenderOption(cl, rest, i); !why.isEmpty())
                 return invalid(why);
@@ -136,12 +140,15 @@ QString CommandLine::usage() {
         "      --sequential measures the documents one after another before page 1 is shown\n"
         "      (the slower reference way).\n"
         "      --no-cache neither reads nor writes remembered page tables.\n"
-        "  pagolin --find TEXT FILE [--size WxH]\n"
-        "      Open the book FILE as --paginate does, select the first entry of the table of\n"
-        "      contents and find TEXT again and again, as Find next does, until nothing more is\n"
-        "      found. Prints JSON: status, message, text and hits, each hit with entry (its index\n"
-        "      in the entry list), caption (the table-of-contents entry), page and found (the\n"
-        "      text selected).\n"
+        "  pagolin --find TEXT FILE [--size WxH] [--match-case] [--whole-words]\n"
+        "      Open the book FILE as --paginate does, count its pages and find every\n"
+        "      occurrence of TEXT, as the Search tab lists them: in reading order, ignoring\n"
+        "      letter case and accents unless --match-case, also inside words unless\n"
+        "      --whole-words. Prints JSON: status, message, text and hits, each hit with\n"
+        "      document (its href), entry (the index in the entry list of the table-of-contents\n"
+        "      entry it comes under, or null), caption (that entry's text, else the document's\n"
+        "      title), page (null for a document outside the reading order), found (the text\n"
+        "      found) and context (the words around it).\n"
         "  pagolin --render FILE --page N --out OUT.png [--size WxH] [--double | --single]\n"
         "      Open the book FILE as --paginate does, show page N exactly as the reader's view\n"
         "      shows it at that size (two pages side by side with --double, one with --single,\n"

@@ -11,8 +11,10 @@ struct CommandLine {
     Mode mode = Mode::Window;
     /// The book to open (the first argument in window mode); may be empty.
     QString file;
-    /// The text to look for (Mode::Find).
+    /// The text to look for and how it must match (Mode::Find: --match-case, --whole-words).
     QString findText;
+    bool matchCase = false;
+    bool wholeWords = false;
     /// The size of the viewer area in the modes that page a book without a window.
     QSize viewSize = QSize(800, 600);
     /// Whether remembered page tables are read and written (Mode::Paginate: off with --no-cache).

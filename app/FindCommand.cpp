@@ -1,50 +1,50 @@
 #include "app/FindCommand.h"
 
+#include "app/CommandLine.h"
 #include "app/HeadlessOpen.h"
 #include "app/MainWindow.h"
+#include "book/BookSearch.h"
 #include "util/OrderedJson.h"
 #include "viewer/BookViewer.h"
 #include "viewer/EventWait.h"
-#include "viewer/HtmlView.h"
-#include "viewer/TocEntry.h"
-
-#include <QTreeWidget>
 
 namespace {
 
-OrderedJson hitJson(MainWindow& window) {
-    const QTreeWidgetItem* node = window.tree()->currentItem();
-    const int entry = window.book().indexOf(TocEntryOf(node));
-    OrderedJson hit = OrderedJson::object();
-    hit.add(QStringLiteral("entry"), entry >= 0 ? OrderedJson(entry) : OrderedJson())
-        .add(QStringLiteral("caption"), node ? node->text(0) : QString())
-        .add(QStringLiteral("page"), window.bookViewer()->currentPage())
-        .add(QStringLiteral("found"), window.htmlView()->selectionText());
-    return hit;
+OrderedJson hitJson(const BookSearch& search, const PageTable& pages, const BookHit& hit) {
+    const SearchDocument& document = search.documents()[size_t(hit.document)];
+    const int entry = hit.chapter >= 0 ? search.chapters()[size_t(hit.chapter)].entry : -1;
+    const int page = search.pageOf(hit, pages);
+    OrderedJson json = OrderedJson::object();
+    json.add(QStringLiteral("document"), document.url.mid(QStringLiteral("epub://local/").size()))
+        .add(QStringLiteral("entry"), entry >= 0 ? OrderedJson(entry) : OrderedJson())
+        .add(QStringLiteral("caption"), search.chapterCaption(hit))
+        .add(QStringLiteral("page"), page > 0 ? OrderedJson(page) : OrderedJson())
+        .add(QStringLiteral("found"), hit.found())
+        .add(QStringLiteral("context"), hit.context);
+    return json;
 }
 
 } // namespace
 
-int runFindCommand(const QString& text, const QString& path, QSize viewSize) {
+int runFindCommand(const CommandLine& cl) {
     MainWindow window;
     BookViewer& viewer = *window.bookViewer();
     viewer.setPageDisplay(PageDisplay::Automatic);
-    const HeadlessOpen opened = openHeadless(window, path, viewSize);
+    const HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);
     // Every hit is given with its page: the whole book is counted first.
     ProcessEventsUntil([&viewer] { return viewer.isSettled(); });
     OrderedJson hits = OrderedJson::array();
-    if (opened.exitCode == 0 && window.tree()->topLevelItemCount() > 0) {
-        window.tree()->setCurrentItem(window.tree()->topLevelItem(0));
-        window.setFindText(text);
-        // Each run goes on after the hit before, so the hits come in reading order; a run that
-        // finds nothing ends the walk.
-        while (viewer.findNext(*window.tree()))
-            hits.append(hitJson(window));
+    BookSearch& search = viewer.bookSearch();
+    if (opened.exitCode == 0) {
+        search.start(TextQuery(cl.findText, {cl.matchCase, cl.wholeWords}));
+        ProcessEventsUntil([&search] { return !search.isRunning(); });
+        for (const BookHit& hit : search.hits())
+            hits.append(hitJson(search, viewer.pageTable(), hit));
     }
     OrderedJson json = OrderedJson::object();
     json.add(QStringLiteral("status"), opened.status)
         .add(QStringLiteral("message"), opened.message)
-        .add(QStringLiteral("text"), text)
+        .add(QStringLiteral("text"), cl.findText)
         .add(QStringLiteral("hits"), std::move(hits));
     printJson(json);
     return opened.exitCode;

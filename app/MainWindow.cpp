@@ -9,11 +9,14 @@
 #include "app/PropertiesDialog.h"
 #include "app/ReadingPositions.h"
 #include "app/RecentFiles.h"
+#include "app/SearchPanel.h"
 #include "app/UpdateChecker.h"
 #include "app/ViewSettings.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
+#include "book/BookSearch.h"
 #include "viewer/PageBox.h"
+#include "viewer/TextSearch.h"
 #include "viewer/TocEntry.h"
 
 #include <QAction>
@@ -26,14 +29,15 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -138,7 +142,8 @@ void MainWindow::createActions() {
         [this] { return m_viewer->canZoomOut(); });
     bind(QStringLiteral("actCopy"), [this] { m_viewer->copy(); });
     bind(QStringLiteral("actFind"), [this] { actFindExecute(); });
-    bind(QStringLiteral("actFindNext"), [this] { actFindNextExecute(); });
+    bind(QStringLiteral("actFindNext"), [this] { actFindNextExecute(1); });
+    bind(QStringLiteral("actFindPrevious"), [this] { actFindNextExecute(-1); });
     bind(
         QStringLiteral("actEmail"), [this] { actEmailExecute(FBook); },
         [this] { return FBook.BookIsOpen(); });
@@ -217,11 +222,6 @@ void MainWindow::createPanels() {
     ToolBar1->addAction(action(QStringLiteral("actAddBookmark")));
     ToolBar1->addAction(action(QStringLiteral("actDelBookmark")));
     ToolBar1->hide();
-    auto* tocLayout = new QVBoxLayout(pnlTOC);
-    tocLayout->setContentsMargins(0, 0, 0, 0);
-    tocLayout->setSpacing(0);
-    tocLayout->addWidget(tvTOC);
-    tocLayout->addWidget(ToolBar1);
     pnlTOC->hide();
 
     mmoPage = new QLineEdit(QStringLiteral("1 / 1"));
@@ -234,6 +234,7 @@ void MainWindow::createPanels() {
     mmoPage->setFont(pageFont);
 
     createViewerPanel();
+    createSideTabs();
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(4);
@@ -243,6 +244,56 @@ void MainWindow::createPanels() {
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({225, 342});
     setCentralWidget(Splitter1);
+}
+
+void MainWindow::createSideTabs() {
+    auto* contents = new QWidget;
+    auto* tocLayout = new QVBoxLayout(contents);
+    tocLayout->setContentsMargins(0, 0, 0, 0);
+    tocLayout->setSpacing(0);
+    tocLayout->addWidget(tvTOC);
+    tocLayout->addWidget(ToolBar1);
+    m_searchPanel = new SearchPanel(m_viewer->bookSearch(), m_viewer->pageTable());
+    m_sideTabs = new QTabWidget;
+    m_sideTabs->setObjectName(QStringLiteral("sideTabs"));
+    m_sideTabs->setDocumentMode(true);
+    m_sideTabs->addTab(contents, tr("Contents"));
+    m_sideTabs->addTab(m_searchPanel, tr("Search"));
+    auto* layout = new QVBoxLayout(pnlTOC);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_sideTabs);
+
+    TextSearch& search = m_viewer->textSearch();
+    connect(m_searchPanel, &SearchPanel::searchRequested, this, &MainWindow::find);
+    connect(m_searchPanel, &SearchPanel::hitActivated, this, [this](int index) {
+        m_viewer->guard().whenIdle(QStringLiteral("find"),
+                                   [this, index] { m_viewer->textSearch().showHit(index); });
+    });
+    connect(&search, &TextSearch::hitShown, m_searchPanel, &SearchPanel::markHit);
+    connect(&search, &TextSearch::message, this, &MainWindow::showSearchNote);
+}
+
+void MainWindow::createSearchNote() {
+    // Beside what the status bar says for a while (the count's progress), not in its place.
+    m_searchNote = new QLabel;
+    m_searchNote->setObjectName(QStringLiteral("searchNote"));
+    statusBar()->addPermanentWidget(m_searchNote);
+    m_searchNoteTimer = new QTimer(this);
+    m_searchNoteTimer->setSingleShot(true);
+    m_searchNoteTimer->setInterval(10000);
+    connect(m_searchNoteTimer, &QTimer::timeout, m_searchNote, &QLabel::clear);
+}
+
+void MainWindow::showSearchNote(const QString& text) {
+    m_searchNote->setText(text);
+    if (text.isEmpty())
+        m_searchNoteTimer->stop();
+    else
+        m_searchNoteTimer->start();
+}
+
+QString MainWindow::searchNote() const {
+    return m_searchNote->text();
 }
 
 void MainWindow::createViewerPanel() {
@@ -272,6 +323,7 @@ void MainWindow::createViewerPanel() {
     // The status bar is there from the start: made by the first progress text, it would take
     // its height from the view just as the book is counted for that view.
     statusBar();
+    createSearchNote();
     connect(m_viewer, &BookViewer::countingProgress, this, [this](const QString& text) {
         if (text.isEmpty())
             statusBar()->clearMessage();
@@ -367,6 +419,7 @@ void MainWindow::createMenus() {
     hiddenItem(edit, QStringLiteral("Paste"));
     edit->addAction(action(QStringLiteral("actFind")));
     edit->addAction(action(QStringLiteral("actFindNext")));
+    edit->addAction(action(QStringLiteral("actFindPrevious")));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     createPageDisplayMenu(view);
@@ -587,30 +640,41 @@ void MainWindow::actFullScreenExecute() {
     }
 }
 
+FindRequest MainWindow::findRequest() const {
+    return {FBook.FFindString, m_viewer->textSearch().options()};
+}
+
 void MainWindow::actFindExecute() {
     if (!FBook.BookIsOpen())
         return;
-    std::optional<QString> text;
-    if (askFindText) {
-        text = askFindText(FBook.FFindString);
-    } else {
-        bool ok = false;
-        const QString typed =
-            QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Enter search text"),
-                                  QLineEdit::Normal, FBook.FFindString, &ok);
-        if (ok)
-            text = typed;
-    }
-    if (!text)
-        return;
-    FBook.FFindString = *text;
-    actFindNextExecute();
+    const std::optional<FindRequest> request =
+        askFindText ? askFindText(findRequest()) : FindDialog::ask(this, findRequest());
+    if (request)
+        find(*request);
 }
 
-void MainWindow::actFindNextExecute() {
-    // A search started while another operation waits runs once that one has ended.
-    m_viewer->guard().whenIdle(QStringLiteral("find"), [this] {
-        m_viewer->findNext(*tvTOC);
+void MainWindow::find(const FindRequest& request) {
+    FBook.FFindString = request.text;
+    m_searchPanel->setRequest(request);
+    // The list shows every hit where the reader can see it.
+    if (!pnlTOC->isHidden())
+        m_sideTabs->setCurrentWidget(m_searchPanel);
+    // A search asked for while another operation waits runs once that one has ended.
+    m_viewer->guard().whenIdle(QStringLiteral("find"), [this, request] {
+        m_viewer->textSearch().find(request.text, request.options);
+        updateActions();
+    });
+}
+
+void MainWindow::actFindNextExecute(int direction) {
+    m_viewer->guard().whenIdle(QStringLiteral("find"), [this, direction] {
+        // With nothing typed, the text selected is looked for.
+        QString text = FBook.FFindString;
+        if (text.isEmpty() && FBook.BookIsOpen()) {
+            const OperationGuard::Scope running(m_viewer->guard());
+            text = htmlView()->selectionText();
+        }
+        m_viewer->textSearch().findNext(text, m_viewer->textSearch().options(), direction);
         updateActions();
     });
 }

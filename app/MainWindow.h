@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FindDialog.h"
 #include "book/Book.h"
 #include "viewer/PageLayout.h"
 
@@ -11,16 +12,20 @@
 #include <optional>
 
 class QAction;
+class QLabel;
+class QTabWidget;
 class QLineEdit;
 class QMenu;
 class QScrollBar;
 class QSplitter;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class BookViewer;
 class HtmlView;
+class SearchPanel;
 class TadpMRU;
 
 /// The reader's one window: tool bar, menus, table of contents, viewer. It owns the open book
@@ -43,6 +48,11 @@ public:
     QAction* action(const QString& name) const;
     QTreeWidget* tree() const { return tvTOC; }
     QWidget* tocPanel() const { return pnlTOC; }
+    /// The tabs of the side panel: the contents and the search.
+    QTabWidget* sideTabs() const { return m_sideTabs; }
+    SearchPanel* searchPanel() const { return m_searchPanel; }
+    /// What the status bar says of the last search; empty when it says nothing.
+    QString searchNote() const;
     QWidget* viewer() const;
     HtmlView* htmlView() const;
     BookViewer* bookViewer() const { return m_viewer; }
@@ -55,6 +65,8 @@ public:
     QList<QToolBar*> topToolBars() const;
     /// Sets the text Find next looks for.
     void setFindText(const QString& text) { FBook.FFindString = text; }
+    /// The text Find next looks for and how it must match.
+    FindRequest findRequest() const;
     /// How long the last open took to read the book and to page it, in milliseconds.
     qint64 lastOpenMs() const { return FOpenMs; }
     qint64 lastPaginateMs() const { return FPaginateMs; }
@@ -68,7 +80,7 @@ public:
     std::function<QString()> chooseBookFile;
     std::function<void(const QUrl&)> openUrl;
     /// Test hook: the Find box; returns nothing when cancelled.
-    std::function<std::optional<QString>(const QString& initial)> askFindText;
+    std::function<std::optional<FindRequest>(const FindRequest& initial)> askFindText;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -106,7 +118,12 @@ private:
     void actFullScreenExecute();
     void actHomeExecute();
     void actFindExecute();
-    void actFindNextExecute();
+    void actFindNextExecute(int direction);
+    void createSideTabs();
+    void createSearchNote();
+    /// Searches the book for `request` and goes to the first hit from the page shown.
+    void find(const FindRequest& request);
+    void showSearchNote(const QString& text);
     void SetBookCaption();
     void fillTree();
 
@@ -127,6 +144,10 @@ private:
     QLineEdit* mmoPage = nullptr;
     QWidget* pnlTOC = nullptr;
     QTreeWidget* tvTOC = nullptr;
+    QTabWidget* m_sideTabs = nullptr;
+    SearchPanel* m_searchPanel = nullptr;
+    QLabel* m_searchNote = nullptr;
+    QTimer* m_searchNoteTimer = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     BookViewer* m_viewer = nullptr;

@@ -33,7 +33,7 @@ int runOffscreen(int argc, char* argv[], const CommandLine& cl, const QElapsedTi
     prepareEngine();
     PagolinApplication app(argc, argv);
     if (cl.mode == CommandLine::Mode::Find)
-        return runFindCommand(cl.findText, cl.file, cl.viewSize);
+        return runFindCommand(cl);
     if (cl.mode == CommandLine::Mode::Render)
         return runRenderCommand(cl);
     return runPaginateCommand(cl, sinceStart);

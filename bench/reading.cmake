@@ -13,3 +13,8 @@ add_executable(bench_open ${CMAKE_CURRENT_LIST_DIR}/bench_open.cpp)
 target_link_libraries(bench_open PRIVATE pagolin_benchbooks Qt6::Core)
 add_dependencies(bench_open pagolin)
 target_compile_definitions(bench_open PRIVATE PAGOLIN_PROGRAM="$<TARGET_FILE:pagolin>")
+
+# Time to answer Find and to list every hit, in a book of the caller's (the diary) or a
+# generated one.
+add_executable(bench_search ${CMAKE_CURRENT_LIST_DIR}/bench_search.cpp)
+target_link_libraries(bench_search PRIVATE pagolin_shell pagolin_benchbooks)

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 
-void PageTable::appendDocument(const QString& url, int pages, int pitch) {
+void PageTable::appendDocument(const QString& url, int pages, int pitch,
+                               const std::vector<int>& places) {
     if (pages <= 0 || m_firstPage.contains(DocumentKey(url)))
         return;
     const auto first = int32_t(m_rows.size());
+    const bool placed = places.size() == size_t(pages);
     for (int32_t relPage = 1; relPage <= pages; ++relPage)
-        m_rows.push_back({first + relPage, relPage, (relPage - 1) * pitch, url});
+        m_rows.push_back({first + relPage, relPage, (relPage - 1) * pitch, url,
+                          placed ? places[size_t(relPage - 1)] : -1});
     index(first);
     emit changed();
 }
@@ -55,4 +58,18 @@ int PageTable::pageOf(const QString& url, int relPage) const {
     if (first == 0)
         return 0;
     return first + std::clamp(relPage, 1, pageCountOf(url)) - 1;
+}
+
+int PageTable::pageOfPlace(const QString& url, int place) const {
+    const int first = firstPageOf(url);
+    if (first == 0)
+        return 0;
+    const auto begin = m_rows.begin() + (first - 1);
+    const auto end = begin + pageCountOf(url);
+    if (begin->TextPlace < 0)
+        return first;
+    // Places grow from page to page: the pages that start at or before `place` come first.
+    const auto after = std::partition_point(
+        begin + 1, end, [place](const TPageInfo& row) { return row.TextPlace <= place; });
+    return (after - 1)->Page;
 }

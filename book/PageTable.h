@@ -21,9 +21,11 @@ public:
     const TPageInfo& row(int page) const { return m_rows[size_t(page - 1)]; }
     const std::vector<TPageInfo>& rows() const { return m_rows; }
 
-    /// Appends `pages` rows for the document `url`, each `pitch` pixels further along it. A
+    /// Appends `pages` rows for the document `url`, each `pitch` pixels further along it, with
+    /// the place of the text at the top of each page when `places` gives one per page. A
     /// document already in the table, or without pages, adds nothing.
-    void appendDocument(const QString& url, int pages, int pitch);
+    void appendDocument(const QString& url, int pages, int pitch,
+                        const std::vector<int>& places = {});
     /// Replaces the table by `rows`, which keep the table's rules (a remembered table).
     void assign(std::vector<TPageInfo> rows);
     void clear();
@@ -36,6 +38,10 @@ public:
     /// Page `relPage` (from 1) of the document `url`, kept within the document; 0 when the
     /// document has no rows.
     int pageOf(const QString& url, int relPage) const;
+    /// The page of the document `url` that holds its text at `place` (see ReaderText): the
+    /// last of its pages whose text starts at or before it. Its first page when the places of
+    /// its pages are not known; 0 when the document has no rows.
+    int pageOfPlace(const QString& url, int place) const;
 
 signals:
     /// Rows were appended, or the table was replaced or emptied.

@@ -4,7 +4,8 @@
 // documents checked for a text as search does.
 #include "book/Book.h"
 #include "book/BookJson.h"
-#include "book/DocumentText.h"
+#include "book/BookSearch.h"
+#include "book/ReaderText.h"
 #include "protocol/ContentResolver.h"
 #include "protocol/ImageFitter.h"
 #include "util/Error.h"
@@ -44,7 +45,9 @@ void serve(ContentResolver& resolver, const QString& request) {
     if (!stream)
         return;
     const QByteArray content = stream->readAll();
-    DocumentMayContain(content, QStringLiteral("needle"));
+    ReaderText text;
+    if (ReadReaderText(content, text, {QStringLiteral("a")}))
+        BookSearch::hitsIn(text, TextQuery(QStringLiteral("e"), {}), 0);
 }
 
 void readBook(const QString& path) {

@@ -1,18 +1,25 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
+#include "app/SearchHitModel.h"
+#include "app/SearchPanel.h"
+#include "book/BookSearch.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
+#include "viewer/TextSearch.h"
 
 #include <QAction>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace {
@@ -21,62 +28,92 @@ const QSize View(400, 300);
 
 /// A chapter of `lines` lines of filler text, where the lines numbered (from 1) as the keys of
 /// `words` hold those words instead.
-QByteArray chapter(int lines, const QMap<int, QByteArray>& words) {
+QByteArray chapter(int lines, const QMap<int, QByteArray>& words, const QByteArray& head = {}) {
     QByteArray body;
     for (int i = 1; i <= lines; ++i)
         body += "<p>" + words.value(i, "filler " + QByteArray::number(i)) + "</p>";
     return xhtml(body, "<style>html, body { margin: 0; padding: 0 } p { margin: 0; font-size: 14px;"
-                       " line-height: 20px; white-space: nowrap }</style>");
+                       " line-height: 20px; white-space: nowrap }</style>" +
+                           head);
 }
 
-/// A book of the chapters a.xhtml, b.xhtml and c.xhtml, each with one table-of-contents entry.
-QString threeChapterBook(BookFolder& folder, const QByteArray& a, const QByteArray& b,
-                         const QByteArray& c, const QString& name = "book.epub") {
+/// A book of the given chapters c1.xhtml, c2.xhtml, ..., each with an entry "Chapter N" in the
+/// table of contents, and, when `note` is given, note.xhtml outside the reading order with an
+/// entry "Notes".
+QString chapterBook(BookFolder& folder, const QList<QByteArray>& chapters,
+                    const QByteArray& note = {}, const QString& name = "book.epub") {
     EpubWriter w;
+    QByteArray manifest = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    QByteArray spine;
+    QByteArray points;
+    for (int i = 1; i <= chapters.size(); ++i) {
+        const QByteArray n = QByteArray::number(i);
+        manifest += "<item id=\"c" + n + "\" href=\"c" + n + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        spine += "<itemref idref=\"c" + n + "\"/>";
+        points += navPoint("Chapter " + n, "c" + n + ".xhtml");
+        w.add("c" + QString::number(i) + ".xhtml", chapters.at(i - 1));
+    }
+    if (!note.isNull()) {
+        manifest += "<item id=\"note\" href=\"note.xhtml\" media-type=\"application/xhtml+xml\"/>";
+        points += navPoint("Notes", "note.xhtml");
+        w.add("note.xhtml", note);
+    }
     w.container("content.opf")
-        .add("content.opf",
-             opfXml("<dc:title>Search</dc:title>",
-                    "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
-                    "<item id=\"a\" href=\"a.xhtml\"/><item id=\"b\" href=\"b.xhtml\"/>"
-                    "<item id=\"c\" href=\"c.xhtml\"/>",
-                    "<itemref idref=\"a\"/><itemref idref=\"b\"/><itemref idref=\"c\"/>"))
-        .add("toc.ncx", ncxXml(navPoint("Alpha", "a.xhtml") + navPoint("Beta", "b.xhtml") +
-                               navPoint("Gamma", "c.xhtml")))
-        .add("a.xhtml", a)
-        .add("b.xhtml", b)
-        .add("c.xhtml", c);
+        .add("content.opf", opfXml("<dc:title>Search</dc:title>", manifest, spine))
+        .add("toc.ncx", ncxXml(points));
     return folder.write(w, name);
 }
 
-/// Three chapters; the words stand where given. The needles stand on the second page of the
-/// third chapter in the test view.
-QString searchBook(BookFolder& folder) {
+/// Three chapters of three pages each in the test view, with a needle on the second page of
+/// each (in the third chapter twice) and a word on the last line of the first page.
+QString threeChapters(BookFolder& folder) {
     const int perPage = linesPerPage(View);
-    return threeChapterBook(folder, chapter(3, {{1, "nothing to see here"}}),
-                            chapter(3, {{2, "still nothing"}}),
-                            chapter(5 * perPage, {{perPage + 2, "the Needle and a needle"}}));
+    return chapterBook(
+        folder,
+        {chapter(3 * perPage, {{perPage + 2, "a needle"}, {perPage, "end of page"}}),
+         chapter(3 * perPage, {{perPage + 5, "needle two"}}),
+         chapter(3 * perPage, {{perPage + 1, "needle three"}, {perPage + 3, "the Needle four"}})});
 }
 
 struct Reader : ReaderWindow {
-    Reader() : ReaderWindow(View) {}
-    /// Selects the first `text` in the document shown, as the user would.
-    void select(const QString& text) {
-        QVERIFY(
-            window.htmlView()
-                ->evaluate(QStringLiteral("window.find('%1', false, false, false, false, false, "
-                                          "false)")
-                               .arg(text))
-                .toBool());
+    Reader() : ReaderWindow(View) {
+        window.action("actShowTOC")->trigger(); // the side panel with the list is shown
     }
     QTreeWidget* tree() const { return window.tree(); }
-    QString selectedCaption() const {
-        return tree()->currentItem() ? tree()->currentItem()->text(0) : QString();
-    }
-    void find(const QString& text) {
-        window.askFindText = [text](const QString&) { return std::optional<QString>(text); };
+    HtmlView* view() const { return window.htmlView(); }
+    BookSearch& search() const { return viewer().bookSearch(); }
+    SearchPanel* panel() const { return window.searchPanel(); }
+    QAbstractItemModel* list() const { return panel()->list()->model(); }
+    QString selection() const { return view()->selectionText(); }
+    void settle() const { QTRY_VERIFY_WITH_TIMEOUT(viewer().isSettled() && !search().isRunning(), 60000); }
+    void find(const QString& text, SearchOptions options = {}) {
+        window.askFindText = [text, options](const FindRequest&) {
+            return std::optional<FindRequest>(FindRequest{text, options});
+        };
         window.action("actFind")->trigger();
+        settle();
+    }
+    void next() {
+        window.action("actFindNext")->trigger();
+        settle();
+    }
+    void previous() {
+        window.action("actFindPrevious")->trigger();
+        settle();
+    }
+    /// The page the list gives hit `row`.
+    int listedPage(int row) const {
+        return list()->index(row, 0).data(SearchHitModel::PageRole).toInt();
     }
 };
+
+QJsonArray findCommand(const QStringList& arguments) {
+    QProcess p;
+    p.start(PAGOLIN_BINARY, QStringList{"--find"} + arguments);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        qWarning("--find failed: %s", p.readAllStandardError().constData());
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object()["hits"].toArray();
+}
 
 } // namespace
 
@@ -84,131 +121,328 @@ class SearchTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+        m_boxes = 0;
+        setMessageBoxResponder([this](const MessageBoxRequest&) {
+            ++m_boxes;
+            return QMessageBox::Ok;
+        });
     }
     void cleanup() { setMessageBoxResponder(nullptr); }
 
     void nothingToSearchDoesNothing() {
         Reader r;
         int asked = 0;
-        r.window.askFindText = [&](const QString&) {
+        r.window.askFindText = [&](const FindRequest&) {
             ++asked;
-            return std::optional<QString>("x");
+            return std::optional<FindRequest>(FindRequest{"x", {}});
         };
         r.window.action("actFind")->trigger(); // no book
         QCOMPARE(asked, 0);
         BookFolder folder;
-        openCounted(r.window, searchBook(folder));
-        r.tree()->setCurrentItem(nullptr);
-        r.window.action("actFind")->trigger(); // no entry selected
-        QCOMPARE(asked, 1);
-        QVERIFY(!r.tree()->currentItem());
+        openCounted(r.window, threeChapters(folder));
+        r.viewer().goToPage(2);
+        r.find("   "); // an empty search text
+        QCOMPARE(r.page(), 2);
+        QCOMPARE(r.list()->rowCount(), 0);
+        QCOMPARE(r.window.searchNote(), QString());
+        r.next();
+        QCOMPARE(r.page(), 2);
     }
 
-    void findsAWordInALaterEntryAndShowsItsPage() {
+    // Find looks from the top of the page shown, whatever entry of the contents was chosen
+    // before; the page shown is the one that holds the hit, which is selected.
+    void findStartsFromThePageShown() {
         BookFolder folder;
         Reader r;
-        openCounted(r.window, searchBook(folder));
-        r.tree()->setCurrentItem(r.tree()->topLevelItem(0));
+        openCounted(r.window, threeChapters(folder));
+        r.tree()->setCurrentItem(r.tree()->topLevelItem(2));
+        QTRY_COMPARE(r.page(), 7);
+        r.viewer().goToPage(1);
         r.find("NEEDLE");
-        QCOMPARE(r.selectedCaption(), QString("Gamma"));
-        HtmlView* view = r.window.htmlView();
-        QCOMPARE(view->selectionText(), QString("Needle"));
-        QCOMPARE(view->scrollLeft(), View.width());
-        // The page box shows the page that holds the word: page 2 of the third chapter.
-        const int thirdChapterFirstPage = r.pageCount() - 4; // c.xhtml has 5 pages
-        QCOMPARE(r.page(), thirdChapterFirstPage + 1);
-        QCOMPARE(r.window.pageBox()->text(), QString("%1 / %2").arg(r.page()).arg(r.pageCount()));
-        QCOMPARE(r.window.pageScrollBar()->value(), r.page());
-
-        // Find next goes on after the hit in the same document.
-        r.window.action("actFindNext")->trigger();
-        QCOMPARE(view->selectionText(), QString("needle"));
-        QCOMPARE(r.selectedCaption(), QString("Gamma"));
+        QCOMPARE(r.page(), 2);
+        QCOMPARE(r.selection(), QString("needle"));
+        QCOMPARE(r.window.pageBox()->text(), QString("2 / 9"));
+        QCOMPARE(r.window.pageScrollBar()->value(), 2);
+        QCOMPARE(r.window.searchNote(), QString());
+        // From a later page, the hits before it come last.
+        r.viewer().goToPage(5);
+        r.find("needle");
+        QCOMPARE(r.page(), 5);
+        QCOMPARE(r.selection(), QString("needle"));
+        QCOMPARE(r.panel()->list()->currentIndex().row(), 1);
     }
 
-    void textFoundNowhereReturnsToTheStart() {
+    // Find next goes on after the hit, Find previous back before it; each goes round the
+    // book once and says so.
+    void findNextAndPreviousGoRoundOnce() {
         BookFolder folder;
         Reader r;
-        openCounted(r.window, searchBook(folder));
-        r.tree()->setCurrentItem(r.tree()->topLevelItem(0));
+        openCounted(r.window, threeChapters(folder));
+        r.find("needle");
+        QCOMPARE(r.page(), 2);
+        QStringList visits;
+        for (int i = 0; i < 4; ++i) {
+            r.next();
+            visits << QString("%1 %2 %3").arg(r.page()).arg(r.selection(), r.window.searchNote());
+        }
+        QCOMPARE(visits, QStringList({"5 needle ", "8 needle ", "8 Needle ",
+                                      "2 needle Search continued from the beginning"}));
+        r.previous();
+        QCOMPARE(r.page(), 8);
+        QCOMPARE(r.selection(), QString("Needle"));
+        QCOMPARE(r.window.searchNote(), QString("Search continued from the end"));
+        r.previous();
+        QCOMPARE(r.selection(), QString("needle"));
+        QCOMPARE(r.window.searchNote(), QString());
+        // Turned away from the hit, Find next goes on from the page shown.
+        r.viewer().goToPage(4);
+        r.next();
+        QCOMPARE(r.page(), 5);
+        r.viewer().goToPage(7);
+        r.previous();
+        QCOMPARE(r.page(), 5);
+    }
+
+    void notFoundSaysSoAndStays() {
+        BookFolder folder;
+        Reader r;
+        openCounted(r.window, threeChapters(folder));
+        r.viewer().goToPage(4);
         r.find("haystack");
-        QCOMPARE(r.selectedCaption(), QString("Alpha"));
-        QVERIFY(r.window.htmlView()->LocationURL().endsWith("a.xhtml"));
+        QCOMPARE(r.page(), 4);
+        QCOMPARE(r.window.searchNote(), QString("No more matches for \"haystack\"."));
+        QCOMPARE(m_boxes, 0);
+        QCOMPARE(r.panel()->countLabel()->text(), QString("No matches"));
+        r.next();
+        QCOMPARE(r.page(), 4);
+        QCOMPARE(r.window.searchNote(), QString("No more matches for \"haystack\"."));
+    }
+
+    // The typed text may change between presses: a longer text still found where the shorter
+    // one was is found there again.
+    void textChangedBetweenPresses() {
+        BookFolder folder;
+        Reader r;
+        const int perPage = linesPerPage(View);
+        openCounted(r.window, chapterBook(folder, {chapter(2 * perPage, {{2, "whale"},
+                                                                         {4, "whales"},
+                                                                         {perPage + 1, "whale"}})}));
+        r.find("whale");
+        QCOMPARE(r.selection(), QString("whale"));
+        r.next();
+        QCOMPARE(r.selection(), QString("whale"));
+        r.window.setFindText("whales");
+        r.next();
+        QCOMPARE(r.selection(), QString("whales"));
+        QCOMPARE(r.page(), 1);
+        // Back to the shorter text: it is found where it was, then after it.
+        r.window.setFindText("whale");
+        r.next();
+        QCOMPARE(r.page(), 1);
+        QCOMPARE(r.window.searchNote(), QString());
+        r.next();
+        QCOMPARE(r.page(), 2);
+    }
+
+    // The list holds every hit in reading order with its chapter, page and the words around
+    // it; a click goes to the hit. Its pages are those the view shows for each hit, for hits on
+    // the first and the last line of a page, two on one page and one across an element.
+    void listShowsEveryHit() {
+        BookFolder folder;
+        Reader r;
+        const int perPage = linesPerPage(View);
+        openCounted(
+            r.window,
+            chapterBook(folder, {chapter(3 * perPage, {{1, "needle first"},
+                                                       {perPage, "needle last"},
+                                                       {perPage + 1, "needle and needle"}}),
+                                 chapter(2 * perPage, {{perPage + 2, "a whale<i>ship</i>"}})}));
+        r.find("needle");
+        QCOMPARE(r.panel()->countLabel()->text(), QString("4 matches"));
+        QCOMPARE(r.window.sideTabs()->currentWidget(), r.panel());
+        QStringList rows;
+        for (int row = 0; row < r.list()->rowCount(); ++row) {
+            const QModelIndex index = r.list()->index(row, 0);
+            rows << QString("%1 p%2 %3")
+                        .arg(index.data(SearchHitModel::ChapterRole).toString())
+                        .arg(r.listedPage(row))
+                        .arg(index.data().toString());
+        }
+        QCOMPARE(rows[0], QString("Chapter 1 p1 needle first filler 2 filler 3 filler 4 …"));
+        QCOMPARE(rows.size(), 4);
+        QStringList pages;
+        for (int row = 0; row < 4; ++row)
+            pages << QString::number(r.listedPage(row));
+        QCOMPARE(pages, QStringList({"1", "1", "2", "2"}));
+        for (int row = 0; row < 4; ++row) {
+            r.panel()->list()->clicked(r.list()->index(row, 0));
+            r.settle();
+            QCOMPARE(r.page(), r.listedPage(row));
+            QCOMPARE(r.selection(), QString("needle"));
+        }
+        r.find("WHALESHIP");
+        QCOMPARE(r.panel()->countLabel()->text(), QString("1 match"));
+        QCOMPARE(r.selection(), QString("whaleship"));
+        QCOMPARE(r.page(), r.listedPage(0));
+        QCOMPARE(r.page(), 5);
+    }
+
+    // Words in other scripts are found and selected as they are in the book.
+    void lettersBeyondLatin() {
+        BookFolder folder;
+        Reader r;
+        const QByteArray lang = "<p>Caf\xc3\xa9 au lait</p><p dir=\"rtl\">"
+                                "\xd9\x83\xd9\x8e\xd8\xaa\xd9\x8e\xd8\xa8\xd9\x8e "
+                                "\xd8\xa7\xd9\x84\xd9\x88\xd9\x84\xd8\xaf</p>"
+                                "<p>\xe5\x90\xbe\xe8\xbc\xa9\xe3\x81\xaf\xe7\x8c\xab\xe3\x81\xa7"
+                                "\xe3\x81\x82\xe3\x82\x8b</p>";
+        openCounted(r.window, chapterBook(folder, {xhtml(lang)}));
+        const std::pair<QString, QString> cases[] = {
+            {"CAFE", QString::fromUtf8("Café")},
+            {QString::fromUtf8("كتب"), QString::fromUtf8("كَتَبَ")},
+            {QString::fromUtf8("猫"), QString::fromUtf8("猫")},
+        };
+        for (const auto& [typed, shown] : cases) {
+            r.find(typed);
+            QCOMPARE(r.selection(), shown);
+        }
+    }
+
+    // A document outside the reading order that the contents lead to is searched last; its
+    // hits have no page, and going to one shows the document.
+    void documentOutsideTheReadingOrder() {
+        BookFolder folder;
+        Reader r;
+        openCounted(r.window, chapterBook(folder, {chapter(3, {{2, "needle"}})},
+                                          xhtml("<p>a needle in a note</p>")));
+        r.find("needle");
+        QCOMPARE(r.list()->rowCount(), 2);
+        QCOMPARE(r.list()->index(1, 0).data(SearchHitModel::ChapterRole).toString(),
+                 QString("Notes"));
+        QCOMPARE(r.listedPage(1), 0);
+        r.next();
+        QVERIFY(r.view()->LocationURL().endsWith("note.xhtml"));
+        QCOMPARE(r.selection(), QString("needle"));
+        r.next();
+        QVERIFY(r.view()->LocationURL().endsWith("c1.xhtml"));
+        QCOMPARE(r.window.searchNote(), QString("Search continued from the beginning"));
+    }
+
+    // A search started while the book is still counted lists its hits at once; their pages
+    // come as the count goes on, and follow when the book is paged again for another size.
+    void pagesFollowTheCount() {
+        BookFolder folder;
+        ReaderWindow r(View);
+        r.viewer().setUseCache(false);
+        const int perPage = linesPerPage(View);
+        QList<QByteArray> chapters;
+        for (int i = 0; i < 40; ++i)
+            chapters << chapter(3 * perPage, {{2 * perPage + 1, "needle"}});
+        r.window.OpenBook(chapterBook(folder, chapters));
+        QVERIFY(r.viewer().isCounting());
+        BookSearch& search = r.viewer().bookSearch();
+        search.start(TextQuery("needle", {}));
+        QTRY_VERIFY(!search.isRunning());
+        QCOMPARE(search.hits().size(), size_t(40));
+        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(search.pageOf(search.hits()[size_t(i)], r.viewer().pageTable()), 3 * i + 3);
+        // Half the height: a chapter fills more pages.
+        r.window.htmlView()->setFixedSize(View.width(), View.height() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().pageCount() > 200 && r.viewer().isSettled(), 60000);
+        const int pages = r.viewer().pageTable().pageCountOf("epub://local/c1.xhtml");
+        r.viewer().textSearch().showHit(39);
+        QTRY_VERIFY(r.viewer().isSettled());
+        QCOMPARE(r.page(), search.pageOf(search.hits()[39], r.viewer().pageTable()));
+        QVERIFY(r.page() > 39 * pages);
+        QCOMPARE(r.window.htmlView()->selectionText(), QString("needle"));
     }
 
     void cancelledFindDoesNotSearch() {
         BookFolder folder;
         Reader r;
-        openCounted(r.window, searchBook(folder));
-        r.tree()->setCurrentItem(r.tree()->topLevelItem(0));
+        openCounted(r.window, threeChapters(folder));
+        r.viewer().goToPage(3);
         r.window.setFindText("needle");
-        r.window.askFindText = [](const QString& initial) {
-            [&] { QCOMPARE(initial, QString("needle")); }();
-            return std::optional<QString>();
+        r.window.askFindText = [](const FindRequest& initial) {
+            [&] { QCOMPARE(initial.text, QString("needle")); }();
+            return std::optional<FindRequest>();
         };
         r.window.action("actFind")->trigger();
-        QCOMPARE(r.selectedCaption(), QString("Alpha"));
+        QCOMPARE(r.page(), 3);
+        QCOMPARE(r.list()->rowCount(), 0);
         QCOMPARE(r.window.book().FFindString, QString("needle"));
     }
 
-    // The typed text is searched for, not what happens to be selected.
-    void typedTextWinsOverTheSelection() {
+    void optionsOfTheFindBox() {
         BookFolder folder;
         Reader r;
-        openCounted(r.window, searchBook(folder));
-        r.tree()->setCurrentItem(r.tree()->topLevelItem(0));
-        r.select("nothing");
-        r.find("needle");
-        QCOMPARE(r.selectedCaption(), QString("Gamma"));
-        // With no text typed, F3 looks for the selection again.
-        r.window.setFindText(QString());
-        r.tree()->setCurrentItem(r.tree()->topLevelItem(0));
-        r.select("nothing");
-        r.window.action("actFindNext")->trigger();
-        QCOMPARE(r.selectedCaption(), QString("Beta"));
-        QCOMPARE(r.window.htmlView()->selectionText(), QString("nothing"));
+        openCounted(r.window, threeChapters(folder));
+        r.find("Needle", {true, false});
+        QCOMPARE(r.list()->rowCount(), 1);
+        QCOMPARE(r.page(), 8);
+        r.find("need", {false, true});
+        QCOMPARE(r.list()->rowCount(), 0);
+        QCOMPARE(r.window.searchNote(), QString("No more matches for \"need\"."));
+        // The Search tab takes its own searches, with the options shown there.
+        r.panel()->setRequest({"needle", {false, false}});
+        r.panel()->field()->setFocus();
+        QTest::keyClick(r.panel()->field(), Qt::Key_Return);
+        r.settle();
+        QCOMPARE(r.list()->rowCount(), 4);
+        QCOMPARE(r.window.findRequest().text, QString("needle"));
     }
 
-    void findCommandListsEveryHit() {
+    // With nothing typed, F3 looks for the text selected in the page.
+    void findNextLooksForTheSelection() {
         BookFolder folder;
-        QProcess p;
-        p.start(PAGOLIN_BINARY, {"--find", "nothing", searchBook(folder), "--size", "400x300"});
-        QVERIFY(p.waitForFinished(120000));
-        QCOMPARE(p.exitCode(), 0);
-        const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-        QCOMPARE(json["status"].toString(), QString("ok"));
-        const QJsonArray hits = json["hits"].toArray();
-        QCOMPARE(hits.size(), 2);
-        QCOMPARE(hits[0]["caption"].toString(), QString("Alpha"));
-        QCOMPARE(hits[0]["entry"].toInt(), 1);
-        QCOMPARE(hits[0]["page"].toInt(), 1);
-        QCOMPARE(hits[1]["caption"].toString(), QString("Beta"));
-        QCOMPARE(hits[1]["found"].toString(), QString("nothing"));
+        Reader r;
+        openCounted(r.window, threeChapters(folder));
+        r.window.setFindText(QString());
+        QVERIFY(r.view()->evaluate("window.find('needle')").toBool());
+        r.next();
+        QCOMPARE(r.page(), 2);
+        QCOMPARE(r.selection(), QString("needle"));
     }
 
-    // Every hit of --find comes with the page it stands on, also while the book would still be
-    // counted in the background: the first and last line of a page, two hits on one page.
-    void findCommandGivesEveryHitsPage() {
+    // --find gives every hit with the page the list gives it, also for a book that is still
+    // counted when the search starts.
+    void findCommandAgreesWithTheList() {
         BookFolder folder;
         const QSize view(800, 600);
         const int perPage = linesPerPage(view);
-        const QString path = threeChapterBook(
+        const QString path = chapterBook(
             folder,
-            chapter(3 * perPage, {{2 * perPage + 1, "a needle"}, {3 * perPage, "needle again"}}),
-            chapter(2 * perPage, {{1, "needle"}}),
-            chapter(4 * perPage, {{3 * perPage + 1, "the last needle"}}));
-        QProcess p;
-        p.start(PAGOLIN_BINARY, {"--find", "needle", path, "--size", "800x600"});
-        QVERIFY(p.waitForFinished(120000));
-        QCOMPARE(p.exitCode(), 0);
-        const QJsonArray hits =
-            QJsonDocument::fromJson(p.readAllStandardOutput()).object()["hits"].toArray();
-        QStringList pages;
+            {chapter(3 * perPage, {{2 * perPage + 1, "a needle"}, {3 * perPage, "needle again"}}),
+             chapter(2 * perPage, {{1, "needle"}}),
+             chapter(4 * perPage, {{3 * perPage + 1, "the last needle"}})},
+            xhtml("<p>noted needle</p>"));
+        const QJsonArray hits = findCommand({"needle", path, "--size", "800x600"});
+        QStringList listed;
         for (const QJsonValue& hit : hits)
-            pages << QString::number(hit["page"].toInt());
-        QCOMPARE(pages, QStringList({"3", "3", "4", "9"}));
+            listed << QString("%1 %2 %3 %4")
+                          .arg(hit["caption"].toString(), hit["document"].toString())
+                          .arg(hit["page"].isNull() ? QString("-") : QString::number(hit["page"].toInt()))
+                          .arg(hit["found"].toString());
+        QCOMPARE(listed, QStringList({"Chapter 1 c1.xhtml 3 needle", "Chapter 1 c1.xhtml 3 needle",
+                                      "Chapter 2 c2.xhtml 4 needle",
+                                      "Chapter 3 c3.xhtml 9 needle", "Notes note.xhtml - needle"}));
+        QCOMPARE(hits[0]["entry"].toInt(), 1);
+
+        ReaderWindow r(view, PageDisplay::Automatic);
+        openCounted(r.window, path);
+        r.viewer().textSearch().list("needle", {});
+        QTRY_VERIFY(!r.viewer().bookSearch().isRunning());
+        const BookSearch& search = r.viewer().bookSearch();
+        QCOMPARE(search.hits().size(), size_t(hits.size()));
+        for (int i = 0; i < hits.size(); ++i) {
+            const int page = search.pageOf(search.hits()[size_t(i)], r.viewer().pageTable());
+            QCOMPARE(page > 0 ? QJsonValue(page) : QJsonValue(), hits[i]["page"]);
+        }
     }
+
+private:
+    int m_boxes = 0;
 };
 
 PAGOLIN_ENGINE_TEST_MAIN(SearchTest)

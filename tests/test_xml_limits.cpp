@@ -1,5 +1,5 @@
 #include "book/Book.h"
-#include "book/DocumentText.h"
+#include "book/ReaderText.h"
 #include "book/XmlPath.h"
 #include "tests/TestBooks.h"
 #include "util/Error.h"
@@ -150,7 +150,8 @@ private slots:
         QVERIFY2(message.contains("not well-formed"), qPrintable(message));
     }
 
-    // Past a limit nothing can be said of a document's text: search looks at it in the view.
+    // Past a limit nothing can be said of a document's text: search finds nothing in it, as the
+    // view shows it refused.
     void searchTextWithinLimits_data() {
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<bool>("read");
@@ -165,9 +166,8 @@ private slots:
     void searchTextWithinLimits() {
         QFETCH(QByteArray, document);
         QFETCH(bool, read);
-        QString text;
-        QCOMPARE(DocumentPlainText(document, text), read);
-        QCOMPARE(DocumentMayContain(document, "needle"), !read);
+        ReaderText text;
+        QCOMPARE(ReadReaderText(document, text), read);
     }
 };
 

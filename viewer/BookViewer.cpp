@@ -1,6 +1,7 @@
 #include "viewer/BookViewer.h"
 
 #include "book/Book.h"
+#include "book/BookSearch.h"
 #include "book/Pagination.h"
 #include "protocol/BookUrlScheme.h"
 #include "protocol/ImageFitter.h"
@@ -17,8 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QScopedValueRollback>
-#include <QTreeWidget>
+#include <climits>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
@@ -59,8 +59,9 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     m_printer = new DocumentPrinter(m_view, this);
     m_paginator = std::make_unique<Paginator>(m_book, *m_view, *m_presenter);
     m_navigator = std::make_unique<PageNavigator>(*m_view, *m_presenter, m_pages);
-    m_search = std::make_unique<TextSearch>(m_book, *m_view, *m_presenter);
     m_counter = std::make_unique<PageCounter>(m_book, m_pages, m_profile, m_guard);
+    m_bookSearch = std::make_unique<BookSearch>(m_book);
+    m_search = std::make_unique<TextSearch>(*this, *m_bookSearch);
     connect(m_counter.get(), &PageCounter::grown, this, &BookViewer::countGrown);
     connect(m_counter.get(), &PageCounter::finished, this, &BookViewer::countFinished);
     connect(m_counter.get(), &PageCounter::failed, this, [this](const QString& message) {
@@ -159,6 +160,8 @@ void BookViewer::showOpenedBook() {
     m_currentPage = 0;
     m_pageLeft = 0;
     m_layoutPlace.reset();
+    m_search->reset();
+    m_bookSearch->clear();
     m_counter->bookOpened();
     QByteArray key;
     if (beginTable(key))
@@ -438,10 +441,6 @@ void BookViewer::goToLastPage() {
 
 void BookViewer::showTocEntry(bool nowNode, const THRef* now, const THRef* before) {
     m_layoutPlace.reset();
-    if (m_searching) {
-        showTocEntryNow(nowNode, now, before);
-        return;
-    }
     const quint64 generation = m_book.FGeneration;
     const auto select = [=, this](const THRef* shownBefore) {
         m_guard.whenIdle(QStringLiteral("toc"), [=, this] {
@@ -475,20 +474,52 @@ void BookViewer::showTocEntryNow(bool nowNode, const THRef* now, const THRef*) {
     showDocumentPage(DocumentUrl(*now), std::max(0, index));
 }
 
-bool BookViewer::findNext(QTreeWidget& tree) {
-    if (m_guard.isBusy())
-        return false; // the window puts a search off until the running operation has ended
-    const OperationGuard::Scope running(m_guard);
-    m_layoutPlace.reset();
-    const QScopedValueRollback searching(m_searching, true);
-    const bool found =
-        m_search->FindNext(tree, [&tree](QTreeWidgetItem* node) { tree.setCurrentItem(node); });
-    if (found) {
-        const int index = m_navigator->pageOfSelection();
-        showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
+bool BookViewer::shownText(QString& documentUrl, int& from, int& to) {
+    int index = 0;
+    if (m_currentPage >= 1 && m_currentPage <= m_pages.count()) {
+        documentUrl = m_pages.row(m_currentPage).href;
+        index = m_pages.row(m_currentPage).RelPage - 1;
+    } else if (m_currentPage == 0 && m_uncountedPlace) {
+        documentUrl = m_uncountedPlace->first;
+        index = m_uncountedPlace->second;
+    } else {
+        return false;
     }
-    emit pageChanged();
-    return found;
+    if (!m_navigator->shows(documentUrl))
+        return false;
+    std::vector<int> places;
+    const int first = m_pages.firstPageOf(documentUrl);
+    if (first > 0 && m_pages.row(first).TextPlace >= 0) {
+        for (int page = first; page < first + m_pages.pageCountOf(documentUrl); ++page)
+            places.push_back(m_pages.row(page).TextPlace);
+    } else {
+        // Not counted yet: the view tells.
+        const OperationGuard::Scope running(m_guard);
+        places = m_navigator->textPlaces();
+    }
+    if (index >= int(places.size()))
+        return false;
+    from = places[size_t(index)];
+    const size_t after = size_t(index + std::max(1, m_geometry.pages));
+    to = after < places.size() ? places[after] : INT_MAX;
+    return true;
+}
+
+void BookViewer::showText(const QString& documentUrl, int place, int endPlace) {
+    m_layoutPlace.reset();
+    m_pending.reset(); // a page still waiting to be counted is no longer wanted
+    const quint64 generation = m_book.FGeneration;
+    m_guard.whenIdle(QStringLiteral("text"), [=, this] {
+        if (m_book.FGeneration != generation)
+            return;
+        const OperationGuard::Scope running(m_guard);
+        m_navigator->showDocument(documentUrl);
+        if (m_book.FGeneration != generation)
+            return;
+        const int index = m_navigator->selectText(place, endPlace);
+        showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
+        emit pageChanged();
+    });
 }
 
 void BookViewer::zoomIn() {

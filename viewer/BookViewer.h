@@ -12,13 +12,13 @@
 #include <optional>
 
 class Book;
+class BookSearch;
 class DocumentPresenter;
 class DocumentPrinter;
 class HtmlView;
 class PageCounter;
 class PageNavigator;
 class Paginator;
-class QTreeWidget;
 class QWebEngineProfile;
 class TextSearch;
 class THRef;
@@ -101,9 +101,17 @@ public:
     /// false `nowNode` means the selection was cleared): shows the new entry's page.
     void showTocEntry(bool nowNode, const THRef* now, const THRef* before);
 
-    /// Finds the book's find text from the entry selected in `tree` onwards; see TextSearch.
-    /// Returns true when it was found; its page is then shown.
-    bool findNext(QTreeWidget& tree);
+    /// Finds every occurrence of a text in the book.
+    BookSearch& bookSearch() const { return *m_bookSearch; }
+    /// Find, Find next and Find previous from the page shown.
+    TextSearch& textSearch() const { return *m_search; }
+    /// The document shown and the places (see ReaderText) of the text on the pages shown:
+    /// from the top of the first to the top of the page after the last (INT_MAX when the
+    /// document ends there). False when no page of a document is shown.
+    bool shownText(QString& documentUrl, int& from, int& to);
+    /// Shows the document `documentUrl` with its text from `place` to `endPlace` selected, on
+    /// the page that holds it.
+    void showText(const QString& documentUrl, int place, int endPlace);
 
     void zoomIn();
     void zoomOut();
@@ -181,10 +189,9 @@ private:
     int m_pageLeft = 0;
     std::unique_ptr<Paginator> m_paginator;
     std::unique_ptr<PageNavigator> m_navigator;
-    std::unique_ptr<TextSearch> m_search;
     std::unique_ptr<PageCounter> m_counter;
-    /// True while the search itself selects entries: their documents are shown at once.
-    bool m_searching = false;
+    std::unique_ptr<BookSearch> m_bookSearch;
+    std::unique_ptr<TextSearch> m_search;
     OperationGuard m_guard;
     bool m_lastTableCached = false;
     bool m_sequential = false;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <vector>
+
 /// What pagination needs to know of one document.
 struct DocumentMeasure {
     bool hasDocument = false; ///< false when the view could not show the document
     int pageCount = 0;        ///< the pages the document fills, laid out in pages
+    /// The place (see ReaderText) of the text at the top of each page; empty when not known.
+    std::vector<int> textPlaces;
 };

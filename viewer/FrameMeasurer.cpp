@@ -1,6 +1,7 @@
 #include "viewer/FrameMeasurer.h"
 
 #include "viewer/LayoutScripts.h"
+#include "viewer/Paginator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -149,12 +150,15 @@ void FrameMeasurer::measureFrames() {
         const QVariantList list = values.toList();
         QVector<DocumentMeasure> measures(FUrls.size());
         for (int i = 0; i < measures.size() && i < list.size(); ++i) {
+            // Each document gives its page count and the places of its pages' text.
+            const QVariantList measured = list.at(i).toList();
             bool ok = false;
-            const int pages = list.at(i).toInt(&ok);
-            if (!ok || list.at(i).isNull())
+            const int pages = measured.value(0).toInt(&ok);
+            if (!ok || measured.size() != 2)
                 continue;
             measures[i].hasDocument = true;
             measures[i].pageCount = pages;
+            measures[i].textPlaces = TextPlacesFromScript(measured.at(1).toList(), pages);
         }
         finish(measures);
     });

@@ -301,27 +301,6 @@ void HtmlView::clearSelection() {
     evaluate(u"window.getSelection().removeAllRanges()"_qs);
 }
 
-bool HtmlView::findAfterSelection(const QString& text) {
-    // window.find searches from the selection and selects what it finds; the search starts
-    // from the end of the selection, or from the start of the body when nothing is selected.
-    return evaluate(u"(function (text) {"
-                    "  const sel = window.getSelection();"
-                    "  const saved = sel.rangeCount ? sel.getRangeAt(0).cloneRange() : null;"
-                    "  if (saved) sel.collapseToEnd();"
-                    "  else if (document.body) sel.collapse(document.body, 0);"
-                    "  else return false;"
-                    "  if (!window.find(text, false, false, false, false, false, false)) {"
-                    "    sel.removeAllRanges();"
-                    "    if (saved) sel.addRange(saved);"
-                    "    return false;"
-                    "  }"
-                    "  const top = sel.getRangeAt(0).getBoundingClientRect().top;"
-                    "  window.scrollTo(0, Math.round(window.scrollY + top));"
-                    "  return true;"
-                    "})(%1)"_qs.arg(jsString(text)))
-        .toBool();
-}
-
 void HtmlView::waitForPaint() {
     if (!HasDocument())
         return;

@@ -69,10 +69,6 @@ public:
     QString selectionText();
     /// Removes the selection.
     void clearSelection();
-    /// Looks for `text`, ignoring letter case, after the current selection (from the start of the
-    /// document when nothing is selected). When found, selects it and scrolls it to the top of the
-    /// view; otherwise leaves the selection as it was and returns false.
-    bool findAfterSelection(const QString& text);
 
     /// Waits until the engine has drawn the document as it is now and the drawing has reached
     /// the widget (for a picture of the view). Events are processed meanwhile.

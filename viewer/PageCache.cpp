@@ -16,7 +16,7 @@ namespace {
 
 constexpr quint32 Magic = 0x50475054; // "PGPT"
 // Raise whenever the way pages are measured or stored changes: older files then never match.
-constexpr quint32 FormatVersion = 2;
+constexpr quint32 FormatVersion = 3;
 constexpr qint64 WholeFileLimit = 16 * 1024 * 1024;
 constexpr qint64 TailSize = 1024 * 1024;
 constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
@@ -49,7 +49,7 @@ std::optional<std::vector<TPageInfo>> decodePayload(const QByteArray& payload,
     pages.reserve(count);
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
         TPageInfo row;
-        in >> row.Page >> row.RelPage >> row.PageDocStart >> row.href;
+        in >> row.Page >> row.RelPage >> row.PageDocStart >> row.href >> row.TextPlace;
         pages.push_back(std::move(row));
     }
     if (in.status() != QDataStream::Ok || !in.atEnd())
@@ -133,7 +133,7 @@ QByteArray PageCache::encode(const QByteArray& key, const std::vector<TPageInfo>
         QDataStream out(&payload, QIODevice::WriteOnly);
         prepared(out) << key << quint32(pages.size());
         for (const TPageInfo& row : pages)
-            out << row.Page << row.RelPage << row.PageDocStart << row.href;
+            out << row.Page << row.RelPage << row.PageDocStart << row.href << row.TextPlace;
     }
     QByteArray file;
     QDataStream out(&file, QIODevice::WriteOnly);
@@ -154,13 +154,17 @@ bool PageCache::isWellFormed(const std::vector<TPageInfo>& pages) {
         const bool sameDocument = i > 0 && pages[i - 1].href == row.href;
         if (!sameDocument) {
             // A new document: it starts at its top and must not have appeared before.
-            if (row.RelPage != 1 || row.PageDocStart != 0 ||
-                documents.contains(Ascii::lower(row.href)))
+            if (row.RelPage != 1 || row.PageDocStart != 0 || row.TextPlace > 0 ||
+                row.TextPlace < -1 || documents.contains(Ascii::lower(row.href)))
                 return false;
             documents.insert(Ascii::lower(row.href));
             continue;
         }
         if (row.RelPage != pages[i - 1].RelPage + 1)
+            return false;
+        // The text's places are known for all pages of a document or for none, and grow.
+        if ((row.TextPlace < 0) != (pages[i - 1].TextPlace < 0) ||
+            row.TextPlace < pages[i - 1].TextPlace)
             return false;
         if (row.RelPage == 2)
             pitch = row.PageDocStart;

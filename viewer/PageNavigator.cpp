@@ -6,6 +6,7 @@
 #include "viewer/DocumentWait.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
+#include "viewer/Paginator.h"
 
 #include <QUrl>
 
@@ -56,6 +57,15 @@ double PageNavigator::placeOfPage(int index) {
 
 int PageNavigator::pageOfPlace(double fraction) {
     return evaluateInt(QStringLiteral("pageOfPlace"), {QString::number(fraction, 'g', 17)}, 0);
+}
+
+std::vector<int> PageNavigator::textPlaces() {
+    return TextPlacesOfPages(m_view, m_presenter.geometry(), m_presenter.shownPageCount());
+}
+
+int PageNavigator::selectText(int place, int endPlace) {
+    return evaluateInt(QStringLiteral("selectText"),
+                       {QString::number(place), QString::number(endPlace)}, -1);
 }
 
 int PageNavigator::evaluateInt(const QString& function, const QStringList& arguments,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 class DocumentPresenter;
 class HtmlView;
@@ -37,6 +38,11 @@ public:
     double placeOfPage(int index);
     /// The page (from 0) of the document shown that holds the place `fraction`.
     int pageOfPlace(double fraction);
+    /// The place (see ReaderText) of the text at the top of each page of the document shown.
+    std::vector<int> textPlaces();
+    /// Selects the text of the document shown from `place` to `endPlace` (see ReaderText);
+    /// the page (from 0) it starts on, or -1 when the document has no such text.
+    int selectText(int place, int endPlace);
 
 private:
     int evaluateInt(const QString& function, const QStringList& arguments, int fallback);

@@ -7,6 +7,7 @@
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentWait.h"
 #include "viewer/HtmlView.h"
+#include "viewer/LayoutScripts.h"
 
 #include <QSet>
 #include <QWebEnginePage>
@@ -18,7 +19,29 @@ QStringList PagingDocuments(const Book& book) {
 
 void AppendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,
                             int pitch) {
-    table.appendDocument(url, m.hasDocument ? m.pageCount : 0, pitch);
+    table.appendDocument(url, m.hasDocument ? m.pageCount : 0, pitch, m.textPlaces);
+}
+
+std::vector<int> TextPlacesOfPages(HtmlView& view, const PageGeometry& geometry, int pageCount) {
+    const QVariantList list =
+        view.evaluate(LayoutScripts::call(QStringLiteral("textPlaces"), geometry,
+                                          {QString::number(pageCount)}))
+            .toList();
+    return TextPlacesFromScript(list, pageCount);
+}
+
+std::vector<int> TextPlacesFromScript(const QVariantList& list, int pageCount) {
+    std::vector<int> places;
+    if (list.size() != pageCount)
+        return places;
+    for (const QVariant& value : list) {
+        bool ok = false;
+        const int place = value.toInt(&ok);
+        if (!ok || place < 0 || (!places.empty() && place < places.back()))
+            return {};
+        places.push_back(place);
+    }
+    return places;
 }
 
 Paginator::Paginator(Book& book, HtmlView& view, DocumentPresenter& presenter)
@@ -38,6 +61,8 @@ DocumentMeasure Paginator::measureDocument(const QString& url) {
     DocumentMeasure m;
     m.pageCount = FPresenter.shownPageCount();
     m.hasDocument = m.pageCount > 0;
+    if (m.hasDocument)
+        m.textPlaces = TextPlacesOfPages(FView, FPresenter.geometry(), m.pageCount);
     return m;
 }
 

@@ -3,10 +3,13 @@
 #include "viewer/DocumentMeasure.h"
 
 #include <QStringList>
+#include <QVariantList>
+#include <vector>
 #include <functional>
 
 class Book;
 class HtmlView;
+struct PageGeometry;
 class DocumentPresenter;
 class PageTable;
 
@@ -20,6 +23,12 @@ QStringList PagingDocuments(const Book& book);
 /// could not show has no pages.
 void AppendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,
                             int pitch);
+
+/// The place (see ReaderText) of the text at the top of each of the `pageCount` pages of the
+/// document `view` shows, laid out in pages of `geometry`; empty when they cannot be told.
+std::vector<int> TextPlacesOfPages(HtmlView& view, const PageGeometry& geometry, int pageCount);
+/// The places a layout script gave for `pageCount` pages; empty when they are not such places.
+std::vector<int> TextPlacesFromScript(const QVariantList& list, int pageCount);
 
 /// Divides the open book into pages the one-by-one way: loads each document of the book into a
 /// view in reading order, lays it out in pages and appends its rows to the page table. It is the

@@ -1,85 +1,133 @@
 #include "viewer/TextSearch.h"
 
-#include "book/Book.h"
-#include "book/DocumentText.h"
-#include "util/Ascii.h"
-#include "util/Error.h"
-#include "util/Utils.h"
-#include "viewer/DocumentPresenter.h"
-#include "viewer/DocumentWait.h"
-#include "viewer/HtmlView.h"
-#include "viewer/LayoutScripts.h"
-#include "viewer/TocEntry.h"
+#include "viewer/BookViewer.h"
 
-#include <QBuffer>
-#include <QSet>
-#include <QTreeWidget>
+#include <algorithm>
+#include <climits>
 
-TextSearch::TextSearch(Book& book, HtmlView& view, DocumentPresenter& presenter)
-    : FBook(book), FView(view), FPresenter(presenter) {}
-
-bool TextSearch::FindNext(QTreeWidget& tree, const SelectNode& select) {
-    if (!FBook.BookIsOpen() || tree.topLevelItemCount() == 0)
-        return false;
-    QTreeWidgetItem* start = tree.currentItem();
-    if (!start)
-        return false;
-    // What the user typed is searched; a selection only says where to go on from. With nothing
-    // typed, the selected text is looked for again.
-    QString text = FBook.FFindString;
-    if (text.isEmpty() && FView.HasDocument())
-        text = FView.selectionText();
-    if (text.isEmpty())
-        return false;
-
-    const quint64 generation = FBook.FGeneration;
-    QSet<QString> searched; // documents already searched to their end in this run
-    bool first = true;
-    for (QTreeWidgetItem* node = start; node; node = tree.itemBelow(node)) {
-        const THRef* entry = TocEntryOf(node);
-        const QString file = entry ? Ascii::lower(entry->filename) : QString();
-        if (!first && (!entry || searched.contains(file)))
-            continue;
-        if (!first && !mayHold(*entry, text)) {
-            // Read from the archive, this document cannot hold the text: no need to show it.
-            searched.insert(file);
-            continue;
-        }
-        select(node);
-        WaitForDocument(FView, FPresenter);
-        if (FBook.FGeneration != generation)
-            return false;
-        if (searchShownDocument(text, first))
-            return true;
-        if (entry)
-            searched.insert(file);
-        first = false;
-    }
-    select(start);
-    return false;
+TextSearch::TextSearch(BookViewer& viewer, BookSearch& search, QObject* parent)
+    : QObject(parent), m_viewer(viewer), m_search(search) {
+    // A request waits for the documents between the reader and the hit it goes to.
+    connect(&m_search, &BookSearch::progressed, this, &TextSearch::answer);
+    connect(&m_search, &BookSearch::finished, this, &TextSearch::answer);
 }
 
-bool TextSearch::mayHold(const THRef& entry, const QString& text) const {
-    if (!FBook.FEpub)
-        return true;
-    QByteArray data;
-    QBuffer stream(&data);
-    stream.open(QIODevice::WriteOnly);
-    try {
-        FBook.FEpub->extractToStream(entry.filename, stream);
-    } catch (const EError&) {
-        return true;
-    }
-    return data.isEmpty() || DocumentMayContain(data, text);
+void TextSearch::reset() {
+    m_request.reset();
+    m_current.reset();
 }
 
-bool TextSearch::searchShownDocument(const QString& text, bool fromSelection) {
-    if (!FView.HasDocument())
+bool TextSearch::searchFor(const QString& text, SearchOptions options) {
+    m_options = options;
+    m_search.prepare();
+    const TextQuery& query = m_search.query();
+    if (query.text() == text && query.options() == options && !query.isEmpty())
         return false;
-    if (!fromSelection)
-        FView.clearSelection();
-    return FView
-        .evaluate(LayoutScripts::call(QStringLiteral("findAfterSelection"), FPresenter.geometry(),
-                                      {LayoutScripts::quoted(text)}))
-        .toBool();
+    // The document read comes first: its hits are the ones wanted first.
+    int document = 0;
+    int from = 0;
+    int to = 0;
+    shownPlaces(document, from, to);
+    m_search.start(TextQuery(text, options), std::max(0, document));
+    return true;
+}
+
+void TextSearch::list(const QString& text, SearchOptions options) {
+    if (!TextQuery(text, options).isEmpty())
+        searchFor(text, options);
+}
+
+void TextSearch::find(const QString& text, SearchOptions options) {
+    if (TextQuery(text, options).isEmpty())
+        return;
+    searchFor(text, options);
+    m_current.reset();
+    Request request{{0, 0}, true, true, text};
+    int document = 0;
+    int from = 0;
+    int to = 0;
+    if (shownPlaces(document, from, to))
+        request.from = {document, from};
+    m_request = request;
+    answer();
+}
+
+void TextSearch::findNext(const QString& text, SearchOptions options, int direction) {
+    if (TextQuery(text, options).isEmpty())
+        return;
+    const bool changed = searchFor(text, options);
+    Request request;
+    request.forward = direction >= 0;
+    request.text = text;
+    int document = 0;
+    int from = 0;
+    int to = 0;
+    const bool shown = shownPlaces(document, from, to);
+    if (m_current && shown && m_current->document == document && m_current->place >= from &&
+        m_current->place < to) {
+        // Next to the hit shown; a new text may match right where the old one did.
+        request.from = *m_current;
+        request.inclusive = request.forward && changed;
+    } else if (shown) {
+        // The reader went elsewhere: from the pages shown.
+        request.from = {document, request.forward ? from : to};
+        request.inclusive = request.forward;
+    } else {
+        request.from = {request.forward ? 0 : int(m_search.documents().size()), 0};
+        request.inclusive = request.forward;
+    }
+    m_request = request;
+    answer();
+}
+
+void TextSearch::answer() {
+    if (!m_request)
+        return;
+    if (m_search.query().text() != m_request->text || !m_search.isOfOpenBook()) {
+        m_request.reset(); // the search it waited for was replaced
+        return;
+    }
+    const BookSearch::Next next =
+        m_search.next(m_request->from, m_request->inclusive, m_request->forward);
+    if (!next.known)
+        return;
+    const Request request = *m_request;
+    m_request.reset();
+    if (next.hit < 0) {
+        emit message(notFoundText(request.text));
+        return;
+    }
+    showHit(next.hit);
+    if (!next.wrapped)
+        emit message(QString());
+    else
+        emit message(request.forward ? wrappedForwardText() : wrappedBackText());
+}
+
+void TextSearch::showHit(int index) {
+    const std::vector<BookHit>& hits = m_search.hits();
+    if (index < 0 || index >= int(hits.size()))
+        return;
+    const BookHit& hit = hits[size_t(index)];
+    m_current = hit.start();
+    m_viewer.showText(m_search.documents()[size_t(hit.document)].url, hit.place, hit.endPlace);
+    emit hitShown(index);
+}
+
+int TextSearch::currentHit() const {
+    if (!m_current)
+        return -1;
+    const std::vector<BookHit>& hits = m_search.hits();
+    const auto at = std::lower_bound(
+        hits.begin(), hits.end(), *m_current,
+        [](const BookHit& hit, BookPlace place) { return hit.start() < place; });
+    return at != hits.end() && at->start() == *m_current ? int(at - hits.begin()) : -1;
+}
+
+bool TextSearch::shownPlaces(int& document, int& from, int& to) const {
+    QString url;
+    if (!m_viewer.shownText(url, from, to))
+        return false;
+    document = m_search.documentOf(url);
+    return document >= 0;
 }

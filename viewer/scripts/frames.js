@@ -191,7 +191,8 @@
   }
 
   // Lays out each ready frame's document in pages of `g` as the view would and counts its
-  // pages; null for a frame that is not ready or has no document the view would count.
+  // pages: [count, the place of the text at the top of each page]; null for a frame that is
+  // not ready or has no document the view would count.
   function measure(g) {
     if (!batch) return null;
     const counts = batch.items.map(function (item) {
@@ -203,7 +204,8 @@
       // the view shows its own way.
       const root = doc.documentElement;
       if (!doc.body && (!root || root.namespaceURI !== SVG)) return null;
-      return window.pagolin.layout(doc, item.frame.contentWindow, g);
+      const count = window.pagolin.layout(doc, item.frame.contentWindow, g);
+      return [count, window.pagolin.textPlaces(doc, item.frame.contentWindow, g, count)];
     });
     // The documents are done with: their frames stay, empty, for the next batch.
     for (const item of batch.items) {

@@ -311,20 +311,152 @@
     return count - 1;
   }
 
-  // Finds `text` after the selection (from the start of the document when nothing is
-  // selected), ignoring letter case, and selects it; false when it is not there.
-  function findAfterSelection(doc, win, g, text) {
-    const selection = win.getSelection();
-    const saved = selection.rangeCount ? selection.getRangeAt(0).cloneRange() : null;
-    if (saved) selection.collapseToEnd();
-    else if (doc.body) selection.collapse(doc.body, 0);
-    else return false;
-    if (!win.find(text, false, false, false, false, false, false)) {
-      selection.removeAllRanges();
-      if (saved) selection.addRange(saved);
-      return false;
+  // The reader's text of a document: the text of its body in order, without the content of
+  // scripts, style sheets and templates. A place in it counts the characters that are not
+  // blanks (space, tab, line feed, carriage return, form feed) before a point; the book model
+  // counts the same characters when it searches, so a place leads to the same text here.
+  function readerTextNodes(doc) {
+    const nodes = [];
+    if (!doc.body) return nodes;
+    const walker = doc.createTreeWalker(
+        doc.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION,
+        function (node) {
+          if (node.nodeType !== 1) return NodeFilter.FILTER_ACCEPT;
+          const name = node.localName;
+          return name === 'script' || name === 'style' || name === 'template'
+              ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_SKIP;
+        });
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) nodes.push(node);
+    return nodes;
+  }
+
+  function isBlank(code) {
+    return code === 32 || code === 9 || code === 10 || code === 13 || code === 12;
+  }
+
+  // The indexes of the characters of `data` that are not blanks.
+  function unblankIndexes(data) {
+    const indexes = [];
+    for (let i = 0; i < data.length; ++i)
+      if (!isBlank(data.charCodeAt(i))) indexes.push(i);
+    return indexes;
+  }
+
+  function unblankCount(data) {
+    let count = 0;
+    for (let i = 0; i < data.length; ++i)
+      if (!isBlank(data.charCodeAt(i))) ++count;
+    return count;
+  }
+
+  // The text nodes that hold something besides blanks, with the place of each.
+  function placedTextNodes(doc) {
+    const nodes = [], places = [];
+    let total = 0;
+    for (const node of readerTextNodes(doc)) {
+      const count = unblankCount(node.data);
+      if (count === 0) continue;
+      nodes.push(node);
+      places.push(total);
+      total += count;
     }
-    return true;
+    return { nodes: nodes, places: places, total: total };
+  }
+
+  // A range over the character at `index` of the text node `node`, the whole of a pair of
+  // surrogates.
+  function characterRange(doc, node, index) {
+    const data = node.data;
+    let first = index, last = index + 1;
+    const code = data.charCodeAt(index);
+    if (code >= 0xD800 && code < 0xDC00 && last < data.length) ++last;
+    else if (code >= 0xDC00 && code < 0xE000 && first > 0) --first;
+    const range = doc.createRange();
+    range.setStart(node, first);
+    range.setEnd(node, last);
+    return range;
+  }
+
+  // Where a character of a text node stands: its page (from 0), or -1 when it shows nowhere
+  // (its element is hidden).
+  function pageOfCharacter(doc, win, g, node, index, zooms) {
+    const rect = characterRange(doc, node, index).getBoundingClientRect();
+    if (rect.width === 0 && rect.height === 0 && rect.left === 0 && rect.top === 0) return -1;
+    let zoom = zooms.get(node);
+    if (zoom === undefined) zooms.set(node, zoom = zoomAt(node));
+    return pageOfRect(win, g, rect, zoom);
+  }
+
+  // The place of the first text on each of the `count` pages (from 0) of the laid-out
+  // document; a page without text gets the place of the text after it.
+  function textPlaces(doc, win, g, count) {
+    const places = new Array(Math.max(0, count)).fill(0);
+    if (!isBookDocument(doc) || count <= 0) return places;
+    const text = placedTextNodes(doc);
+    const nodes = text.nodes;
+    const zooms = new Map();
+    // The page of a node's last character; a hidden node takes that of the next node shown.
+    const lastPage = function (i) {
+      for (; i < nodes.length; ++i) {
+        const indexes = unblankIndexes(nodes[i].data);
+        const page = pageOfCharacter(doc, win, g, nodes[i], indexes[indexes.length - 1], zooms);
+        if (page >= 0) return page;
+      }
+      return Infinity;
+    };
+    let low = 0;
+    for (let page = 1; page < count; ++page) {
+      // Text flows from page to page: the first node that reaches the page is found by halving.
+      let high = nodes.length;
+      while (low < high) {
+        const middle = (low + high) >> 1;
+        if (lastPage(middle) >= page) high = middle; else low = middle + 1;
+      }
+      if (low === nodes.length) {
+        places[page] = text.total;
+        continue;
+      }
+      const node = nodes[low];
+      const indexes = unblankIndexes(node.data);
+      let first = 0, last = indexes.length - 1;
+      while (first < last) {
+        const middle = (first + last) >> 1;
+        const at = pageOfCharacter(doc, win, g, node, indexes[middle], zooms);
+        if (at >= page) last = middle; else first = middle + 1;
+      }
+      places[page] = text.places[low] + first;
+    }
+    return places;
+  }
+
+  // The text node and offset in it of the character at `place`.
+  function positionOfPlace(text, place) {
+    let low = 0, high = text.nodes.length - 1;
+    if (high < 0 || place < 0 || place >= text.total) return null;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (text.places[middle] <= place) low = middle; else high = middle - 1;
+    }
+    const node = text.nodes[low];
+    return { node: node, offset: unblankIndexes(node.data)[place - text.places[low]] };
+  }
+
+  // Selects the text from `place` to `end` (places of the reader's text) and tells the page
+  // (from 0) it starts on; -1 when the document has no such text.
+  function selectText(doc, win, g, place, end) {
+    const text = placedTextNodes(doc);
+    const first = positionOfPlace(text, place);
+    const last = positionOfPlace(text, Math.max(place, end - 1));
+    if (!first || !last) return -1;
+    const range = doc.createRange();
+    range.setStart(first.node, first.offset);
+    const lastRange = characterRange(doc, last.node, last.offset);
+    range.setEnd(lastRange.endContainer, lastRange.endOffset);
+    const selection = win.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    const page = pageOfCharacter(doc, win, g, first.node, first.offset, new Map());
+    return page >= 0 ? page : pageOfRect(win, g, firstRect(range), zoomAt(first.node));
   }
 
   window.pagolin = {
@@ -335,6 +467,7 @@
     pageOfSelection: pageOfSelection,
     placeOfPage: placeOfPage,
     pageOfPlace: pageOfPlace,
-    findAfterSelection: findAfterSelection,
+    textPlaces: textPlaces,
+    selectText: selectText,
   };
 })();

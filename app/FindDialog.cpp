@@ -1,0 +1,45 @@
+#include "app/FindDialog.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+FindDialog::FindDialog(const FindRequest& initial, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("findDialog"));
+    setWindowTitle(QStringLiteral("Find"));
+    auto* layout = new QVBoxLayout(this);
+    auto* prompt = new QLabel(QStringLiteral("Enter search text"));
+    m_text = new QLineEdit(initial.text);
+    m_text->setObjectName(QStringLiteral("findText"));
+    m_text->setMinimumWidth(280);
+    m_text->selectAll();
+    prompt->setBuddy(m_text);
+    m_matchCase = new QCheckBox(tr("Match &case"));
+    m_matchCase->setObjectName(QStringLiteral("matchCase"));
+    m_matchCase->setChecked(initial.options.matchCase);
+    m_wholeWords = new QCheckBox(tr("&Whole words"));
+    m_wholeWords->setObjectName(QStringLiteral("wholeWords"));
+    m_wholeWords->setChecked(initial.options.wholeWords);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(prompt);
+    layout->addWidget(m_text);
+    layout->addWidget(m_matchCase);
+    layout->addWidget(m_wholeWords);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+FindRequest FindDialog::request() const {
+    return {m_text->text(), {m_matchCase->isChecked(), m_wholeWords->isChecked()}};
+}
+
+std::optional<FindRequest> FindDialog::ask(QWidget* parent, const FindRequest& initial) {
+    FindDialog dialog(initial, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.request();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+struct ReaderText;
+
+/// How the text searched for must match.
+struct SearchOptions {
+    /// Letters match only in the same case and with the same accents.
+    bool matchCase = false;
+    /// A hit is whole words: no letter or digit of a word runs on right before or after it.
+    bool wholeWords = false;
+
+    bool operator==(const SearchOptions&) const = default;
+};
+
+/// One occurrence of the text searched for: the characters [start, end) of ReaderText::text.
+struct TextMatch {
+    int start = 0;
+    int end = 0;
+
+    bool operator==(const TextMatch&) const = default;
+};
+
+/// The text searched for, ready to be found in documents as a reader expects: unless the case
+/// is to match, letter case and accents are set aside (so "cafe" finds "Café"); blanks of any
+/// kind match one another; typographic apostrophes and quotes match typed ones; soft hyphens
+/// and zero-width spaces are passed over.
+class TextQuery {
+public:
+    TextQuery() = default;
+    TextQuery(const QString& text, SearchOptions options);
+
+    const QString& text() const { return m_text; }
+    SearchOptions options() const { return m_options; }
+    /// True when nothing can be searched for (the text is empty or only blanks).
+    bool isEmpty() const { return m_folded.isEmpty(); }
+
+    /// Every occurrence in `text`, in order and none overlapping the one before.
+    std::vector<TextMatch> findIn(const ReaderText& text) const;
+
+private:
+    QString m_text;
+    SearchOptions m_options;
+    QString m_folded;
+};
+
+/// The words around `match` in `text`, about `width` characters on each side, cut at a blank
+/// and marked with an ellipsis where they go on. `foundAt` receives where the match starts in
+/// the result.
+QString MatchContext(const QString& text, TextMatch match, int width, int& foundAt);
