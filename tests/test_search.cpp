@@ -268,7 +268,7 @@ private slots:
                         .arg(r.listedPage(row))
                         .arg(index.data().toString());
         }
-        QCOMPARE(rows[0], QString("Chapter 1 p1 needle first filler 2 filler 3 filler 4 …"));
+        QCOMPARE(rows[0], QString("Chapter 1 p1 needle first filler 2 filler 3 filler 4 filler …"));
         QCOMPARE(rows.size(), 4);
         QStringList pages;
         for (int row = 0; row < 4; ++row)

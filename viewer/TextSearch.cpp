@@ -111,7 +111,8 @@ void TextSearch::showHit(int index) {
     const BookHit& hit = hits[size_t(index)];
     m_current = hit.start();
     m_viewer.showText(m_search.documents()[size_t(hit.document)].url, hit.place, hit.endPlace);
-    emit hitShown(index);
+    // Showing it waited for the view, meanwhile hits of other documents may have come before it.
+    emit hitShown(currentHit());
 }
 
 int TextSearch::currentHit() const {
