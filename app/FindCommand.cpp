@@ -14,13 +14,14 @@ OrderedJson hitJson(const BookSearch& search, const PageTable& pages, const Book
     const SearchDocument& document = search.documents()[size_t(hit.document)];
     const int entry = hit.chapter >= 0 ? search.chapters()[size_t(hit.chapter)].entry : -1;
     const int page = search.pageOf(hit, pages);
+    int foundAt = 0;
     OrderedJson json = OrderedJson::object();
     json.add(QStringLiteral("document"), document.url.mid(QStringLiteral("epub://local/").size()))
         .add(QStringLiteral("entry"), entry >= 0 ? OrderedJson(entry) : OrderedJson())
         .add(QStringLiteral("caption"), search.chapterCaption(hit))
         .add(QStringLiteral("page"), page > 0 ? OrderedJson(page) : OrderedJson())
-        .add(QStringLiteral("found"), hit.found())
-        .add(QStringLiteral("context"), hit.context);
+        .add(QStringLiteral("found"), search.foundTextOf(hit))
+        .add(QStringLiteral("context"), search.contextOf(hit, foundAt));
     return json;
 }
 

@@ -26,23 +26,25 @@ QVariant SearchHitModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const BookHit& hit = m_search.hits()[size_t(index.row())];
+    int foundAt = 0;
     switch (role) {
     case Qt::DisplayRole:
-        return hit.context;
+        return m_search.contextOf(hit, foundAt);
     case Qt::ToolTipRole: {
         const int page = m_search.pageOf(hit, m_pages);
         const QString where = page > 0 ? tr("%1, page %2").arg(m_search.chapterCaption(hit)).arg(page)
                                        : m_search.chapterCaption(hit);
-        return where + u'\n' + hit.context;
+        return where + u'\n' + m_search.contextOf(hit, foundAt);
     }
     case ChapterRole:
         return m_search.chapterCaption(hit);
     case PageRole:
         return m_search.pageOf(hit, m_pages);
     case FoundAtRole:
-        return hit.foundAt;
+        m_search.contextOf(hit, foundAt);
+        return foundAt;
     case FoundLengthRole:
-        return hit.foundLength;
+        return hit.textEnd - hit.textStart;
     default:
         return {};
     }

@@ -33,13 +33,22 @@ bool isTextDocument(const Book& book, const QString& name) {
 
 } // namespace
 
+/// The text of a document as the search reads it, and its folded form for searches that
+/// set case and accents aside. Made on the thread, never changed after.
+struct BookSearch::DocumentText {
+    ReaderText text;
+    FoldedText loose;
+    bool readable = false;
+};
+
 /// What the thread found in one document.
 struct BookSearch::Result {
     quint64 run = 0;
+    quint64 generation = 0;
     int document = 0;
+    bool fromFile = false;
+    std::shared_ptr<const DocumentText> text;
     std::vector<BookHit> hits;
-    QHash<QString, int> anchors;
-    QString title;
 };
 
 BookSearch::BookSearch(const Book& book, QObject* parent) : QObject(parent), m_book(book) {
@@ -64,6 +73,8 @@ void BookSearch::prepare() {
         return;
     if (m_bookRead)
         clear(); // the hits are of the book open before
+    m_texts.clear();
+    m_keptCharacters = 0;
     m_bookRead = true;
     m_generation = m_book.FGeneration;
     m_documents.clear();
@@ -90,6 +101,7 @@ void BookSearch::prepare() {
     for (const auto& root : m_book.FToc.roots())
         visit(*root);
     readChapters();
+    m_texts.assign(m_documents.size(), nullptr);
 }
 
 void BookSearch::readChapters() {
@@ -122,8 +134,8 @@ int BookSearch::documentOf(const QString& url) const {
 }
 
 bool BookSearch::isComplete() const {
-    return !m_running && m_bookRead && m_searchedCount == int(m_documents.size()) &&
-           !m_query.isEmpty();
+    return !m_running && !m_readingAhead && m_bookRead &&
+           m_searchedCount == int(m_documents.size()) && !m_query.isEmpty();
 }
 
 QString BookSearch::chapterCaption(const BookHit& hit) const {
@@ -141,7 +153,9 @@ int BookSearch::pageOf(const BookHit& hit, const PageTable& table) const {
 void BookSearch::clear() {
     ++m_run;
     m_running = false;
-    m_onThread = 0;
+    m_readingAhead = false;
+    m_readFromFile = 0;
+    m_runDone = 0;
     m_order.clear();
     m_nextInOrder = 0;
     m_searched.clear();
@@ -155,25 +169,67 @@ void BookSearch::clear() {
 void BookSearch::start(const TextQuery& query, int first) {
     clear();
     prepare();
-    m_query = query;
-    if (m_query.isEmpty())
+    if (query.isEmpty())
         return;
     const int count = int(m_documents.size());
     m_searched.assign(size_t(count), false);
     first = count > 0 ? std::clamp(first, 0, count - 1) : 0;
+    std::vector<int> order;
     for (int i = 0; i < count; ++i)
-        m_order.push_back((first + i) % count);
+        order.push_back((first + i) % count);
     m_running = true;
+    startRun(query, std::move(order));
+    if (count == 0) {
+        m_running = false;
+        emit finished();
+    }
+}
+
+void BookSearch::readAhead() {
+    if (m_running || m_readingAhead || !m_query.isEmpty())
+        return;
+    prepare();
+    std::vector<int> order;
+    for (int d = 0; d < int(m_documents.size()); ++d) {
+        if (!m_texts[size_t(d)])
+            order.push_back(d);
+    }
+    if (order.empty())
+        return;
+    m_readingAhead = true;
+    startRun(TextQuery(), std::move(order));
+}
+
+void BookSearch::startRun(const TextQuery& query, std::vector<int> order) {
+    ++m_run;
+    m_query = query;
+    m_order = std::move(order);
+    m_nextInOrder = 0;
+    m_readFromFile = 0;
+    m_runDone = 0;
     if (!m_worker) {
         m_worker = new QObject;
         m_worker->moveToThread(&m_thread);
         m_thread.start();
     }
     feed();
-    if (count == 0) {
-        m_running = false;
-        emit finished();
+}
+
+QByteArray BookSearch::documentData(int document) const {
+    const QString& name = m_documents[size_t(document)].fileName;
+    QByteArray data;
+    // Content the reader cannot show has nothing to find either.
+    if (!m_book.FEpub || m_book.FEncryption.of(name) == EntryEncryption::Other ||
+        m_book.FEpub->isEncrypted(name))
+        return data;
+    QBuffer stream(&data);
+    stream.open(QIODevice::WriteOnly);
+    try {
+        m_book.FEpub->extractToStream(name, stream, XmlLimits::contentDocument().maxBytes + 1);
+    } catch (const EError&) {
+        data.clear();
     }
+    return data;
 }
 
 void BookSearch::feed() {
@@ -181,73 +237,103 @@ void BookSearch::feed() {
         clear(); // another book was opened: these hits are not in it
         return;
     }
-    while (m_running && m_onThread < MaxOnThread && m_nextInOrder < int(m_order.size())) {
-        const int document = m_order[size_t(m_nextInOrder++)];
-        const QString& name = m_documents[size_t(document)].fileName;
-        QByteArray data;
-        // Content the reader cannot show has nothing to find either.
-        if (m_book.FEpub && m_book.FEncryption.of(name) != EntryEncryption::Other &&
-            !m_book.FEpub->isEncrypted(name)) {
-            QBuffer stream(&data);
-            stream.open(QIODevice::WriteOnly);
-            try {
-                m_book.FEpub->extractToStream(name, stream,
-                                              XmlLimits::contentDocument().maxBytes + 1);
-            } catch (const EError&) {
-                data.clear();
-            }
-        }
-        ++m_onThread;
-        searchOnThread(m_run, document, data);
+    while ((m_running || m_readingAhead) && m_nextInOrder < int(m_order.size())) {
+        const int document = m_order[size_t(m_nextInOrder)];
+        const bool kept = m_texts[size_t(document)] != nullptr;
+        if (!kept && m_readFromFile >= MaxOnThread)
+            break;
+        ++m_nextInOrder;
+        if (!kept)
+            ++m_readFromFile;
+        searchOnThread(document, kept ? QByteArray() : documentData(document));
     }
 }
 
-void BookSearch::searchOnThread(quint64 run, int document, const QByteArray& data) {
+void BookSearch::searchOnThread(int document, const QByteArray& data) {
     QSet<QString> anchors;
     for (const auto& [anchor, chapter] : m_chapterStarts[size_t(document)]) {
         if (!anchor.isEmpty())
             anchors.insert(anchor);
     }
-    QMetaObject::invokeMethod(m_worker, [this, run, document, data, anchors, query = m_query] {
-        if (run != m_run)
-            return; // dropped: another search began
-        Result result{run, document, {}, {}, {}};
-        ReaderText text;
-        if (!data.isEmpty() && ReadReaderText(data, text, anchors)) {
-            result.hits = hitsIn(text, query, document);
-            result.anchors = text.anchors;
-            result.title = text.title;
+    Result job{m_run, m_generation, document, !m_texts[size_t(document)],
+               m_texts[size_t(document)], {}};
+    QMetaObject::invokeMethod(m_worker, [this, job, data, anchors, query = m_query]() mutable {
+        // A document still read when another run began is read all the same: its text is kept.
+        if (job.run != m_run && !job.fromFile)
+            return;
+        if (!job.text) {
+            auto read = std::make_shared<DocumentText>();
+            read->readable = !data.isEmpty() && ReadReaderText(data, read->text, anchors);
+            if (read->readable)
+                read->loose = FoldedText(read->text.text, false, read->text.unsearched);
+            job.text = std::move(read);
         }
-        QMetaObject::invokeMethod(this, [this, result] { documentSearched(result); });
+        if (job.run == m_run && job.text->readable && !query.isEmpty()) {
+            const ReaderText& text = job.text->text;
+            job.hits = query.options().matchCase
+                           ? hitsIn(text, query, job.document)
+                           : hitsIn(text, query, job.text->loose, job.document);
+        }
+        QMetaObject::invokeMethod(this, [this, job] { documentSearched(job); });
     });
 }
 
 std::vector<BookHit> BookSearch::hitsIn(const ReaderText& text, const TextQuery& query,
                                        int document) {
+    return hitsIn(text, query, FoldedText(text.text, query.options().matchCase, text.unsearched),
+                  document);
+}
+
+std::vector<BookHit> BookSearch::hitsIn(const ReaderText& text, const TextQuery& query,
+                                       const FoldedText& folded, int document) {
     std::vector<BookHit> hits;
-    for (const TextMatch& match : query.findIn(text)) {
+    for (const TextMatch& match : query.findIn(text, folded)) {
         BookHit hit;
         hit.document = document;
         hit.place = text.placeAt(match.start);
         hit.endPlace = text.placeAt(match.end);
-        hit.context = MatchContext(text.text, match, ContextWidth, hit.foundAt);
-        hit.foundLength = match.end - match.start;
+        hit.textStart = match.start;
+        hit.textEnd = match.end;
         hits.push_back(std::move(hit));
     }
     return hits;
 }
 
+void BookSearch::keep(const Result& result) {
+    SearchDocument& document = m_documents[size_t(result.document)];
+    document.title = result.text->text.title;
+    const qint64 size = result.text->text.text.size();
+    if (m_texts[size_t(result.document)] || m_keptCharacters + size > MaxKeptCharacters)
+        return;
+    m_texts[size_t(result.document)] = result.text;
+    m_keptCharacters += size;
+}
+
 void BookSearch::documentSearched(const Result& result) {
+    if (result.generation != m_generation || m_book.FGeneration != m_generation)
+        return; // of a book open before
+    if (result.fromFile)
+        keep(result);
     if (result.run != m_run)
         return;
-    if (m_book.FGeneration != m_generation) {
-        clear();
+    if (result.fromFile)
+        --m_readFromFile;
+    ++m_runDone;
+    if (m_readingAhead) {
+        if (m_runDone == int(m_order.size()))
+            m_readingAhead = false;
+        else
+            feed();
         return;
     }
-    --m_onThread;
-    m_documents[size_t(result.document)].title = result.title;
     std::vector<BookHit> found = result.hits;
-    assignChapters(found, result.anchors);
+    assignChapters(found, result.text->text.anchors);
+    if (!m_texts[size_t(result.document)]) {
+        // Its text is not kept: the words around each hit are.
+        for (BookHit& hit : found)
+            hit.context = MatchContext(result.text->text.text, {hit.textStart, hit.textEnd},
+                                       ContextWidth, hit.foundAt);
+    }
     if (!found.empty()) {
         const auto at = std::lower_bound(
             m_hits.begin(), m_hits.end(), BookPlace{result.document, 0}, before);
@@ -267,6 +353,23 @@ void BookSearch::documentSearched(const Result& result) {
         return;
     }
     feed();
+}
+
+QString BookSearch::contextOf(const BookHit& hit, int& foundAt) const {
+    if (!hit.context.isEmpty()) {
+        foundAt = hit.foundAt;
+        return hit.context;
+    }
+    const auto& text = m_texts[size_t(hit.document)];
+    foundAt = 0;
+    return text ? MatchContext(text->text.text, {hit.textStart, hit.textEnd}, ContextWidth,
+                               foundAt)
+                : QString();
+}
+
+QString BookSearch::foundTextOf(const BookHit& hit) const {
+    int foundAt = 0;
+    return contextOf(hit, foundAt).mid(foundAt, hit.textEnd - hit.textStart);
 }
 
 void BookSearch::assignChapters(std::vector<BookHit>& hits,

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <atomic>
 #include <compare>
+#include <memory>
 #include <vector>
 
 class Book;
@@ -47,13 +48,15 @@ struct BookHit {
     /// The last entry of the table of contents before it (an index in chapters()); -1 when
     /// none comes before it.
     int chapter = -1;
-    /// The words around it, the hit itself from `foundAt` on, `foundLength` characters long.
+    /// Where it is in the reader's text of its document (see ReaderText::text).
+    int textStart = 0;
+    int textEnd = 0;
+    /// The words around it, kept only when the search does not keep its document's text:
+    /// the hit itself from `foundAt` on.
     QString context;
     int foundAt = 0;
-    int foundLength = 0;
 
     BookPlace start() const { return {document, place}; }
-    QString found() const { return context.mid(foundAt, foundLength); }
 };
 
 /// Finds every occurrence of a text in the open book, without a view: each document is read
@@ -70,6 +73,11 @@ public:
     /// Searches the open book for `query`, from the document `first` round to the one before
     /// it. The hits of the search before are dropped first.
     void start(const TextQuery& query, int first = 0);
+    /// Reads the text of every document of the open book on the thread, unless there is a
+    /// search or the text is read: a search then needs no document from the book file.
+    void readAhead();
+    /// True while readAhead() reads.
+    bool isReadingAhead() const { return m_readingAhead; }
     /// Ends the search and drops its hits.
     void clear();
     /// Reads the documents and chapters of the open book, unless they are read already.
@@ -99,6 +107,10 @@ public:
     QString chapterCaption(const BookHit& hit) const;
     /// The page of `table` that holds `hit`; 0 when its document has no pages (yet).
     int pageOf(const BookHit& hit, const PageTable& table) const;
+    /// The words around `hit`; `foundAt` receives where the hit starts in them.
+    QString contextOf(const BookHit& hit, int& foundAt) const;
+    /// The text of the book that `hit` covers.
+    QString foundTextOf(const BookHit& hit) const;
 
     /// The hit to go to from `from`, going forward or back.
     struct Next {
@@ -114,6 +126,11 @@ public:
     /// Searches `text` the way each document is searched; for the tests and the fuzzer.
     static std::vector<BookHit> hitsIn(const ReaderText& text, const TextQuery& query,
                                        int document);
+    static std::vector<BookHit> hitsIn(const ReaderText& text, const TextQuery& query,
+                                       const FoldedText& folded, int document);
+    /// The characters of text a search keeps at most, over all documents: a search in the
+    /// documents beyond reads them from the book file again.
+    static constexpr qint64 MaxKeptCharacters = 24 * 1024 * 1024;
 
 signals:
     /// Hits [first, first + count) are about to be inserted, or were.
@@ -128,12 +145,18 @@ signals:
     void finished();
 
 private:
+    struct DocumentText;
     struct Result;
     void readChapters();
-    /// Hands the next documents to the thread while few are on it.
+    /// Starts a run over `order` (documents); a run with an empty query only reads.
+    void startRun(const TextQuery& query, std::vector<int> order);
+    /// Hands the next documents to the thread: those whose text is kept at once, the others
+    /// read from the book file while few are on the thread.
     void feed();
-    void searchOnThread(quint64 run, int document, const QByteArray& data);
+    QByteArray documentData(int document) const;
+    void searchOnThread(int document, const QByteArray& data);
     void documentSearched(const Result& result);
+    void keep(const Result& result);
     void assignChapters(std::vector<BookHit>& hits, const QHash<QString, int>& anchors) const;
     bool allSearched(int first, int last) const;
 
@@ -155,8 +178,14 @@ private:
     int m_searchedCount = 0;
     std::vector<int> m_order; ///< the documents in the order they are searched
     int m_nextInOrder = 0;
-    int m_onThread = 0;
+    int m_readFromFile = 0; ///< documents read from the book file and on the thread
+    int m_runDone = 0;      ///< documents of the run done
     bool m_running = false;
+    bool m_readingAhead = false;
+    /// The reader's text of each document and its folded form, once read; kept while the
+    /// book is open, up to MaxKeptCharacters.
+    std::vector<std::shared_ptr<const DocumentText>> m_texts;
+    qint64 m_keptCharacters = 0;
     /// Counts the searches, so that the thread drops work of one that was replaced.
     std::atomic<quint64> m_run{0};
     QThread m_thread;

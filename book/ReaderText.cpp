@@ -21,16 +21,14 @@ bool isAnnotation(QStringView name) {
 
 /// Elements that start a line of their own, or break one.
 bool separatesWords(QStringView name) {
-    static const QSet<QString> blocks = {
-        "address", "article", "aside",   "blockquote", "body",   "br",     "caption",
-        "dd",      "details", "dialog",  "div",        "dl",     "dt",     "fieldset",
-        "figcaption", "figure", "footer", "form",     "h1",     "h2",     "h3",
-        "h4",      "h5",      "h6",      "header",     "hgroup", "hr",     "li",
-        "main",    "nav",     "ol",      "p",          "pre",    "section", "summary",
-        "table",   "tbody",   "td",      "tfoot",      "th",     "thead",  "tr",
-        "ul",      "img",     "svg",     "math",       "title",  "desc",
-    };
-    return blocks.contains(name.toString());
+    static const QStringView blocks[] = {
+        u"address", u"article", u"aside", u"blockquote", u"body", u"br", u"caption", u"dd",
+        u"desc", u"details", u"dialog", u"div", u"dl", u"dt", u"fieldset", u"figcaption",
+        u"figure", u"footer", u"form", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"header",
+        u"hgroup", u"hr", u"img", u"li", u"main", u"math", u"nav", u"ol", u"p", u"pre",
+        u"section", u"summary", u"svg", u"table", u"tbody", u"td", u"tfoot", u"th", u"thead",
+        u"title", u"tr", u"ul"};
+    return std::binary_search(std::begin(blocks), std::end(blocks), name);
 }
 
 /// Collects the reader's text while the document is read.
@@ -195,6 +193,7 @@ bool ReadReaderText(const QByteArray& document, ReaderText& out, const QSet<QStr
     QXmlStreamReader xml(document);
     check.prepare(xml);
     TextReader reader(xml, out, anchors);
+    out.text.reserve(document.size() / 2);
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (!check.check(xml))
@@ -210,6 +209,7 @@ bool ReadReaderText(const QByteArray& document, ReaderText& out, const QSet<QStr
     }
     if (xml.hasError())
         return false;
+    out.text.squeeze();
     out.indexPlaces();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "book/ReaderText.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -97,66 +98,6 @@ const QString& looseForm(char32_t c) {
     return *it;
 }
 
-/// `text` in the form that is compared, with, for each of its units, the index in `text`
-/// of the character it comes from. Ranges of `skip` (sorted) are left out.
-class FoldedText {
-public:
-    FoldedText(QStringView text, bool matchCase, const std::vector<std::pair<int, int>>& skip) {
-        m_folded.reserve(text.size());
-        m_origin.reserve(size_t(text.size()));
-        auto skipped = skip.begin();
-        for (qsizetype i = 0; i < text.size();) {
-            while (skipped != skip.end() && skipped->second <= i)
-                ++skipped;
-            if (skipped != skip.end() && skipped->first <= i) {
-                i = skipped->second;
-                continue;
-            }
-            const bool pair = i + 1 < text.size() && text[i].isHighSurrogate() &&
-                              text[i + 1].isLowSurrogate();
-            const char32_t c = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
-            append(c, int(i), matchCase);
-            i += pair ? 2 : 1;
-        }
-        if (m_folded.endsWith(u' ')) {
-            m_folded.chop(1);
-            m_origin.pop_back();
-        }
-    }
-
-    const QString& folded() const { return m_folded; }
-    int origin(qsizetype unit) const { return m_origin[size_t(unit)]; }
-
-private:
-    void append(char32_t c, int index, bool matchCase) {
-        if (QChar::isSpace(c)) {
-            if (!m_folded.isEmpty() && !m_folded.endsWith(u' '))
-                add(u" ", index);
-            return;
-        }
-        if (isIgnored(c))
-            return;
-        c = typedForm(c);
-        if (matchCase) {
-            QString unit;
-            appendCodePoint(c, unit);
-            add(unit, index);
-        } else if (c < 0x80) {
-            const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : char16_t(c);
-            add(QStringView(&lower, 1), index);
-        } else {
-            add(looseForm(c), index);
-        }
-    }
-    void add(QStringView units, int index) {
-        m_folded += units;
-        m_origin.insert(m_origin.end(), size_t(units.size()), index);
-    }
-
-    QString m_folded;
-    std::vector<int> m_origin;
-};
-
 /// Scripts written without blanks between words: any of their letters ends a word.
 bool isUnspacedScript(char32_t c) {
     switch (QChar::script(c)) {
@@ -212,15 +153,100 @@ int characterEnd(const QString& text, int index, bool matchCase) {
 
 } // namespace
 
+FoldedText::FoldedText(QStringView text, bool matchCase,
+                       const std::vector<std::pair<int, int>>& skip)
+    : m_matchCase(matchCase) {
+    m_folded.resize(text.size() + 16);
+    auto skipped = skip.begin();
+    const QChar* data = text.data();
+    for (qsizetype i = 0; i < text.size();) {
+        while (skipped != skip.end() && skipped->second <= i)
+            ++skipped;
+        if (skipped != skip.end() && skipped->first <= i) {
+            i = skipped->second;
+            continue;
+        }
+        const char16_t u = data[i].unicode();
+        if (u < 0x80) {
+            // Most of a book's text: blanks are single already, letters only change case.
+            if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f')
+                addBlank(int(i));
+            else
+                add(!matchCase && u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u, int(i));
+            ++i;
+            continue;
+        }
+        const bool pair = i + 1 < text.size() && data[i].isHighSurrogate() &&
+                          data[i + 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(data[i], data[i + 1]) : u;
+        addCharacter(c, int(i), pair ? 2 : 1);
+        i += pair ? 2 : 1;
+    }
+    if (m_size > 0 && m_folded.at(m_size - 1) == u' ')
+        --m_size;
+    m_folded.resize(m_size);
+    m_folded.squeeze();
+}
+
+void FoldedText::addCharacter(char32_t c, int index, int length) {
+    if (QChar::isSpace(c)) {
+        addBlank(index);
+        return;
+    }
+    if (isIgnored(c))
+        return;
+    c = typedForm(c);
+    if (m_matchCase || c < 0x80) {
+        QString units;
+        appendCodePoint(m_matchCase || c < u'A' || c > u'Z' ? c : c + 32, units);
+        addUnits(units, index, length);
+    } else {
+        addUnits(looseForm(c), index, length);
+    }
+}
+
+void FoldedText::addBlank(int index) {
+    if (m_size > 0 && m_folded.at(m_size - 1) != u' ')
+        add(u' ', index);
+}
+
+void FoldedText::addUnits(QStringView units, int index, int length) {
+    // The units of one character lead back into it: the first to its start, the others to
+    // its last unit.
+    for (qsizetype k = 0; k < units.size(); ++k)
+        add(units[k].unicode(), index + std::min(int(k), length - 1));
+}
+
+void FoldedText::add(char16_t unit, int origin) {
+    if (m_size == m_folded.size())
+        m_folded.resize(m_size * 2 + 16);
+    // Where a unit does not lead to the character after the one before, its origin is noted.
+    if (m_anchors.empty() || origin != m_anchors.back().origin + (m_size - m_anchors.back().unit))
+        m_anchors.push_back({int(m_size), origin});
+    m_folded[m_size++] = QChar(unit);
+}
+
+int FoldedText::origin(qsizetype unit) const {
+    const auto after = std::upper_bound(
+        m_anchors.begin(), m_anchors.end(), unit,
+        [](qsizetype u, const Anchor& anchor) { return u < anchor.unit; });
+    const Anchor& anchor = *(after - 1);
+    return anchor.origin + int(unit - anchor.unit);
+}
+
 TextQuery::TextQuery(const QString& text, SearchOptions options)
-    : m_text(text), m_options(options),
-      m_folded(FoldedText(text, options.matchCase, {}).folded()) {}
+    : m_text(text), m_options(options), m_folded(FoldedText(text, options.matchCase).folded()) {}
 
 std::vector<TextMatch> TextQuery::findIn(const ReaderText& text) const {
+    if (isEmpty() || text.text.isEmpty())
+        return {};
+    return findIn(text, FoldedText(text.text, m_options.matchCase, text.unsearched));
+}
+
+std::vector<TextMatch> TextQuery::findIn(const ReaderText& text, const FoldedText& folded) const {
     std::vector<TextMatch> matches;
     if (isEmpty() || text.text.isEmpty())
         return matches;
-    const FoldedText folded(text.text, m_options.matchCase, text.unsearched);
     const QString& haystack = folded.folded();
     for (qsizetype at = haystack.indexOf(m_folded); at >= 0;) {
         const qsizetype last = at + m_folded.size() - 1;

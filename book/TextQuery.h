@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
+#include <utility>
 #include <vector>
 
 struct ReaderText;
@@ -23,6 +25,39 @@ struct TextMatch {
     bool operator==(const TextMatch&) const = default;
 };
 
+/// A text in the form a search compares: letter case and accents set aside unless the case is
+/// to match, blanks of any kind one blank, typographic apostrophes and quotes typed ones, soft
+/// hyphens and zero-width spaces left out. Each unit leads back to the character of the text
+/// it comes from.
+class FoldedText {
+public:
+    FoldedText() = default;
+    /// `text` folded; the ranges [first, last) of `skip` (in order) are left out.
+    FoldedText(QStringView text, bool matchCase, const std::vector<std::pair<int, int>>& skip = {});
+
+    const QString& folded() const { return m_folded; }
+    bool matchesCase() const { return m_matchCase; }
+    /// The index in the text of the character that `unit` of the folded text comes from.
+    int origin(qsizetype unit) const;
+
+private:
+    void addCharacter(char32_t c, int index, int length);
+    void addBlank(int index);
+    void addUnits(QStringView units, int index, int length);
+    void add(char16_t unit, int origin);
+
+    /// A unit whose origin does not follow from the one before: most units lead to the
+    /// character after the one the unit before leads to.
+    struct Anchor {
+        int unit;
+        int origin;
+    };
+    QString m_folded;
+    qsizetype m_size = 0;
+    std::vector<Anchor> m_anchors;
+    bool m_matchCase = false;
+};
+
 /// The text searched for, ready to be found in documents as a reader expects: unless the case
 /// is to match, letter case and accents are set aside (so "cafe" finds "Café"); blanks of any
 /// kind match one another; typographic apostrophes and quotes match typed ones; soft hyphens
@@ -39,6 +74,8 @@ public:
 
     /// Every occurrence in `text`, in order and none overlapping the one before.
     std::vector<TextMatch> findIn(const ReaderText& text) const;
+    /// The same, with `text` folded already as the query's options fold it.
+    std::vector<TextMatch> findIn(const ReaderText& text, const FoldedText& folded) const;
 
 private:
     QString m_text;

@@ -72,7 +72,7 @@ struct OpenSearch {
             out << QStringLiteral("%1:%2 %3 [%4]")
                        .arg(search.documents()[size_t(hit.document)].fileName)
                        .arg(hit.place)
-                       .arg(search.chapterCaption(hit), hit.found());
+                       .arg(search.chapterCaption(hit), search.foundTextOf(hit));
         return out;
     }
 };

@@ -171,6 +171,9 @@ void BookViewer::showOpenedBook() {
     if (m_firstPageShownAt == 0)
         m_firstPageShownAt = monotonicNow();
     emit pageChanged();
+    // The book's text is read on the search's thread meanwhile, so that a search needs no
+    // document from the book file.
+    m_bookSearch->readAhead();
 }
 
 bool BookViewer::beginTable(QByteArray& key) {
