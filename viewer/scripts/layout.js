@@ -318,15 +318,25 @@
   function readerTextNodes(doc) {
     const nodes = [];
     if (!doc.body) return nodes;
+    // A walk without a filter: calling a filter for each node costs far more than the walk.
     const walker = doc.createTreeWalker(
-        doc.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION,
-        function (node) {
-          if (node.nodeType !== 1) return NodeFilter.FILTER_ACCEPT;
-          const name = node.localName;
-          return name === 'script' || name === 'style' || name === 'template'
-              ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_SKIP;
-        });
-    for (let node = walker.nextNode(); node; node = walker.nextNode()) nodes.push(node);
+        doc.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION);
+    let node = walker.nextNode();
+    while (node) {
+      if (node.nodeType === 1) {
+        const name = node.localName;
+        if (name === 'script' || name === 'style' || name === 'template') {
+          // Past the element and everything in it.
+          let next = walker.nextSibling();
+          while (!next && walker.parentNode()) next = walker.nextSibling();
+          node = next;
+          continue;
+        }
+      } else {
+        nodes.push(node);
+      }
+      node = walker.nextNode();
+    }
     return nodes;
   }
 
@@ -377,14 +387,115 @@
     return range;
   }
 
+  // The zoom around `element` (see zoomAt), remembered in `zooms` for it and every element
+  // around it: the elements around text are the same over and over.
+  function zoomAround(element, zooms) {
+    if (!element) return 1;
+    let zoom = zooms.get(element);
+    if (zoom === undefined) {
+      const own = parseFloat(element.ownerDocument.defaultView.getComputedStyle(element).zoom);
+      zoom = (own > 0 ? own : 1) * zoomAround(element.parentElement, zooms);
+      zooms.set(element, zoom);
+    }
+    return zoom;
+  }
+
+  // The zoom around `element` (see zoomAt), remembered in `zooms` for it and every element
+  // around it: the elements around text are the same over and over.
+  function zoomAround(element, zooms) {
+    if (!element) return 1;
+    let zoom = zooms.get(element);
+    if (zoom === undefined) {
+      const own = parseFloat(element.ownerDocument.defaultView.getComputedStyle(element).zoom);
+      zoom = (own > 0 ? own : 1) * zoomAround(element.parentElement, zooms);
+      zooms.set(element, zoom);
+    }
+    return zoom;
+  }
+
+  // The index of the last character of `data` that is not a blank; -1 when there is none.
+  function lastUnblank(data) {
+    let i = data.length - 1;
+    while (i >= 0 && isBlank(data.charCodeAt(i))) --i;
+    return i;
+  }
+
   // Where a character of a text node stands: its page (from 0), or -1 when it shows nowhere
   // (its element is hidden).
   function pageOfCharacter(doc, win, g, node, index, zooms) {
     const rect = characterRange(doc, node, index).getBoundingClientRect();
     if (rect.width === 0 && rect.height === 0 && rect.left === 0 && rect.top === 0) return -1;
-    let zoom = zooms.get(node);
-    if (zoom === undefined) zooms.set(node, zoom = zoomAt(node));
-    return pageOfRect(win, g, rect, zoom);
+    return pageOfRect(win, g, rect, zoomAround(node.parentElement, zooms));
+  }
+
+  // The index of the last character of `data` that is not a blank; -1 when there is none.
+  function lastUnblank(data) {
+    let i = data.length - 1;
+    while (i >= 0 && isBlank(data.charCodeAt(i))) --i;
+    return i;
+  }
+
+  // Tells the page (from 0) of characters of the reader's text by their place.
+  function characterPager(doc, win, g, text) {
+    const zooms = new Map();
+    const range = doc.createRange();
+    return {
+      // The page of character `index` of node `i` (a blank counts as the character after
+      // it); -1 when it shows nowhere (its element is hidden).
+      at: function (i, index) {
+        const node = text.nodes[i];
+        const data = node.data;
+        let first = index, last = index + 1;
+        const code = data.charCodeAt(index);
+        if (code >= 0xD800 && code < 0xDC00 && last < data.length) ++last;
+        else if (code >= 0xDC00 && code < 0xE000 && first > 0) --first;
+        range.setStart(node, first);
+        range.setEnd(node, last);
+        const rect = range.getBoundingClientRect();
+        if (rect.width === 0 && rect.height === 0 && rect.left === 0 && rect.top === 0) return -1;
+        return pageOfRect(win, g, rect, zoomAround(node.parentElement, zooms));
+      },
+      // The page of node `i`'s last character; a hidden node takes that of the next node shown.
+      last: function (i) {
+        for (; i < text.nodes.length; ++i) {
+          const page = this.at(i, lastUnblank(text.nodes[i].data));
+          if (page >= 0) return page;
+        }
+        return Infinity;
+      },
+    };
+  }
+
+  // The first index in [low, high) where `reaches` holds (it holds from there on), starting the
+  // look at `guess`: by steps that double away from it, then by halving.
+  function firstReaching(low, high, guess, reaches) {
+    guess = Math.min(Math.max(guess, low), high - 1);
+    if (guess < low) return low;
+    let step = 1;
+    if (reaches(guess)) {
+      let top = guess;
+      let bottom = guess - 1;
+      while (bottom >= low && reaches(bottom)) {
+        top = bottom;
+        bottom = Math.max(low - 1, top - (step *= 2));
+      }
+      low = bottom + 1;
+      high = top;
+    } else {
+      let bottom = guess;
+      let top = guess + 1;
+      while (top < high && !reaches(top)) {
+        bottom = top;
+        top = Math.min(high, bottom + (step *= 2));
+      }
+      low = bottom + 1;
+      high = top;
+    }
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (reaches(middle)) high = middle; else low = middle + 1;
+    }
+    return low;
   }
 
   // The place of the first text on each of the `count` pages (from 0) of the laid-out
@@ -394,39 +505,39 @@
     if (!isBookDocument(doc) || count <= 0) return places;
     const text = placedTextNodes(doc);
     const nodes = text.nodes;
-    const zooms = new Map();
-    // The page of a node's last character; a hidden node takes that of the next node shown.
-    const lastPage = function (i) {
-      for (; i < nodes.length; ++i) {
-        const indexes = unblankIndexes(nodes[i].data);
-        const page = pageOfCharacter(doc, win, g, nodes[i], indexes[indexes.length - 1], zooms);
-        if (page >= 0) return page;
-      }
-      return Infinity;
-    };
-    let low = 0;
+    const pager = characterPager(doc, win, g, text);
+    let node = 0;
     for (let page = 1; page < count; ++page) {
-      // Text flows from page to page: the first node that reaches the page is found by halving.
-      let high = nodes.length;
-      while (low < high) {
-        const middle = (low + high) >> 1;
-        if (lastPage(middle) >= page) high = middle; else low = middle + 1;
-      }
-      if (low === nodes.length) {
+      // Pages hold about as much text as the page before: the look starts where that much
+      // more text would end.
+      const previous = places[page - 1];
+      const expected = Math.min(text.total - 1, previous + (page > 1 ? previous - places[page - 2]
+                                                                      : text.total / count));
+      const guessNode = nodeOfPlace(text, expected, node);
+      node = firstReaching(node, nodes.length, guessNode,
+                           function (i) { return pager.last(i) >= page; });
+      if (node === nodes.length) {
         places[page] = text.total;
         continue;
       }
-      const node = nodes[low];
-      const indexes = unblankIndexes(node.data);
-      let first = 0, last = indexes.length - 1;
-      while (first < last) {
-        const middle = (first + last) >> 1;
-        const at = pageOfCharacter(doc, win, g, node, indexes[middle], zooms);
-        if (at >= page) last = middle; else first = middle + 1;
-      }
-      places[page] = text.places[low] + first;
+      // Then its first character on the page, among those that are not blanks.
+      const indexes = unblankIndexes(nodes[node].data);
+      const guess = Math.round(expected) - text.places[node];
+      places[page] = text.places[node] +
+          firstReaching(0, indexes.length, guess,
+                        function (k) { return pager.at(node, indexes[k]) >= page; });
     }
     return places;
+  }
+
+  // The node (from `from` on) that holds the character at `place`.
+  function nodeOfPlace(text, place, from) {
+    let low = from, high = text.nodes.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (text.places[middle] <= place) low = middle; else high = middle - 1;
+    }
+    return low;
   }
 
   // The text node and offset in it of the character at `place`.
