@@ -38,7 +38,9 @@ int runFindCommand(const CommandLine& cl) {
     BookSearch& search = viewer.bookSearch();
     if (opened.exitCode == 0) {
         search.start(TextQuery(cl.findText, {cl.matchCase, cl.wholeWords}));
-        ProcessEventsUntil([&search] { return !search.isRunning(); });
+        // And every hit with its page: the pages of its document are placed.
+        ProcessEventsUntil(
+            [&search, &viewer] { return !search.isRunning() && !viewer.isPlacingText(); });
         for (const BookHit& hit : search.hits())
             hits.append(hitJson(search, viewer.pageTable(), hit));
     }

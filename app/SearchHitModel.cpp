@@ -16,6 +16,7 @@ SearchHitModel::SearchHitModel(const BookSearch& search, const PageTable& pages,
     connect(&search, &BookSearch::progressed, this, &SearchHitModel::countChanged);
     connect(&search, &BookSearch::finished, this, &SearchHitModel::countChanged);
     connect(&pages, &PageTable::changed, this, &SearchHitModel::pagesChanged);
+    connect(&pages, &PageTable::placesChanged, this, &SearchHitModel::pagesChanged);
 }
 
 int SearchHitModel::rowCount(const QModelIndex& parent) const {

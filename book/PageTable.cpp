@@ -18,6 +18,7 @@ void PageTable::appendDocument(const QString& url, int pages, int pitch,
 }
 
 void PageTable::assign(std::vector<TPageInfo> rows) {
+    ++m_revision;
     m_rows = std::move(rows);
     m_firstPage.clear();
     index(0);
@@ -27,6 +28,7 @@ void PageTable::assign(std::vector<TPageInfo> rows) {
 void PageTable::clear() {
     if (m_rows.empty())
         return;
+    ++m_revision;
     m_rows.clear();
     m_firstPage.clear();
     emit changed();
@@ -60,6 +62,22 @@ int PageTable::pageOf(const QString& url, int relPage) const {
     return first + std::clamp(relPage, 1, pageCountOf(url)) - 1;
 }
 
+bool PageTable::hasTextPlaces(const QString& url) const {
+    const int first = firstPageOf(url);
+    return first > 0 && row(first).TextPlace >= 0;
+}
+
+bool PageTable::setTextPlaces(const QString& url, const std::vector<int>& places) {
+    const int first = firstPageOf(url);
+    if (first == 0 || places.size() != size_t(pageCountOf(url)) ||
+        !std::is_sorted(places.begin(), places.end()) || places.front() < 0)
+        return false;
+    for (size_t i = 0; i < places.size(); ++i)
+        m_rows[size_t(first - 1) + i].TextPlace = places[i];
+    emit placesChanged();
+    return true;
+}
+
 int PageTable::pageOfPlace(const QString& url, int place) const {
     const int first = firstPageOf(url);
     if (first == 0)
@@ -67,7 +85,7 @@ int PageTable::pageOfPlace(const QString& url, int place) const {
     const auto begin = m_rows.begin() + (first - 1);
     const auto end = begin + pageCountOf(url);
     if (begin->TextPlace < 0)
-        return first;
+        return 0;
     // Places grow from page to page: the pages that start at or before `place` come first.
     const auto after = std::partition_point(
         begin + 1, end, [place](const TPageInfo& row) { return row.TextPlace <= place; });

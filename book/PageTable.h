@@ -39,18 +39,30 @@ public:
     /// document has no rows.
     int pageOf(const QString& url, int relPage) const;
     /// The page of the document `url` that holds its text at `place` (see ReaderText): the
-    /// last of its pages whose text starts at or before it. Its first page when the places of
-    /// its pages are not known; 0 when the document has no rows.
+    /// last of its pages whose text starts at or before it. 0 when the document has no rows
+    /// or the places of its pages are not known.
     int pageOfPlace(const QString& url, int place) const;
+    /// True when the places of the pages of the document `url` are known.
+    bool hasTextPlaces(const QString& url) const;
+    /// Sets the places of the text at the top of the pages of the document `url`, one per page
+    /// of it; false (and nothing changes) when their number is not its page count or they do
+    /// not grow from page to page.
+    bool setTextPlaces(const QString& url, const std::vector<int>& places);
+    /// Counts the times the table was replaced or emptied: rows read before a change of it
+    /// are not its rows any more.
+    quint64 revision() const { return m_revision; }
 
 signals:
     /// Rows were appended, or the table was replaced or emptied.
     void changed();
+    /// The places of the pages of a document became known.
+    void placesChanged();
 
 private:
     void index(int from);
 
     std::vector<TPageInfo> m_rows;
+    quint64 m_revision = 0;
     /// The first page of each document, by DocumentKey().
     QHash<QString, int> m_firstPage;
 };

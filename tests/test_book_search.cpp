@@ -331,8 +331,14 @@ private slots:
         // A page without text (a picture) holds none of it.
         QCOMPARE(table.pageOfPlace("epub://local/b.xhtml", 0), 4);
         QCOMPARE(table.pageOfPlace("epub://local/b.xhtml", 40), 5);
-        QCOMPARE(table.pageOfPlace("epub://local/c.xhtml", 10), 6);
+        QCOMPARE(table.pageOfPlace("epub://local/c.xhtml", 10), 0);
         QCOMPARE(table.pageOfPlace("epub://local/d.xhtml", 10), 0);
+        // Places told later; only as many as the document has pages, and growing.
+        QVERIFY(!table.setTextPlaces("epub://local/c.xhtml", {0}));
+        QVERIFY(!table.setTextPlaces("epub://local/c.xhtml", {0, 20, 10}));
+        QVERIFY(!table.setTextPlaces("epub://local/c.xhtml", {10, 5}));
+        QVERIFY(table.setTextPlaces("epub://local/c.xhtml", {0, 9}));
+        QCOMPARE(table.pageOfPlace("epub://local/c.xhtml", 10), 7);
     }
 };
 

@@ -75,6 +75,41 @@ QString threeChapters(BookFolder& folder) {
          chapter(3 * perPage, {{perPage + 1, "needle three"}, {perPage + 3, "the Needle four"}})});
 }
 
+/// Prose that wraps over many lines, with the word "mark" now and then.
+QByteArray markedProse(int paragraphs) {
+    QByteArray out;
+    for (int i = 0; i < paragraphs; ++i) {
+        out += "<p>Paragraph " + QByteArray::number(i) + " of prose that wraps";
+        for (int w = 0; w < 12 + i % 7; ++w)
+            out += (w + i) % 9 == 0 ? " mark" : " words";
+        out += " <i>with</i> more.</p>\n";
+    }
+    return out;
+}
+
+/// Chapters whose pages come out of many kinds of layout, each with hits of "mark".
+QList<QByteArray> variedMarkedChapters() {
+    QByteArray table = "<table style=\"width: 900px\"><tr>";
+    for (int i = 0; i < 6; ++i)
+        table += "<td>cell mark " + QByteArray::number(i) + "</td>";
+    table += "</tr></table>";
+    QByteArray pre = "<pre>";
+    for (int i = 0; i < 60; ++i)
+        pre += "a line of preformatted text" + QByteArray(i % 5 == 0 ? " mark" : "") + "\n";
+    pre += "</pre>";
+    return {
+        xhtml(markedProse(30), "<style>html{margin:25px;padding:5px} body{margin:40px 10px;"
+                               "padding:7px;border:6px solid red}</style>"),
+        xhtml("<h1>Heading mark</h1>" + pre + markedProse(4)),
+        xhtml(markedProse(5) + table + markedProse(5) +
+              "<div style=\"display:none\"><p>hidden mark</p></div>" + markedProse(6)),
+        xhtml(markedProse(8) + "<p dir=\"rtl\">\xd8\xa7\xd9\x84\xd9\x88\xd9\x84\xd8\xaf mark "
+                               "\xd9\x83\xd8\xaa\xd8\xa8</p>" +
+                  markedProse(12),
+              "<style>p{font-size:1.3rem;line-height:1.7} i{font-size:2em}</style>"),
+    };
+}
+
 struct Reader : ReaderWindow {
     Reader() : ReaderWindow(View) {
         window.action("actShowTOC")->trigger(); // the side panel with the list is shown
@@ -85,7 +120,11 @@ struct Reader : ReaderWindow {
     SearchPanel* panel() const { return window.searchPanel(); }
     QAbstractItemModel* list() const { return panel()->list()->model(); }
     QString selection() const { return view()->selectionText(); }
-    void settle() const { QTRY_VERIFY_WITH_TIMEOUT(viewer().isSettled() && !search().isRunning(), 60000); }
+    void settle() const {
+        QTRY_VERIFY_WITH_TIMEOUT(viewer().isSettled() && !search().isRunning() &&
+                                     !viewer().isPlacingText(),
+                                 60000);
+    }
     void find(const QString& text, SearchOptions options = {}) {
         window.askFindText = [text, options](const FindRequest&) {
             return std::optional<FindRequest>(FindRequest{text, options});
@@ -344,18 +383,48 @@ private slots:
         search.start(TextQuery("needle", {}));
         QTRY_VERIFY(!search.isRunning());
         QCOMPARE(search.hits().size(), size_t(40));
-        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && !r.viewer().isPlacingText(), 60000);
         for (int i = 0; i < 40; ++i)
             QCOMPARE(search.pageOf(search.hits()[size_t(i)], r.viewer().pageTable()), 3 * i + 3);
         // Half the height: a chapter fills more pages.
         r.window.htmlView()->setFixedSize(View.width(), View.height() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().pageCount() > 200 && r.viewer().isSettled(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().pageCount() > 200 && r.viewer().isSettled() &&
+                                     !r.viewer().isPlacingText(),
+                                 60000);
         const int pages = r.viewer().pageTable().pageCountOf("epub://local/c1.xhtml");
         r.viewer().textSearch().showHit(39);
         QTRY_VERIFY(r.viewer().isSettled());
         QCOMPARE(r.page(), search.pageOf(search.hits()[39], r.viewer().pageTable()));
         QVERIFY(r.page() > 39 * pages);
         QCOMPARE(r.window.htmlView()->selectionText(), QString("needle"));
+    }
+
+    // Whatever the layout and the zoom, the page the list gives a hit is the page the view
+    // shows for it.
+    void pagesAgreeWithTheView() {
+        BookFolder folder;
+        Reader r;
+        r.viewer().setUseCache(false);
+        openCounted(r.window, chapterBook(folder, variedMarkedChapters()));
+        for (const float zoom : {1.0f, 1.5f}) {
+            r.viewer().setZoom(zoom);
+            r.settle();
+            r.find("mark");
+            const int count = r.list()->rowCount();
+            QVERIFY(count > 40);
+            QStringList differ;
+            int unselected = 0;
+            for (int row = 0; row < count; ++row) {
+                r.viewer().textSearch().showHit(row);
+                r.settle();
+                if (r.page() != r.listedPage(row))
+                    differ << QString("%1: view %2 list %3").arg(row).arg(r.page()).arg(r.listedPage(row));
+                unselected += r.selection() != "mark";
+            }
+            QVERIFY2(differ.isEmpty(), qPrintable(differ.join(", ")));
+            // The hidden one shows nowhere: its page is the one of the text after it.
+            QCOMPARE(unselected, 1);
+        }
     }
 
     void cancelledFindDoesNotSearch() {
@@ -432,7 +501,7 @@ private slots:
         ReaderWindow r(view, PageDisplay::Automatic);
         openCounted(r.window, path);
         r.viewer().textSearch().list("needle", {});
-        QTRY_VERIFY(!r.viewer().bookSearch().isRunning());
+        QTRY_VERIFY(!r.viewer().bookSearch().isRunning() && !r.viewer().isPlacingText());
         const BookSearch& search = r.viewer().bookSearch();
         QCOMPARE(search.hits().size(), size_t(hits.size()));
         for (int i = 0; i < hits.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "viewer/PageCounter.h"
 #include "viewer/PageNavigator.h"
 #include "viewer/Paginator.h"
+#include "viewer/TextPlacer.h"
 #include "viewer/TextSearch.h"
 #include "viewer/Zoom.h"
 
@@ -62,6 +63,10 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     m_counter = std::make_unique<PageCounter>(m_book, m_pages, m_profile, m_guard);
     m_bookSearch = std::make_unique<BookSearch>(m_book);
     m_search = std::make_unique<TextSearch>(*this, *m_bookSearch);
+    m_placer = std::make_unique<TextPlacer>(m_pages, m_profile);
+    // The hits get their pages once their documents are counted.
+    connect(m_bookSearch.get(), &BookSearch::hitsInserted, this, &BookViewer::placeSearchHits);
+    connect(&m_pages, &PageTable::changed, this, &BookViewer::placeSearchHits);
     connect(m_counter.get(), &PageCounter::grown, this, &BookViewer::countGrown);
     connect(m_counter.get(), &PageCounter::finished, this, &BookViewer::countFinished);
     connect(m_counter.get(), &PageCounter::failed, this, [this](const QString& message) {
@@ -90,6 +95,7 @@ BookViewer::~BookViewer() {
     m_guard.clear();
     m_pending.reset();
     // Pages must go before the profile they were made with.
+    m_placer.reset();
     m_counter.reset();
     delete m_view;
     m_view = nullptr;
@@ -181,6 +187,7 @@ bool BookViewer::beginTable(QByteArray& key) {
     m_pending.reset();
     m_uncountedPlace.reset();
     takeGeometry();
+    m_placer->setGeometry(m_pagedSize, m_geometry);
     m_paginator->SetBrowserTextSize(PagingTextSize);
     key = m_counter->keyFor(m_pagedSize, m_geometry);
     m_lastTableCached = m_counter->takeCached(key);
@@ -496,9 +503,11 @@ bool BookViewer::shownText(QString& documentUrl, int& from, int& to) {
         for (int page = first; page < first + m_pages.pageCountOf(documentUrl); ++page)
             places.push_back(m_pages.row(page).TextPlace);
     } else {
-        // Not counted yet: the view tells.
+        // Not counted yet, or not placed: the view tells.
         const OperationGuard::Scope running(m_guard);
         places = m_navigator->textPlaces();
+        if (!places.empty())
+            m_pages.setTextPlaces(documentUrl, places);
     }
     if (index >= int(places.size()))
         return false;
@@ -506,6 +515,32 @@ bool BookViewer::shownText(QString& documentUrl, int& from, int& to) {
     const size_t after = size_t(index + std::max(1, m_geometry.pages));
     to = after < places.size() ? places[after] : INT_MAX;
     return true;
+}
+
+bool BookViewer::isPlacingText() const {
+    return m_placer->isBusy();
+}
+
+void BookViewer::placeSearchHits() {
+    const std::vector<BookHit>& hits = m_bookSearch->hits();
+    if (hits.empty())
+        return;
+    const std::vector<SearchDocument>& documents = m_bookSearch->documents();
+    std::vector<bool> found(documents.size(), false);
+    for (const BookHit& hit : hits)
+        found[size_t(hit.document)] = true;
+    int shown = 0;
+    if (m_currentPage >= 1 && m_currentPage <= m_pages.count())
+        shown = std::max(0, m_bookSearch->documentOf(m_pages.row(m_currentPage).href));
+    QStringList urls;
+    for (size_t i = 0; i < documents.size(); ++i) {
+        const SearchDocument& document = documents[(size_t(shown) + i) % documents.size()];
+        if (found[(size_t(shown) + i) % documents.size()] && document.paged &&
+            m_pages.firstPageOf(document.url) > 0 && !m_pages.hasTextPlaces(document.url))
+            urls << document.url;
+    }
+    if (!urls.isEmpty())
+        m_placer->request(urls);
 }
 
 void BookViewer::showText(const QString& documentUrl, int place, int endPlace) {

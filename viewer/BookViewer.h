@@ -20,6 +20,7 @@ class PageCounter;
 class PageNavigator;
 class Paginator;
 class QWebEngineProfile;
+class TextPlacer;
 class TextSearch;
 class THRef;
 class TInternetProtocol;
@@ -112,6 +113,9 @@ public:
     /// Shows the document `documentUrl` with its text from `place` to `endPlace` selected, on
     /// the page that holds it.
     void showText(const QString& documentUrl, int place, int endPlace);
+    /// True while the pages of documents where the search found text are laid out again to
+    /// tell which of them holds each hit.
+    bool isPlacingText() const;
 
     void zoomIn();
     void zoomOut();
@@ -160,6 +164,9 @@ private:
     /// Shows page `index` now: the page must be counted.
     void showPageNow(int index);
     void showTocEntryNow(bool nowNode, const THRef* now, const THRef* before);
+    /// Asks for the places of the pages of the documents with hits of the search, from the
+    /// document shown on.
+    void placeSearchHits();
     /// After a link of the book was followed: shows the page that holds its target.
     void followLink();
     /// Shows page `index` (from 0) of the document shown; its page number follows once the
@@ -192,6 +199,7 @@ private:
     std::unique_ptr<PageCounter> m_counter;
     std::unique_ptr<BookSearch> m_bookSearch;
     std::unique_ptr<TextSearch> m_search;
+    std::unique_ptr<TextPlacer> m_placer;
     OperationGuard m_guard;
     bool m_lastTableCached = false;
     bool m_sequential = false;

@@ -44,8 +44,9 @@ QString pollScript() {
     return QStringLiteral("window.pagolinFrames.poll(%1)").arg(FrameMeasurer::BuildTimeoutMs);
 }
 
-QString measureFramesScript(const PageGeometry& geometry) {
-    return QStringLiteral("window.pagolinFrames.measure(%1)").arg(geometry.toScript());
+QString measureFramesScript(const PageGeometry& geometry, bool withPlaces) {
+    return QStringLiteral("window.pagolinFrames.measure(%1, %2)")
+        .arg(geometry.toScript(), withPlaces ? u"true"_qs : u"false"_qs);
 }
 
 } // namespace
@@ -146,11 +147,12 @@ void FrameMeasurer::polled(const QVariant& states) {
 void FrameMeasurer::measureFrames() {
     FPollTimer.stop();
     FTimeout.stop();
-    run(measureFramesScript(FGeometry), [this](const QVariant& values) {
+    run(measureFramesScript(FGeometry, FWithPlaces), [this](const QVariant& values) {
         const QVariantList list = values.toList();
         QVector<DocumentMeasure> measures(FUrls.size());
         for (int i = 0; i < measures.size() && i < list.size(); ++i) {
-            // Each document gives its page count and the places of its pages' text.
+            // Each document gives its page count and, when asked for, the places of its pages'
+            // text.
             const QVariantList measured = list.at(i).toList();
             bool ok = false;
             const int pages = measured.value(0).toInt(&ok);

@@ -37,6 +37,9 @@ public:
         FGeometry = geometry;
     }
     QSize frameSize() const { return FFrameSize; }
+    /// Whether the measures tell the place (see ReaderText) of the text at the top of each
+    /// page too; off by default, as it costs about as much again as counting.
+    void setTextPlaces(bool withPlaces) { FWithPlaces = withPlaces; }
 
     /// Starts measuring `urls`; `done` is called once, later, from the event loop, unless
     /// cancel() comes first. One batch runs at a time: a batch started meanwhile replaces it.
@@ -66,6 +69,7 @@ private:
     QWebEnginePage* FPage = nullptr;
     QSize FFrameSize;
     PageGeometry FGeometry;
+    bool FWithPlaces = false;
     QStringList FUrls;
     Done FDone;
     quint64 FBatch = 0;

@@ -61,8 +61,6 @@ DocumentMeasure Paginator::measureDocument(const QString& url) {
     DocumentMeasure m;
     m.pageCount = FPresenter.shownPageCount();
     m.hasDocument = m.pageCount > 0;
-    if (m.hasDocument)
-        m.textPlaces = TextPlacesOfPages(FView, FPresenter.geometry(), m.pageCount);
     return m;
 }
 

@@ -8,6 +8,7 @@ add_library(pagolin_paging STATIC
   PageNavigator.cpp PageNavigator.h
   Paginator.cpp Paginator.h
   PagingRun.cpp PagingRun.h
+  TextPlacer.cpp TextPlacer.h
   TextSearch.cpp TextSearch.h
   TocEntry.h)
 target_link_libraries(pagolin_paging PUBLIC pagolin_view pagolin_reading pagolin_engine

@@ -191,9 +191,9 @@
   }
 
   // Lays out each ready frame's document in pages of `g` as the view would and counts its
-  // pages: [count, the place of the text at the top of each page]; null for a frame that is
-  // not ready or has no document the view would count.
-  function measure(g) {
+  // pages: [count, the place of the text at the top of each page when `withPlaces`, else
+  // null]; null for a frame that is not ready or has no document the view would count.
+  function measure(g, withPlaces) {
     if (!batch) return null;
     const counts = batch.items.map(function (item) {
       if (item.stage !== 'ready') return null;
@@ -204,8 +204,9 @@
       // the view shows its own way.
       const root = doc.documentElement;
       if (!doc.body && (!root || root.namespaceURI !== SVG)) return null;
-      const count = window.pagolin.layout(doc, item.frame.contentWindow, g);
-      return [count, window.pagolin.textPlaces(doc, item.frame.contentWindow, g, count)];
+      const win = item.frame.contentWindow;
+      const count = window.pagolin.layout(doc, win, g);
+      return [count, withPlaces ? window.pagolin.textPlaces(doc, win, g, count) : null];
     });
     // The documents are done with: their frames stay, empty, for the next batch.
     for (const item of batch.items) {

@@ -516,16 +516,20 @@
       const guessNode = nodeOfPlace(text, expected, node);
       node = firstReaching(node, nodes.length, guessNode,
                            function (i) { return pager.last(i) >= page; });
-      if (node === nodes.length) {
-        places[page] = text.total;
-        continue;
+      // Then its first character on the page, among those that are not blanks. A hidden
+      // node reaches the page only by the node after it, where the page then starts.
+      let place = text.total;
+      for (; node < nodes.length; ++node) {
+        const indexes = unblankIndexes(nodes[node].data);
+        const guess = Math.round(expected) - text.places[node];
+        const at = firstReaching(0, indexes.length, guess,
+                                 function (k) { return pager.at(node, indexes[k]) >= page; });
+        if (at < indexes.length) {
+          place = text.places[node] + at;
+          break;
+        }
       }
-      // Then its first character on the page, among those that are not blanks.
-      const indexes = unblankIndexes(nodes[node].data);
-      const guess = Math.round(expected) - text.places[node];
-      places[page] = text.places[node] +
-          firstReaching(0, indexes.length, guess,
-                        function (k) { return pager.at(node, indexes[k]) >= page; });
+      places[page] = place;
     }
     return places;
   }
