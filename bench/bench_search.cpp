@@ -1,7 +1,7 @@
 // Time to search a book in the reader's window (never put on a screen): the answer to Find for
-// a text the book does not hold, and, for common words, the first hit shown and the list of
-// every hit complete. Each is timed once while the book is still being counted just after it
-// opened, then RUNS times with the book counted.
+// a text the book does not hold, and, for common words, the first hit shown, the list of every
+// hit complete and every hit with its page. Each is timed once while the book is still being
+// counted just after it opened, then RUNS times with the book counted.
 //
 //   bench_search [BOOK] [--runs N] [--words W1,W2,...] [--missing TEXT] [--size WxH]
 //
@@ -51,6 +51,8 @@ struct Options {
 struct Timing {
     qint64 answerMs = 0;
     qint64 listMs = 0;
+    /// When every hit had its page (its document counted and placed).
+    qint64 pagesMs = 0;
     int hits = 0;
 };
 
@@ -83,6 +85,8 @@ Timing find(MainWindow& window, const QString& text) {
     waitFor([&] { return !hits.isRunning(); }, "the list");
     t.listMs = clock.elapsed();
     t.hits = int(hits.hits().size());
+    waitFor([&] { return viewer.isSettled() && !viewer.isPlacingText(); }, "the pages");
+    t.pagesMs = clock.elapsed();
     QObject::disconnect(shown);
     QObject::disconnect(said);
     // The hit shown is waited for, so that the next search starts from a quiet view.
@@ -108,9 +112,10 @@ QByteArray cell(const Summary& s) {
            QByteArray::number(s.max) + ")";
 }
 
-void printRow(const QString& text, int hits, const QByteArray& answer, const QByteArray& list) {
-    std::printf("%-24s %8d %22s %22s\n", qPrintable(text), hits, answer.constData(),
-                list.constData());
+void printRow(const QString& text, int hits, const QByteArray& answer, const QByteArray& list,
+              const QByteArray& pages) {
+    std::printf("%-16s %8d %20s %20s %20s\n", qPrintable(text), hits, answer.constData(),
+                list.constData(), pages.constData());
 }
 
 int run(const Options& options) {
@@ -128,28 +133,33 @@ int run(const Options& options) {
 
     std::printf("Book %s, viewer %d x %d, offscreen. Times in ms from the command.\n\n",
                 qPrintable(path), options.size.width(), options.size.height());
-    std::printf("%-24s %8s %22s %22s\n", "text", "hits", "answer", "list complete");
+    std::printf("%-16s %8s %20s %20s %20s\n", "text", "hits", "answer", "list complete",
+                "pages complete");
     std::printf("While the book is counted, just after it opened:\n");
     QStringList texts = options.words;
     texts.prepend(options.missing);
     for (const QString& text : texts) {
         window.OpenBook(path);
         const Timing t = find(window, text);
-        printRow(text, t.hits, QByteArray::number(t.answerMs), QByteArray::number(t.listMs));
+        printRow(text, t.hits, QByteArray::number(t.answerMs), QByteArray::number(t.listMs),
+                 QByteArray::number(t.pagesMs));
     }
     waitFor([&] { return viewer.isSettled(); }, "the count");
     std::printf("With the book counted (median, min-max of %d runs):\n", options.runs);
     for (const QString& text : texts) {
         std::vector<qint64> answers;
         std::vector<qint64> lists;
+        std::vector<qint64> pages;
         int hits = 0;
         for (int i = 0; i < options.runs; ++i) {
             const Timing t = find(window, text);
             answers.push_back(t.answerMs);
             lists.push_back(t.listMs);
+            pages.push_back(t.pagesMs);
             hits = t.hits;
         }
-        printRow(text, hits, cell(summarize(answers)), cell(summarize(lists)));
+        printRow(text, hits, cell(summarize(answers)), cell(summarize(lists)),
+                 cell(summarize(pages)));
     }
     return 0;
 }

@@ -67,6 +67,11 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     // The hits get their pages once their documents are counted.
     connect(m_bookSearch.get(), &BookSearch::hitsInserted, this, &BookViewer::placeSearchHits);
     connect(&m_pages, &PageTable::changed, this, &BookViewer::placeSearchHits);
+    // Places found for a complete table are remembered with it for the next open.
+    connect(m_placer.get(), &TextPlacer::batchDone, this, [this] {
+        if (!isCounting() && !m_placer->isBusy() && m_view->size() == m_pagedSize)
+            m_counter->remember(m_counter->keyFor(m_pagedSize, m_geometry));
+    });
     connect(m_counter.get(), &PageCounter::grown, this, &BookViewer::countGrown);
     connect(m_counter.get(), &PageCounter::finished, this, &BookViewer::countFinished);
     connect(m_counter.get(), &PageCounter::failed, this, [this](const QString& message) {
