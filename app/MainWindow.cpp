@@ -578,6 +578,9 @@ void MainWindow::restorePlace(const QString& path) {
 void MainWindow::showBookState() {
     SetBookCaption();
     fillTree();
+    // The text to find goes with the book.
+    m_searchPanel->setRequest(findRequest());
+    showSearchNote(QString());
     updateActions();
 }
 
@@ -654,6 +657,8 @@ void MainWindow::actFindExecute() {
 }
 
 void MainWindow::find(const FindRequest& request) {
+    if (!FBook.BookIsOpen())
+        return;
     FBook.FFindString = request.text;
     m_searchPanel->setRequest(request);
     // The list shows every hit where the reader can see it.

@@ -24,6 +24,8 @@
   const END_ID = 'pagolin-page-end';
   // Marks a document laid out in pages.
   const PAGED = 'data-pagolin-paged';
+  // Marks a document whose selection is text a search found.
+  const FOUND = 'data-pagolin-found';
 
   function isBookDocument(doc) {
     const root = doc.documentElement;
@@ -85,6 +87,9 @@
         important(['white-space: pre-wrap', 'overflow-wrap: anywhere']) + ' }',
       root + ' td, ' + root + ' th { overflow-wrap: anywhere; }',
       root + ' :is(h1, h2, h3, h4, h5, h6) { break-after: avoid; break-inside: avoid; }',
+      // Text found by a search stands out whether or not the view has the focus.
+      root + '[' + FOUND + '] ::selection { ' +
+        important(['background-color: #ffd84d', 'color: #000']) + ' }',
       '}',
       '@media print { #' + END_ID + ' { display: none !important; } }',
     ].join('\n');
@@ -556,6 +561,24 @@
     return { node: node, offset: unblankIndexes(node.data)[place - text.places[low]] };
   }
 
+  // Marks the selection `range` as found text until the reader selects something else.
+  function markFound(doc, win, range) {
+    doc.documentElement.setAttribute(FOUND, '');
+    doc.pagolinFound = range.cloneRange();
+    if (doc.pagolinWatchesSelection) return;
+    doc.pagolinWatchesSelection = true;
+    doc.addEventListener('selectionchange', function () {
+      const found = doc.pagolinFound;
+      const selection = win.getSelection();
+      const now = selection.rangeCount ? selection.getRangeAt(0) : null;
+      if (found && now && now.compareBoundaryPoints(Range.START_TO_START, found) === 0 &&
+          now.compareBoundaryPoints(Range.END_TO_END, found) === 0)
+        return;
+      doc.pagolinFound = null;
+      doc.documentElement.removeAttribute(FOUND);
+    });
+  }
+
   // Selects the text from `place` to `end` (places of the reader's text) and tells the page
   // (from 0) it starts on; -1 when the document has no such text.
   function selectText(doc, win, g, place, end) {
@@ -570,6 +593,7 @@
     const selection = win.getSelection();
     selection.removeAllRanges();
     selection.addRange(range);
+    markFound(doc, win, range);
     const page = pageOfCharacter(doc, win, g, first.node, first.offset, new Map());
     return page >= 0 ? page : pageOfRect(win, g, firstRect(range), zoomAt(first.node));
   }
