@@ -32,6 +32,38 @@ int runMailTool(const QStringList& arguments) {
 
 } // namespace
 
+QString MailFailureText(int result) {
+    QString words;
+    switch (result) {
+    case MailResult::ToolMissing:
+        words = QStringLiteral("The program xdg-email, which hands the book to the mail program, "
+                               "is not installed.");
+        break;
+    case MailResult::ToolCrashed:
+        words = QStringLiteral("The program xdg-email stopped unexpectedly.");
+        break;
+    case MailResult::ExitStatusBase + 1:
+        words = QStringLiteral("The program xdg-email did not understand its command line.");
+        break;
+    case MailResult::ExitStatusBase + 2:
+        words = QStringLiteral("The book file was not found.");
+        break;
+    case MailResult::ExitStatusBase + 3:
+        words = QStringLiteral("No mail program is set up.");
+        break;
+    case MailResult::ExitStatusBase + 4:
+        words = QStringLiteral("The mail program could not take the message.");
+        break;
+    case MailResult::ExitStatusBase + 5:
+        words = QStringLiteral("The book file cannot be read.");
+        break;
+    default:
+        break;
+    }
+    const QString code = QStringLiteral("Error sending mail (%1).").arg(result);
+    return words.isEmpty() ? code : words + u' ' + code;
+}
+
 int SendBookByMail(const QString& subject, const QString& text, const QString& attachment) {
     QStringList arguments;
     if (!subject.isEmpty())
@@ -42,7 +74,7 @@ int SendBookByMail(const QString& subject, const QString& text, const QString& a
         arguments << QStringLiteral("--attach") << attachment;
     const int result = runMailTool(arguments);
     if (result != MailResult::Sent)
-        ShowError(QStringLiteral("Error sending mail (%1).").arg(result));
+        ShowError(MailFailureText(result));
     return result;
 }
 

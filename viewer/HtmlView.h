@@ -107,6 +107,9 @@ signals:
     void documentComplete();
     /// A print started with print() has ended.
     void printFinished(bool ok);
+    /// One of the reader's own scripts in the document reported `message` ("pagolin:" and what
+    /// follows). Emitted from the event loop.
+    void scriptMessage(const QString& message);
 
 private:
     void startLoad(const QUrl& url);
