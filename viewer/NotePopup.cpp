@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -26,7 +27,8 @@ NotePopup::NotePopup(QWidget* parent) : QFrame(parent, Qt::Popup) {
     m_text->setReadOnly(true);
     m_text->setFrameShape(QFrame::NoFrame);
     m_text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Selectable with the mouse, without a caret blinking in a text that cannot be edited.
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->document()->setDocumentMargin(10);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
@@ -38,15 +40,19 @@ QString NotePopup::text() const {
 }
 
 void NotePopup::showNote(const QString& html, const QRect& link, QWidget* view) {
+    // The document takes the box's font only once the box is shown; it is measured before.
+    m_text->ensurePolished();
+    m_text->document()->setDefaultFont(m_text->font());
     m_text->setHtml(html);
     const QRect area = view->rect().adjusted(Gap, Gap, -Gap, -Gap);
     const int em = m_text->fontMetrics().horizontalAdvance(u'M');
     const int width = std::min(area.width(), std::clamp(view->width() * 2 / 3, 16 * em, 32 * em));
-    // As high as the note, up to half the view; a longer note scrolls.
-    QTextDocument* document = m_text->document();
-    document->setTextWidth(width - 2 * lineWidth() -
-                           m_text->verticalScrollBar()->sizeHint().width());
-    const int wanted = int(std::ceil(document->size().height())) + 2 * lineWidth() + 2;
+    // As high as the note, up to half the view; a longer note scrolls. Measured on a copy: the
+    // box lays its own document out again for the width it gets.
+    const std::unique_ptr<QTextDocument> copy(m_text->document()->clone());
+    copy->setDefaultFont(m_text->font());
+    copy->setTextWidth(width - 2 * lineWidth() - m_text->verticalScrollBar()->sizeHint().width());
+    const int wanted = int(std::ceil(copy->size().height())) + 2 * lineWidth() + 2;
     const int lines = m_text->fontMetrics().lineSpacing() * 3;
     const int height = std::min(wanted, std::max(lines, area.height() / 2));
 
