@@ -4,6 +4,7 @@
 #include "book/Book.h"
 
 #include <QEventLoop>
+#include <QHash>
 #include <QProcess>
 
 namespace {
@@ -33,35 +34,23 @@ int runMailTool(const QStringList& arguments) {
 } // namespace
 
 QString MailFailureText(int result) {
-    QString words;
-    switch (result) {
-    case MailResult::ToolMissing:
-        words = QStringLiteral("The program xdg-email, which hands the book to the mail program, "
-                               "is not installed.");
-        break;
-    case MailResult::ToolCrashed:
-        words = QStringLiteral("The program xdg-email stopped unexpectedly.");
-        break;
-    case MailResult::ExitStatusBase + 1:
-        words = QStringLiteral("The program xdg-email did not understand its command line.");
-        break;
-    case MailResult::ExitStatusBase + 2:
-        words = QStringLiteral("The book file was not found.");
-        break;
-    case MailResult::ExitStatusBase + 3:
-        words = QStringLiteral("No mail program is set up.");
-        break;
-    case MailResult::ExitStatusBase + 4:
-        words = QStringLiteral("The mail program could not take the message.");
-        break;
-    case MailResult::ExitStatusBase + 5:
-        words = QStringLiteral("The book file cannot be read.");
-        break;
-    default:
-        break;
-    }
+    // What each result of the mail tool means, in the words of its manual.
+    static const QHash<int, QString> words = {
+        {MailResult::ToolMissing,
+         QStringLiteral("The program xdg-email, which hands the book to the mail program, is not "
+                        "installed.")},
+        {MailResult::ToolCrashed, QStringLiteral("The program xdg-email stopped unexpectedly.")},
+        {MailResult::ExitStatusBase + 1,
+         QStringLiteral("The program xdg-email did not understand its command line.")},
+        {MailResult::ExitStatusBase + 2, QStringLiteral("The book file was not found.")},
+        {MailResult::ExitStatusBase + 3, QStringLiteral("No mail program is set up.")},
+        {MailResult::ExitStatusBase + 4,
+         QStringLiteral("The mail program could not take the message.")},
+        {MailResult::ExitStatusBase + 5, QStringLiteral("The book file cannot be read.")},
+    };
     const QString code = QStringLiteral("Error sending mail (%1).").arg(result);
-    return words.isEmpty() ? code : words + u' ' + code;
+    const QString said = words.value(result);
+    return said.isEmpty() ? code : said + u' ' + code;
 }
 
 int SendBookByMail(const QString& subject, const QString& text, const QString& attachment) {
