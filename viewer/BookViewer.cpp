@@ -123,6 +123,11 @@ void BookViewer::createProtocols() {
     m_epubHandler = make(QStringLiteral("epub"));
 }
 
+void BookViewer::setDocumentLoadLimitMs(int ms) {
+    m_paginator->setLoadLimitMs(ms);
+    m_counter->setLoadLimitMs(ms);
+}
+
 void BookViewer::setUseCache(bool use) {
     m_counter->setUseCache(use);
 }
@@ -184,6 +189,7 @@ bool BookViewer::beginTable(QByteArray& key) {
     m_pending.reset();
     m_uncountedPlace.reset();
     takeGeometry();
+    m_counter->forgetUnfinished();
     m_paginator->SetBrowserTextSize(PagingTextSize);
     key = m_counter->keyFor(m_pagedSize, m_geometry);
     m_lastTableCached = m_counter->takeCached(key);
@@ -193,10 +199,13 @@ bool BookViewer::beginTable(QByteArray& key) {
         const quint64 generation = m_book.FGeneration;
         {
             const BusyCursor busy;
-            m_paginator->PaginateBook(m_pages, [this](int measured, int total) {
-                emit countingProgress(
-                    tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
-            });
+            const QStringList unfinished =
+                m_paginator->PaginateBook(m_pages, [this](int measured, int total) {
+                    emit countingProgress(
+                        tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
+                });
+            for (const QString& url : unfinished)
+                m_counter->noteUnfinished(url);
         }
         // Only a complete count in an unchanged view is worth remembering.
         if (m_book.FGeneration == generation && m_view->size() == m_pagedSize)
@@ -215,6 +224,8 @@ void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
         const DocumentMeasure m = m_paginator->measureDocument(urls.first());
         if (m_book.FGeneration != generation)
             return;
+        if (m.unfinished)
+            m_counter->noteUnfinished(urls.first());
         AppendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
     }
     startCounting(urls.mid(1), urls.isEmpty() ? 0 : 1, key);
@@ -237,6 +248,10 @@ void BookViewer::showProgress() {
     emit countingProgress(tr("Counting pages: %1 of %2 documents")
                               .arg(m_counter->measured())
                               .arg(m_counter->total()));
+}
+
+QStringList BookViewer::unfinishedDocuments() const {
+    return m_counter->unfinished();
 }
 
 void BookViewer::stopCounting() {

@@ -78,8 +78,12 @@ public:
     qint64 tableCompletedAt() const { return m_tableCompletedAt; }
     /// True when the last showOpenedBook() took the page table from the cache.
     bool lastTableCached() const { return m_lastTableCached; }
+    /// Documents of the page table that did not load in time and stand as one page each.
+    QStringList unfinishedDocuments() const;
     /// Turns the cache of page tables on (the default) or off for reading and writing.
     void setUseCache(bool use);
+    /// How long a document may take to load before it is given up and stands as one page.
+    void setDocumentLoadLimitMs(int ms);
     /// When the last showOpenedBook() had shown page 1: the monotonic clock's reading, as
     /// QElapsedTimer::msecsSinceReference() gives it. 0 before any book was shown.
     qint64 firstPageShownAt() const { return m_firstPageShownAt; }

@@ -21,6 +21,10 @@
 #include <memory>
 
 namespace {
+// A script of ours, run in a document, answers in far less than this.
+constexpr int ScriptLimitMs = 10000;
+// Writing a document to PDF.
+constexpr int PrintLimitMs = 120000;
 
 // The page lets the view decide every navigation and never opens a window. The reader's own
 // scripts report to the view through the console (the book's scripts never run).
@@ -161,6 +165,10 @@ void HtmlView::Navigate2(const QString& url) {
     startLoad(QUrl(target));
 }
 
+void HtmlView::stop() {
+    page()->triggerAction(QWebEnginePage::Stop);
+}
+
 void HtmlView::startLoad(const QUrl& url) {
     requestNavigation(url);
     page()->load(url);
@@ -257,7 +265,9 @@ QVariant HtmlView::evaluate(const QString& js) {
         evaluation->value = value;
         evaluation->done = true;
     });
-    ProcessEventsUntil([&evaluation] { return evaluation->done || evaluation->abandoned; });
+    // A render process busy for good (a layout that never ends) answers nothing either.
+    ProcessEventsUntil([&evaluation] { return evaluation->done || evaluation->abandoned; },
+                       ScriptLimitMs);
     if (!self || !evaluation->done)
         return {};
     return evaluation->value;
@@ -397,7 +407,7 @@ bool HtmlView::printToPdf(const QString& path) {
                 finished = true;
             });
     FView->printToPdf(path);
-    ProcessEventsUntil([&finished] { return finished; });
+    ProcessEventsUntil([&finished] { return finished; }, PrintLimitMs);
     if (!self)
         return false;
     FPrinting = false;
