@@ -17,7 +17,8 @@ struct CommandLine {
     QString findText;
     /// The size of the viewer area in the modes that page a book without a window.
     QSize viewSize = QSize(800, 600);
-    /// Whether remembered page tables are read and written (Mode::Paginate: off with --no-cache).
+    /// Whether remembered page tables are read and written (Mode::Paginate: off with --no-cache;
+    /// a thumbnail never uses them).
     bool useCache = true;
     /// Pages by measuring one document after another before page 1 is shown (Mode::Paginate:
     /// --sequential), the reference way, instead of counting many documents at a time in the

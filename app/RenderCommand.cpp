@@ -39,6 +39,7 @@ RenderedPage renderPage(const CommandLine& cl, bool countWholeBook) {
     MainWindow window;
     BookViewer& viewer = *window.bookViewer();
     viewer.setPageDisplay(PageLayout::displayFromName(cl.pageDisplay));
+    viewer.setUseCache(cl.useCache);
     RenderedPage rendered;
     rendered.opened = openHeadless(window, cl.file, cl.viewSize);
     if (rendered.opened.exitCode == 0) {

@@ -16,7 +16,8 @@ struct RenderedPage {
 
 /// Opens the book `cl.file` as the window does, in a view of `cl.viewSize` that is never shown
 /// on screen, shows page `cl.page` exactly as the reader's view shows it (`cl.pageDisplay` pages
-/// side by side) and takes the view's pixels. With `countWholeBook` the whole book is counted
+/// side by side) and takes the view's pixels. Remembered page tables are used as `cl.useCache`
+/// says. With `countWholeBook` the whole book is counted
 /// first, so that any page can be asked for and the count is the book's; without, only page 1
 /// can be. Needs the application object.
 RenderedPage renderPage(const CommandLine& cl, bool countWholeBook);

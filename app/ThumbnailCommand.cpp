@@ -90,6 +90,8 @@ Thumbnail fromFirstPage(const CommandLine& cl) {
     CommandLine page = cl;
     page.page = 1;
     page.pageDisplay = QStringLiteral("single");
+    // A file manager's run leaves no page table behind.
+    page.useCache = false;
     const int height = std::max(cl.thumbnailSize, 800);
     page.viewSize = QSize(height * 3 / 4, height);
     RenderedPage rendered = renderPage(page, false);
