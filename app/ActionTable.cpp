@@ -29,7 +29,7 @@ const std::vector<ActionInfo>& mainActions() {
         {"actCopy", "Copy", "", -1, QKeySequence(Qt::CTRL | Qt::Key_C)},
         {"actFind", "Find", "", -1, QKeySequence(Qt::CTRL | Qt::Key_F)},
         {"actFindNext", "Find next...", "", -1, QKeySequence(Qt::Key_F3)},
-        {"actExit", "E&xit", "", -1, {}},
+        {"actExit", "E&xit", "", -1, QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
     return actions;
 }

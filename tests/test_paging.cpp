@@ -86,6 +86,31 @@ private slots:
         QCOMPARE(r.window.pageScrollBar()->maximum(), 6);
     }
 
+    // A document that does not load in time must not hold up the count: it stands as one page,
+    // is named as unfinished, and the table is not remembered, so the next open counts it again.
+    void aDocumentThatDoesNotLoadInTimeIsOnePage() {
+        BookFolder folder;
+        const QString book = Reader().twoOneThree(folder);
+        {
+            Reader r;
+            r.viewer().setSequential(true);
+            r.viewer().setDocumentLoadLimitMs(0);
+            openCounted(r.window, book);
+            QCOMPARE(pageRows(r.viewer().pageTable(), false),
+                     QStringList({"1 1 one.xhtml", "2 1 two.xhtml", "3 1 three.xhtml"}));
+            QCOMPARE(r.viewer().unfinishedDocuments().size(), 3);
+            QVERIFY(r.viewer().unfinishedDocuments().at(2).endsWith("three.xhtml"));
+            r.viewer().turnPage(1);
+            QCOMPARE(r.box(), QString("2 / 3"));
+        }
+        Reader r;
+        r.viewer().setSequential(true);
+        openCounted(r.window, book);
+        QVERIFY(!r.viewer().lastTableCached());
+        QCOMPARE(r.pageCount(), 6);
+        QVERIFY(r.viewer().unfinishedDocuments().isEmpty());
+    }
+
     // A chapter's page count is the number of pages its lines fill, at least one.
     void pageCounts_data() {
         QTest::addColumn<int>("pagesOfLines");

@@ -4,4 +4,6 @@
 struct DocumentMeasure {
     bool hasDocument = false; ///< false when the view could not show the document
     int pageCount = 0;        ///< the pages the document fills, laid out in pages
+    /// true when the document did not load in time: it stands as one page
+    bool unfinished = false;
 };

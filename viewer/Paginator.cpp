@@ -33,15 +33,23 @@ void Paginator::SetBrowserTextSize(int level) {
 
 DocumentMeasure Paginator::measureDocument(const QString& url) {
     FView.Navigate2(url);
-    WaitForDocument(FView, FPresenter);
-    // Presenting the document laid it out in pages and counted them.
     DocumentMeasure m;
+    if (!WaitForDocument(FView, FPresenter, FLoadLimitMs)) {
+        // Whatever it does, a document that never finishes must not hold up the count, and
+        // what it shows can still be read.
+        m.unfinished = true;
+        m.hasDocument = true;
+        m.pageCount = 1;
+        return m;
+    }
+    // Presenting the document laid it out in pages and counted them.
     m.pageCount = FPresenter.shownPageCount();
     m.hasDocument = m.pageCount > 0;
     return m;
 }
 
-void Paginator::PaginateBook(PageTable& table, const Progress& progress) {
+QStringList Paginator::PaginateBook(PageTable& table, const Progress& progress) {
+    QStringList unfinished;
     table.clear();
     const quint64 generation = FBook.FGeneration;
     const QStringList urls = PagingDocuments(FBook);
@@ -50,9 +58,12 @@ void Paginator::PaginateBook(PageTable& table, const Progress& progress) {
     for (const QString& url : urls) {
         const DocumentMeasure m = measureDocument(url);
         if (FBook.FGeneration != generation)
-            return;
+            return unfinished;
+        if (m.unfinished)
+            unfinished << url;
         AppendMeasuredDocument(table, url, m, FPresenter.geometry().pageWidth);
         if (progress)
             progress(++measured, int(urls.size()));
     }
+    return unfinished;
 }

@@ -9,6 +9,7 @@ add_library(pagolin_paging STATIC
   Paginator.cpp Paginator.h
   PagingRun.cpp PagingRun.h
   TextSearch.cpp TextSearch.h
+  NotePopup.cpp NotePopup.h
   TocEntry.h)
 target_link_libraries(pagolin_paging PUBLIC pagolin_view pagolin_reading pagolin_engine
                       pagolin_imaging)

@@ -336,5 +336,6 @@
     placeOfPage: placeOfPage,
     pageOfPlace: pageOfPlace,
     findAfterSelection: findAfterSelection,
+    zoomAt: zoomAt,
   };
 })();
