@@ -5,23 +5,23 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
-QLabel* textLabel(const QString& text, const QString& name, QWidget* parent, QRect geometry) {
+QLabel* textLabel(const QString& text, const QString& name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(geometry);
     return label;
 }
 
 QLabel* webAddressLabel(QWidget* panel) {
-    auto* label = textLabel(TAboutBox::WebAddress, QStringLiteral("Comments"), panel,
-                            QRect(0, 80, panel->width(), 19));
+    auto* label = textLabel(TAboutBox::WebAddress, QStringLiteral("Comments"), panel);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setCursor(Qt::PointingHandCursor);
@@ -42,7 +42,6 @@ TAboutBox::TAboutBox(QWidget* parent, UrlOpener openUrl)
     if (!FOpenUrl)
         FOpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     setWindowTitle(QStringLiteral("About"));
-    setFixedSize(295, 178);
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
@@ -50,31 +49,55 @@ TAboutBox::TAboutBox(QWidget* parent, UrlOpener openUrl)
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    panel->setGeometry(8, 8, 281, 129);
+    panel->setMinimumWidth(281);
 
     ProgramIcon = new QLabel(panel);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setGeometry(24, 16, 33, 33);
+    ProgramIcon->setFixedSize(33, 33);
     ProgramIcon->setPixmap(QApplication::windowIcon().pixmap(33, 33));
     ProgramIcon->setScaledContents(true);
 
-    ProductName =
-        textLabel(Book::AppTitle, QStringLiteral("ProductName"), panel, QRect(80, 16, 190, 16));
+    ProductName = textLabel(Book::AppTitle, QStringLiteral("ProductName"), panel);
     QFont bold = small;
     bold.setBold(true);
     ProductName->setFont(bold);
-    Version = textLabel(QStringLiteral("Version: " PAGOLIN_VERSION), QStringLiteral("Version"),
-                        panel, QRect(80, 32, 190, 16));
+    Version =
+        textLabel(QStringLiteral("Version: " PAGOLIN_VERSION), QStringLiteral("Version"), panel);
     Copyright = textLabel(QStringLiteral("Copyright \u00a9 The Pagolin developers"),
-                          QStringLiteral("Copyright"), panel, QRect(80, 48, 190, 16));
+                          QStringLiteral("Copyright"), panel);
     Comments = webAddressLabel(panel);
     Comments->installEventFilter(this);
 
+    // Laid out, not placed: every text is shown whole at any font size.
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(ProductName);
+    texts->addWidget(Version);
+    texts->addWidget(Copyright);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(16, 8, 16, 0);
+    top->setSpacing(16);
+    top->addWidget(ProgramIcon, 0, Qt::AlignTop);
+    top->addLayout(texts, 1);
+    auto* inPanel = new QVBoxLayout(panel);
+    inPanel->setContentsMargins(4, 8, 4, 8);
+    inPanel->setSpacing(16);
+    inPanel->addLayout(top);
+    inPanel->addWidget(Comments);
+
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(110, 143, 75, 25);
     OKButton->setDefault(true);
+    OKButton->setMinimumSize(75, 25);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+    layout->addWidget(panel);
+    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    // A dialog border: the box takes the size its texts need and cannot be resized.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {

@@ -30,7 +30,7 @@ const std::vector<ActionInfo>& mainActions() {
         {"actFind", "Find", "", -1, QKeySequence(Qt::CTRL | Qt::Key_F)},
         {"actFindNext", "Find next...", "", -1, QKeySequence(Qt::Key_F3)},
         {"actFindPrevious", "Find previous", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F3)},
-        {"actExit", "E&xit", "", -1, {}},
+        {"actExit", "E&xit", "", -1, QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
     return actions;
 }

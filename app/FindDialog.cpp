@@ -1,5 +1,6 @@
 #include "app/FindDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -31,6 +32,20 @@ FindDialog::FindDialog(const FindRequest& initial, QWidget* parent) : QDialog(pa
     layout->addWidget(m_wholeWords);
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    fitTitle();
+}
+
+void FindDialog::fitTitle() {
+    // The window manager shows the title with the program's name after it and its buttons
+    // beside: the box is made wide enough that none of it is cut.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const QFontMetrics metrics(titleFont);
+    const QString shown = windowTitle() + QStringLiteral(" \u2014 ") +
+                          QGuiApplication::applicationDisplayName();
+    const int buttons = 10 * metrics.height();
+    m_text->setMinimumWidth(std::max(m_text->minimumWidth(),
+                                     metrics.horizontalAdvance(shown) + buttons));
 }
 
 FindRequest FindDialog::request() const {

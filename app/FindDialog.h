@@ -28,6 +28,8 @@ public:
     static std::optional<FindRequest> ask(QWidget* parent, const FindRequest& initial);
 
 private:
+    void fitTitle();
+
     QLineEdit* m_text = nullptr;
     QCheckBox* m_matchCase = nullptr;
     QCheckBox* m_wholeWords = nullptr;

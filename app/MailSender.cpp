@@ -4,6 +4,7 @@
 #include "book/Book.h"
 
 #include <QEventLoop>
+#include <QHash>
 #include <QProcess>
 
 namespace {
@@ -32,6 +33,26 @@ int runMailTool(const QStringList& arguments) {
 
 } // namespace
 
+QString MailFailureText(int result) {
+    // What each result of the mail tool means, in the words of its manual.
+    static const QHash<int, QString> words = {
+        {MailResult::ToolMissing,
+         QStringLiteral("The program xdg-email, which hands the book to the mail program, is not "
+                        "installed.")},
+        {MailResult::ToolCrashed, QStringLiteral("The program xdg-email stopped unexpectedly.")},
+        {MailResult::ExitStatusBase + 1,
+         QStringLiteral("The program xdg-email did not understand its command line.")},
+        {MailResult::ExitStatusBase + 2, QStringLiteral("The book file was not found.")},
+        {MailResult::ExitStatusBase + 3, QStringLiteral("No mail program is set up.")},
+        {MailResult::ExitStatusBase + 4,
+         QStringLiteral("The mail program could not take the message.")},
+        {MailResult::ExitStatusBase + 5, QStringLiteral("The book file cannot be read.")},
+    };
+    const QString code = QStringLiteral("Error sending mail (%1).").arg(result);
+    const QString said = words.value(result);
+    return said.isEmpty() ? code : said + u' ' + code;
+}
+
 int SendBookByMail(const QString& subject, const QString& text, const QString& attachment) {
     QStringList arguments;
     if (!subject.isEmpty())
@@ -42,7 +63,7 @@ int SendBookByMail(const QString& subject, const QString& text, const QString& a
         arguments << QStringLiteral("--attach") << attachment;
     const int result = runMailTool(arguments);
     if (result != MailResult::Sent)
-        ShowError(QStringLiteral("Error sending mail (%1).").arg(result));
+        ShowError(MailFailureText(result));
     return result;
 }
 

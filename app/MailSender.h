@@ -18,9 +18,13 @@ constexpr int ToolCrashed = 2;
 constexpr int ExitStatusBase = 100;
 } // namespace MailResult
 
+/// The error box's text for the result `result` of SendBookByMail: what went wrong in words,
+/// then "Error sending mail (N)." with the code.
+QString MailFailureText(int result);
+
 /// Hands a new message with `subject`, `text` and the file `attachment` to the user's mail
 /// program through xdg-email, waiting until the tool ends. Every result but Sent is shown in an
-/// error box as "Error sending mail (N).". Returns the result code.
+/// error box with MailFailureText(). Returns the result code.
 int SendBookByMail(const QString& subject, const QString& text, const QString& attachment);
 
 /// The e-mail command: attaches the file of the open book to a new message; without an open

@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/ActionTable.h"
 #include "app/AppImages.h"
+#include "app/FileDrop.h"
 #include "app/MailSender.h"
 #include "app/MessageBoxes.h"
 #include "app/PageInputFilter.h"
@@ -12,6 +13,7 @@
 #include "app/SearchPanel.h"
 #include "app/UpdateChecker.h"
 #include "app/ViewSettings.h"
+#include "app/WindowPlacement.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "book/BookSearch.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,6 +39,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -71,7 +75,8 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
     createMenus();
     createRecentFiles();
     createPageInput();
-    resize(567, 672);
+    acceptBookDrops();
+    placeWindow();
     updateActions();
 }
 
@@ -124,9 +129,11 @@ void MainWindow::createActions() {
     bind(QStringLiteral("actShowTOC"), [this] { actShowTOCExecute(); });
     bind(QStringLiteral("actFullScreen"), [this] { actFullScreenExecute(); });
     bind(QStringLiteral("actExit"), [this] { close(); });
-    bind(QStringLiteral("actProperties"), [this] { showBookProperties(this, FBook); });
     bind(
-        QStringLiteral("actPrint"), [this] { m_viewer->print(); },
+        QStringLiteral("actProperties"), [this] { showBookProperties(this, FBook); },
+        [this] { return FBook.BookIsOpen(); });
+    bind(
+        QStringLiteral("actPrint"), [this] { actPrintExecute(); },
         [this] { return FBook.BookIsOpen(); });
     bind(
         QStringLiteral("actPrevPage"), [this] { m_viewer->turnPage(-1); },
@@ -242,7 +249,10 @@ void MainWindow::createPanels() {
     Splitter1->addWidget(pnlTOC);
     Splitter1->addWidget(m_viewerPanel);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({225, 342});
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        if (pnlTOC->isVisible())
+            m_contentsWidth = pnlTOC->width();
+    });
     setCentralWidget(Splitter1);
 }
 
@@ -486,8 +496,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (FShown)
         return;
     FShown = true;
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    keepOnScreen();
     // Open after the window has appeared, so a slow book never keeps it from showing.
     QTimer::singleShot(0, this, [this] {
         try {
@@ -511,6 +520,23 @@ void MainWindow::OpenBook(const QString& path) {
 
 void MainWindow::openAndRemember(const QString& path) {
     openNow(path, true);
+}
+
+void MainWindow::acceptBookDrops() {
+    // Parts of the window that take no drops themselves leave them to the window.
+    setAcceptDrops(true);
+    qApp->installEventFilter(new FileDropFilter(this, [this](const QList<QUrl>& urls) {
+        const QString path = DroppedBookFile(urls);
+        if (path.isEmpty()) {
+            ShowMessage(Book::UnknownFormatMessage);
+            return;
+        }
+        try {
+            openAndRemember(path);
+        } catch (const std::exception& e) {
+            ShowErrorBox(QString::fromUtf8(e.what()));
+        }
+    }));
 }
 
 void MainWindow::openNow(const QString& path, bool remember) {
@@ -548,6 +574,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
         tvTOC->clear();
     }
     FBook.replaceWith(std::move(opened));
+    FOpenFolder = QFileInfo(path).absolutePath();
     showBookState();
     if (remember) {
         FMRU->AddItem(path);
@@ -603,12 +630,24 @@ void MainWindow::fillTree() {
         add(nullptr, *root);
 }
 
+QString MainWindow::openDialogFolder() const {
+    // The folder of the last book opened (in this run, else the first of the recent books),
+    // else the user's documents, else the home folder.
+    QString last = FOpenFolder;
+    if (last.isEmpty() && !FMRU->items().isEmpty())
+        last = QFileInfo(FMRU->items().first()).absolutePath();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
 void MainWindow::actOpenExecute() {
-    if (FOpenFolder.isEmpty())
-        FOpenFolder = QCoreApplication::applicationDirPath();
     const QString path =
         chooseBookFile ? chooseBookFile()
-                       : QFileDialog::getOpenFileName(this, QString(), FOpenFolder,
+                       : QFileDialog::getOpenFileName(this, QString(), openDialogFolder(),
                                                       QStringLiteral("EPub file book (*.epub)"),
                                                       nullptr, QFileDialog::ReadOnly);
     if (path.isEmpty())
@@ -684,6 +723,39 @@ void MainWindow::actFindNextExecute(int direction) {
     });
 }
 
+void MainWindow::actPrintExecute() {
+    switch (m_viewer->print()) {
+    case PrintStart::NoPrinter:
+        offerPdf();
+        break;
+    case PrintStart::Failed:
+        ShowError(QStringLiteral("The chapter could not be printed."));
+        break;
+    case PrintStart::Started:
+    case PrintStart::NoDocument:
+        break;
+    }
+}
+
+void MainWindow::offerPdf() {
+    const QMessageBox::StandardButton answer =
+        AskQuestion(QStringLiteral("No printer is set up. Save the chapter as a PDF file instead?"),
+                    QMessageBox::Save | QMessageBox::Cancel);
+    if (answer != QMessageBox::Save)
+        return;
+    const QFileInfo book(FBook.FCurrBook);
+    const QString suggested =
+        QDir(openDialogFolder()).filePath(book.completeBaseName() + QStringLiteral(".pdf"));
+    const QString path =
+        choosePdfFile ? choosePdfFile(suggested)
+                      : QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), suggested,
+                                                     QStringLiteral("PDF file (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!m_viewer->printToPdf(path))
+        ShowError(QStringLiteral("The PDF file %1 could not be written.").arg(path));
+}
+
 void MainWindow::actHomeExecute() {
     openUrl(HomeAddress);
 }
@@ -697,7 +769,78 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     rememberPlace();
+    keepPlacement();
     QMainWindow::closeEvent(event);
+}
+
+namespace {
+
+// The free areas of the screens, and which of them is the primary screen's.
+QList<QRect> screenAreas(int& primary) {
+    QList<QRect> screens;
+    primary = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen == QGuiApplication::primaryScreen())
+            primary = int(screens.size());
+        screens << screen->availableGeometry();
+    }
+    return screens;
+}
+
+} // namespace
+
+void MainWindow::placeWindow() {
+    int primary = 0;
+    const QList<QRect> screens = screenAreas(primary);
+    QRect area;
+    const std::optional<WindowPlacement> kept = loadWindowPlacement();
+    if (kept) {
+        area = fitWindowArea(kept->area, kept->frame, screens, primary);
+        m_frameMargins = kept->frame;
+        if (kept->contentsWidth > 0)
+            m_contentsWidth = kept->contentsWidth;
+    } else if (!screens.isEmpty()) {
+        area = firstWindowArea(screens.at(primary));
+    }
+    if (area.isValid())
+        setGeometry(area);
+    Splitter1->setSizes({m_contentsWidth, std::max(1, width() - m_contentsWidth)});
+    // After the geometry, which would end a maximized state; the area is the one the window
+    // comes back to.
+    if (kept && kept->maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::keepOnScreen() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    // The frame is known only once the window is shown: a window placed with a smaller frame
+    // in mind may stand out of its screen.
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    int primary = 0;
+    const QRect fitted = fitWindowArea(inner, frame, screenAreas(primary), primary);
+    if (fitted != inner)
+        setGeometry(fitted);
+}
+
+void MainWindow::keepPlacement() {
+    WindowPlacement p;
+    p.maximized = isFullScreen() ? m_maximizedBeforeFullScreen : isMaximized();
+    const bool normal =
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+    if (normal) {
+        const QRect outer = frameGeometry();
+        const QRect inner = geometry();
+        m_frameMargins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                  outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    p.area = normal || !normalGeometry().isValid() ? geometry() : normalGeometry();
+    p.frame = m_frameMargins;
+    p.contentsWidth = pnlTOC->isVisible() ? pnlTOC->width() : m_contentsWidth;
+    saveWindowPlacement(p);
 }
 
 void MainWindow::createPageInput() {

@@ -73,12 +73,18 @@ public:
     /// When the last open of the book model ended, as QElapsedTimer::msecsSinceReference()
     /// gives it; 0 before any.
     qint64 lastOpenEndedAt() const { return FOpenEndedAt; }
+    /// The folder the Open dialog starts in: that of the last book opened, else the user's
+    /// documents folder, else the home folder.
+    QString openDialogFolder() const;
     /// Brings every command's enabled and checked state up to date.
     void updateActions();
 
     /// Test hooks: the Open dialog's choice, and the opener of web addresses.
     std::function<QString()> chooseBookFile;
     std::function<void(const QUrl&)> openUrl;
+    /// Test hook: where to save the PDF offered when there is no printer, given the suggested
+    /// path; empty when cancelled.
+    std::function<QString(const QString& suggested)> choosePdfFile;
     /// Test hook: the Find box; returns nothing when cancelled.
     std::function<std::optional<FindRequest>(const FindRequest& initial)> askFindText;
 
@@ -97,8 +103,18 @@ private:
     void bind(const QString& name, std::function<void()> execute,
               std::function<bool()> update = {});
     void createRecentFiles();
+    /// Gives the window the size and place kept from the last run, else two thirds of the
+    /// screen; both within a screen.
+    void placeWindow();
+    /// Moves the shown window, frame included, inside a screen where it stands out of it.
+    void keepOnScreen();
+    /// Keeps the window's size, place, state and the contents panel's width for the next run.
+    void keepPlacement();
     /// Opens `path` and, when the book is open afterwards, puts it at the top of the recent files.
     void openAndRemember(const QString& path);
+    /// A book file dropped on the window opens as File > Open opens it; anything else dropped
+    /// is reported as a book of unknown format.
+    void acceptBookDrops();
     void openNow(const QString& path, bool remember);
     void showBookState();
     /// Keeps the place the reader has reached in the open book for the next time.
@@ -117,6 +133,9 @@ private:
     void actShowTOCExecute();
     void actFullScreenExecute();
     void actHomeExecute();
+    void actPrintExecute();
+    /// Tells that there is no printer and offers to save the chapter as a PDF file instead.
+    void offerPdf();
     void actFindExecute();
     void actFindNextExecute(int direction);
     void createSideTabs();
@@ -133,6 +152,7 @@ private:
     qint64 FOpenMs = 0;
     qint64 FPaginateMs = 0;
     qint64 FOpenEndedAt = 0;
+    /// The folder of the last book opened or chosen in this run.
     QString FOpenFolder;
 
     QHash<QString, QAction*> FActions;
@@ -156,6 +176,10 @@ private:
     QHash<PageDisplay, QAction*> m_pageDisplayActions;
     /// Whether the window was maximized before full screen, to come back to it.
     bool m_maximizedBeforeFullScreen = false;
+    /// The width of the table of contents' panel when it is shown.
+    int m_contentsWidth = 225;
+    /// The frame the window manager draws around the window, as last seen.
+    QMargins m_frameMargins;
     QMenu* RecentlyopenedePubfiles1 = nullptr;
     QAction* ExitFullScreen = nullptr;
     QToolButton* FExitFullScreenButton = nullptr;

@@ -25,6 +25,13 @@ OrderedJson pagesJson(const PageTable& table) {
     return pages;
 }
 
+OrderedJson stringsJson(const QStringList& strings) {
+    OrderedJson array = OrderedJson::array();
+    for (const QString& s : strings)
+        array.append(s);
+    return array;
+}
+
 OrderedJson pageSizeJson(const PageGeometry& geometry) {
     OrderedJson size = OrderedJson::object();
     size.add(QStringLiteral("width"), geometry.textArea().width())
@@ -70,7 +77,8 @@ int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
         .add(QStringLiteral("pageCount"), viewer.pageCount())
         .add(QStringLiteral("pages"), pagesJson(viewer.pageTable()))
         .add(QStringLiteral("elapsedMs"), std::move(elapsed))
-        .add(QStringLiteral("cached"), opened.exitCode == 0 && viewer.lastTableCached());
+        .add(QStringLiteral("cached"), opened.exitCode == 0 && viewer.lastTableCached())
+        .add(QStringLiteral("unfinished"), stringsJson(viewer.unfinishedDocuments()));
     printJson(json);
     return opened.exitCode;
 }

@@ -1,19 +1,18 @@
 #include "app/PropertiesDialog.h"
 
+#include "app/DescriptionText.h"
+#include "app/WrappedText.h"
 #include "book/Book.h"
 
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 
 namespace {
-
-constexpr int LabelX = 24;
-constexpr int EditX = 117;
-constexpr int EditWidth = 335;
-constexpr int EditHeight = 26;
-constexpr int FirstEditY = 27;
-constexpr int RowStep = 27;
 
 QFont withStyle(QFont font, bool bold, bool italic) {
     font.setBold(bold);
@@ -25,63 +24,83 @@ QFont withStyle(QFont font, bool bold, bool italic) {
 
 TfrmProperties::TfrmProperties(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About this book..."));
-    setFixedSize(465, 274);
+    setSizeGripEnabled(true);
     QFont verdana(QStringLiteral("Verdana"));
     verdana.setPixelSize(15);
     setFont(verdana);
 
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(6);
+    grid->setColumnStretch(1, 1);
     edtTitle =
-        addRow(0, QStringLiteral("Title"), QStringLiteral("Label1"), QStringLiteral("edtTitle"));
+        addRow(grid, QStringLiteral("Title"), QStringLiteral("Label1"), QStringLiteral("edtTitle"));
     edtTitle->setFont(withStyle(verdana, true, false));
-    edtCreator = addRow(1, QStringLiteral("Creator"), QStringLiteral("Creator"),
+    edtCreator = addRow(grid, QStringLiteral("Creator"), QStringLiteral("Creator"),
                         QStringLiteral("edtCreator"));
     edtCreator->setFont(withStyle(verdana, false, true));
-    edtLang =
-        addRow(2, QStringLiteral("Language"), QStringLiteral("Label3"), QStringLiteral("edtLang"));
-    edtPublisher = addRow(3, QStringLiteral("Publisher"), QStringLiteral("Publisher"),
+    edtLang = addRow(grid, QStringLiteral("Language"), QStringLiteral("Label3"),
+                     QStringLiteral("edtLang"));
+    edtPublisher = addRow(grid, QStringLiteral("Publisher"), QStringLiteral("Publisher"),
                           QStringLiteral("edtPublisher"));
-    edtRights =
-        addRow(4, QStringLiteral("Rights"), QStringLiteral("Label5"), QStringLiteral("edtRights"));
-    edtDesc =
-        addRow(5, QStringLiteral("Description"), QStringLiteral("Desc"), QStringLiteral("edtDesc"));
+    edtRights = addRow(grid, QStringLiteral("Rights"), QStringLiteral("Label5"),
+                       QStringLiteral("edtRights"));
+    edtDesc = addRow(grid, QStringLiteral("Description"), QStringLiteral("Desc"),
+                     QStringLiteral("edtDesc"), true);
     edtIdent =
-        addRow(6, QStringLiteral("Ident"), QStringLiteral("Label7"), QStringLiteral("edtIdent"));
+        addRow(grid, QStringLiteral("Ident"), QStringLiteral("Label7"), QStringLiteral("edtIdent"));
 
     // The only button is both the default (Enter) and the way out; QDialog maps Esc to reject.
     btOk = new QPushButton(QStringLiteral("Ok"), this);
     btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->setGeometry(363, 233, 89, 25);
     btOk->setDefault(true);
     connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btOk);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 12, 12);
+    layout->addLayout(grid, 1);
+    layout->addLayout(buttons);
+
+    // The description keeps a few lines however small the dialog is made.
+    edtDesc->setMinimumHeight(4 * edtDesc->fontMetrics().lineSpacing());
+    // Room for lines of about sixty characters and a description of some lines, within the
+    // screen.
+    const int em = fontMetrics().horizontalAdvance(u'M');
+    QSize start(std::max(465, 40 * em), std::max(sizeHint().height(), 30 * em));
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        start = start.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    resize(start);
 }
 
-QLineEdit* TfrmProperties::addRow(int row, const QString& caption, const QString& labelName,
-                                  const QString& editName) {
-    const int editY = FirstEditY + row * RowStep;
+WrappedText* TfrmProperties::addRow(QGridLayout* grid, const QString& caption,
+                                    const QString& labelName, const QString& editName,
+                                    bool scrolls) {
+    const int row = grid->rowCount();
     auto* label = new QLabel(caption, this);
     label->setObjectName(labelName);
-    label->setGeometry(LabelX, editY, EditX - LabelX, EditHeight);
-    auto* edit = new QLineEdit(this);
+    auto* edit = new WrappedText(
+        scrolls ? WrappedText::Height::Scrolls : WrappedText::Height::FitsText, this);
     edit->setObjectName(editName);
-    edit->setGeometry(EditX, editY, EditWidth, EditHeight);
-    // Read-only but still selectable and copyable; a click focuses it, Tab passes it by.
-    edit->setReadOnly(true);
-    edit->setFrame(false);
-    edit->setFocusPolicy(Qt::ClickFocus);
+    // The label stands level with the first line of its value.
+    label->setContentsMargins(0, int(edit->document()->documentMargin()), 0, 0);
+    grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(edit, row, 1);
+    if (scrolls)
+        grid->setRowStretch(row, 1);
     return edit;
 }
 
 void TfrmProperties::showBook(const Book& book) {
-    edtTitle->setText(book.FMetaTitle);
-    edtCreator->setText(book.FMetaCreator);
-    edtLang->setText(book.FMetaLang);
-    edtDesc->setText(book.FMetaDesc);
-    edtPublisher->setText(book.FMetaPublisher);
-    edtRights->setText(book.FMetaRights);
-    edtIdent->setText(book.FMetaIdent);
-    // Long values show their beginning, not the end where setText leaves the cursor.
-    for (QLineEdit* edit : findChildren<QLineEdit*>())
-        edit->setCursorPosition(0);
+    edtTitle->setPlainText(book.FMetaTitle);
+    edtCreator->setPlainText(book.FMetaCreator);
+    edtLang->setPlainText(book.FMetaLang);
+    edtDesc->setPlainText(DescriptionText(book.FMetaDesc));
+    edtPublisher->setPlainText(book.FMetaPublisher);
+    edtRights->setPlainText(book.FMetaRights);
+    edtIdent->setPlainText(book.FMetaIdent);
 }
 
 void showBookProperties(QWidget* parent, const Book& book) {

@@ -3,31 +3,34 @@
 #include <QDialog>
 
 class Book;
-class QLineEdit;
+class QGridLayout;
 class QPushButton;
+class WrappedText;
 
-/// The book properties dialog: the metadata of the open book, one read-only line per field.
-/// The values can be selected and copied; Esc and Enter both close the dialog.
+/// The book properties dialog: the metadata of the open book, one read-only value beside each
+/// label. Long values wrap; the description is shown as text, without its markup, and scrolls.
+/// The values can be selected and copied; Esc and Enter both close the dialog, which can be
+/// resized.
 class TfrmProperties : public QDialog {
     Q_OBJECT
 public:
     explicit TfrmProperties(QWidget* parent = nullptr);
 
-    /// Shows the metadata of `book` as its open read it.
+    /// Shows the metadata of `book` as its open read it (the description as text).
     void showBook(const Book& book);
 
-    QLineEdit* edtTitle;
-    QLineEdit* edtCreator;
-    QLineEdit* edtLang;
-    QLineEdit* edtPublisher;
-    QLineEdit* edtRights;
-    QLineEdit* edtDesc;
-    QLineEdit* edtIdent;
+    WrappedText* edtTitle;
+    WrappedText* edtCreator;
+    WrappedText* edtLang;
+    WrappedText* edtPublisher;
+    WrappedText* edtRights;
+    WrappedText* edtDesc;
+    WrappedText* edtIdent;
     QPushButton* btOk;
 
 private:
-    QLineEdit* addRow(int row, const QString& caption, const QString& labelName,
-                      const QString& editName);
+    WrappedText* addRow(QGridLayout* grid, const QString& caption, const QString& labelName,
+                        const QString& editName, bool scrolls = false);
 };
 
 /// The Properties command: shows the dialog for `book` modally over `parent`; does nothing when

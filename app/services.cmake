@@ -3,8 +3,12 @@
 add_library(pagolin_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SettingsStore.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsStore.h
   ${CMAKE_CURRENT_LIST_DIR}/RecentFiles.cpp ${CMAKE_CURRENT_LIST_DIR}/RecentFiles.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.h
   ${CMAKE_CURRENT_LIST_DIR}/PropertiesDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/PropertiesDialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/DescriptionText.cpp ${CMAKE_CURRENT_LIST_DIR}/DescriptionText.h
+  ${CMAKE_CURRENT_LIST_DIR}/WrappedText.cpp ${CMAKE_CURRENT_LIST_DIR}/WrappedText.h
   ${CMAKE_CURRENT_LIST_DIR}/AboutBox.cpp ${CMAKE_CURRENT_LIST_DIR}/AboutBox.h
+  ${CMAKE_CURRENT_LIST_DIR}/FindDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/FindDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/MailSender.cpp ${CMAKE_CURRENT_LIST_DIR}/MailSender.h
   ${CMAKE_CURRENT_LIST_DIR}/Downloader.cpp ${CMAKE_CURRENT_LIST_DIR}/Downloader.h
   ${CMAKE_CURRENT_LIST_DIR}/VersionPage.cpp ${CMAKE_CURRENT_LIST_DIR}/VersionPage.h

@@ -337,20 +337,27 @@ private slots:
             return p;
         });
         QSignalSpy finished(&printer, &DocumentPrinter::finished);
-        printer.PrintDocument(); // no document: nothing to print
+        // No document: nothing to print.
+        QCOMPARE(printer.PrintDocument(), PrintStart::NoDocument);
         QCOMPARE(printersMade, 0);
         QVERIFY(!printer.printing());
 
         QVERIFY(v.load(u"words.html"_qs));
-        printer.PrintDocument();
+        QCOMPARE(printer.PrintDocument(), PrintStart::Started);
         QVERIFY(printer.printing());
-        printer.PrintDocument(); // a second request while printing is ignored
+        // A second request while printing is ignored.
+        QCOMPARE(printer.PrintDocument(), PrintStart::NoDocument);
         QCOMPARE(printersMade, 1);
         QVERIFY(finished.wait(LoadTimeout));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(!printer.printing());
         // The engine prints page images, so the file holds no text to check.
         checkPdf(path, false);
+
+        // Without a printer the caller learns so, and nothing is printed.
+        printer.setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
+        QCOMPARE(printer.PrintDocument(), PrintStart::NoPrinter);
+        QVERIFY(!printer.printing());
     }
 
 private:

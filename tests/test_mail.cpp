@@ -77,18 +77,29 @@ private slots:
     void theToolsOutcomeDecidesTheResult_data() {
         QTest::addColumn<QByteArray>("ending");
         QTest::addColumn<int>("result");
-        QTest::newRow("handed over") << QByteArray("exit 0") << 0;
-        QTest::newRow("syntax error") << QByteArray("exit 1") << 101;
-        QTest::newRow("attachment missing") << QByteArray("exit 2") << 102;
-        QTest::newRow("required tool missing") << QByteArray("exit 3") << 103;
-        QTest::newRow("action failed") << QByteArray("exit 4") << 104;
-        QTest::newRow("no permission") << QByteArray("exit 5") << 105;
-        QTest::newRow("killed") << QByteArray("kill -KILL $$") << 2;
+        QTest::addColumn<QString>("words");
+        QTest::newRow("handed over") << QByteArray("exit 0") << 0 << QString();
+        QTest::newRow("syntax error")
+            << QByteArray("exit 1") << 101
+            << "The program xdg-email did not understand its command line.";
+        QTest::newRow("attachment missing")
+            << QByteArray("exit 2") << 102 << "The book file was not found.";
+        QTest::newRow("required tool missing")
+            << QByteArray("exit 3") << 103 << "No mail program is set up.";
+        QTest::newRow("action failed")
+            << QByteArray("exit 4") << 104 << "The mail program could not take the message.";
+        QTest::newRow("no permission")
+            << QByteArray("exit 5") << 105 << "The book file cannot be read.";
+        QTest::newRow("an exit status xdg-email does not document")
+            << QByteArray("exit 9") << 109 << QString();
+        QTest::newRow("killed") << QByteArray("kill -KILL $$") << 2
+                                << "The program xdg-email stopped unexpectedly.";
     }
 
     void theToolsOutcomeDecidesTheResult() {
         QFETCH(QByteArray, ending);
         QFETCH(int, result);
+        QFETCH(QString, words);
         MailToolStandIn tool;
         tool.install(ending);
         Boxes boxes;
@@ -109,7 +120,9 @@ private slots:
         }
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.shown.at(0).icon, QMessageBox::Critical);
-        QCOMPARE(boxes.shown.at(0).text, QStringLiteral("Error sending mail (%1).").arg(result));
+        // What went wrong in words, then the code.
+        const QString code = QStringLiteral("Error sending mail (%1).").arg(result);
+        QCOMPARE(boxes.shown.at(0).text, words.isEmpty() ? code : words + u' ' + code);
     }
 
     void aMissingToolIsMinusOne() {
@@ -121,7 +134,9 @@ private slots:
         QCOMPARE(SendBookByMail(QStringLiteral("s"), QStringLiteral("t"), book->FEpub->fileName()),
                  -1);
         QCOMPARE(boxes.shown.size(), 1);
-        QCOMPARE(boxes.shown.at(0).text, QStringLiteral("Error sending mail (-1)."));
+        QCOMPARE(boxes.shown.at(0).text,
+                 QStringLiteral("The program xdg-email, which hands the book to the mail program, "
+                                "is not installed. Error sending mail (-1)."));
     }
 
     void theCommandAttachesTheOpenBook() {

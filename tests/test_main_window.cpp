@@ -1,18 +1,28 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
+#include "app/WindowPlacement.h"
 #include "tests/EngineTestMain.h"
 #include "tests/TestBooks.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
 #include <QAction>
+#include <QDir>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScreen>
 #include <QSettings>
+#include <QSplitter>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 namespace {
 
@@ -52,12 +62,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("enabledWithBook");
-        for (const char* on :
-             {"actOpen", "actHome", "actShowTOC", "actFullScreen", "actExit", "actProperties"})
+        for (const char* on : {"actOpen", "actHome", "actShowTOC", "actFullScreen", "actExit"})
             QTest::newRow(on) << on << true << true;
         for (const char* off : {"actSave", "actAddBookmark", "actDelBookmark", "actRecentFiles"})
             QTest::newRow(off) << off << false << false;
-        QTest::newRow("actEmail") << "actEmail" << false << true;
+        for (const char* withBook : {"actEmail", "actProperties", "actPrint"})
+            QTest::newRow(withBook) << withBook << false << true;
     }
     void commandsWithoutHandlersAreDisabled() {
         QFETCH(QString, name);
@@ -83,6 +93,15 @@ private slots:
             QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
         QVERIFY(!w.action("actPrint")->icon().isNull());
         QVERIFY(!w.action("actEmail")->icon().isNull());
+        QCOMPARE(w.action("actExit")->shortcut(), QKeySequence("Ctrl+Q"));
+    }
+
+    void ctrlQQuits() {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!w.isVisible());
     }
 
     // Full screen and back gives the window as it was: maximized, or restored.
@@ -335,6 +354,221 @@ private slots:
         w.tree()->setCurrentItem(w.tree()->topLevelItem(1));
         QTRY_COMPARE(w.bookViewer()->currentPage(), 2);
         QFile::remove(settings);
+    }
+
+    // Files dropped on the window, here on the web view (which would otherwise take them): a
+    // book file opens as File > Open opens it and goes to the recent files; of two, the first
+    // opens; anything else is told to be of an unknown format and changes nothing.
+    void droppedFiles_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QString>("opened");
+        const QString spaced = "Caf\u00e9 \u00fcber alles.epub";
+        QTest::newRow("a book whose name has a space and accents") << QStringList{spaced} << spaced;
+        QTest::newRow("two books: the first")
+            << QStringList{"first.epub", "book.epub"} << "first.epub";
+        QTest::newRow("a text file") << QStringList{"notes.txt"} << QString();
+        QTest::newRow("a folder") << QStringList{"folder"} << QString();
+        QTest::newRow("a text file, then a book")
+            << QStringList{"notes.txt", "book.epub"} << QString();
+        QTest::newRow("a web address") << QStringList{"https://example.com/book.epub"} << QString();
+    }
+    void droppedFiles() {
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, opened);
+        const QString settings = SettingsStore::defaultFileName();
+        QFile::remove(settings);
+        BookFolder folder;
+        sampleBook(folder, "first.epub");
+        sampleBook(folder, "book.epub");
+        sampleBook(folder, "Caf\u00e9 \u00fcber alles.epub");
+        folder.writeRaw("Some notes.\n", "notes.txt");
+        QDir(folder.path({})).mkdir("folder");
+        QList<QUrl> urls;
+        for (const QString& name : dropped)
+            urls << (name.contains("://") ? QUrl(name) : QUrl::fromLocalFile(folder.path(name)));
+        QMimeData data;
+        data.setUrls(urls);
+        BoxRecorder boxes;
+        MainWindow w;
+        w.show();
+        QWidget* view = w.htmlView()->webView();
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QStringList recent;
+        if (opened.isEmpty()) {
+            QTRY_COMPARE(boxes.shown.size(), 1);
+            QCOMPARE(boxes.shown[0].text, QString("Unknown ebook format."));
+            QVERIFY(!w.book().BookIsOpen());
+        } else {
+            QTRY_COMPARE(w.book().FCurrBook, folder.path(opened));
+            QCOMPARE(w.tree()->topLevelItemCount(), 2);
+            QVERIFY(boxes.shown.isEmpty());
+            recent << folder.path(opened);
+        }
+        QStringList items;
+        for (QAction* a : w.recentFilesMenu()->actions())
+            items << a->text();
+        QCOMPARE(items, recent);
+        QFile::remove(settings);
+    }
+
+    // The first start opens at two thirds of the screen; size, place, maximized state and the
+    // contents panel's width come back at the next start.
+    void theWindowsPlacementIsRemembered() {
+        const QString settings = SettingsStore::defaultFileName();
+        QFile::remove(settings);
+        QRect kept;
+        {
+            MainWindow w;
+            const QRect available = w.screen()->availableGeometry();
+            QCOMPARE(w.geometry(), firstWindowArea(available));
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(available.contains(w.frameGeometry()));
+            w.action("actShowTOC")->trigger();
+            kept = QRect(available.topLeft() + QPoint(20, 30), QSize(520, 420));
+            w.setGeometry(kept);
+            QTRY_COMPARE(w.geometry(), kept);
+            w.findChild<QSplitter*>()->setSizes({300, 220});
+            QTRY_COMPARE(w.tocPanel()->width(), 300);
+            w.close();
+        }
+        {
+            MainWindow w;
+            QCOMPARE(w.geometry(), kept);
+            QVERIFY(!(w.windowState() & Qt::WindowMaximized));
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.action("actShowTOC")->trigger();
+            QTRY_COMPARE(w.tocPanel()->width(), 300);
+            w.showMaximized();
+            QTRY_VERIFY(w.isMaximized());
+            w.close();
+        }
+        {
+            MainWindow w;
+            QVERIFY(w.windowState() & Qt::WindowMaximized);
+            // Back from maximized, it has the size it had before.
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.showNormal();
+            QTRY_COMPARE(w.geometry(), kept);
+        }
+        QFile::remove(settings);
+    }
+
+    // A window remembered larger than the screen, or on a screen that is gone, opens inside the
+    // screen there is.
+    void aRememberedWindowOpensInsideTheScreen_data() {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("larger than the screen") << QPoint(0, 0) << QSize(3000, 2000);
+        QTest::newRow("on a screen that is gone") << QPoint(-5000, 0) << QSize(400, 300);
+    }
+    void aRememberedWindowOpensInsideTheScreen() {
+        QFETCH(QPoint, offset);
+        QFETCH(QSize, size);
+        const QString settings = SettingsStore::defaultFileName();
+        QFile::remove(settings);
+        WindowPlacement kept;
+        kept.area = QRect(offset, size);
+        kept.frame = QMargins(0, 0, 0, 0);
+        saveWindowPlacement(kept);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.screen()->availableGeometry().contains(w.frameGeometry()));
+        QFile::remove(settings);
+    }
+
+    // The Open dialog starts in the folder of the last book opened, else in the user's
+    // documents or home folder.
+    void theOpenDialogStartsAtTheLastBook() {
+        const QString settings = SettingsStore::defaultFileName();
+        QFile::remove(settings);
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString nothingYet = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+        BookFolder folder;
+        const QString path = sampleBook(folder);
+        const QString bookFolder = QFileInfo(path).absolutePath();
+        {
+            MainWindow w;
+            QCOMPARE(w.openDialogFolder(), nothingYet);
+            w.chooseBookFile = [&] { return path; };
+            w.action("actOpen")->trigger();
+            QCOMPARE(w.book().FCurrBook, path);
+            QCOMPARE(w.openDialogFolder(), bookFolder);
+        }
+        {
+            // The next run starts where the last book came from.
+            MainWindow w;
+            QCOMPARE(w.openDialogFolder(), bookFolder);
+        }
+        QFile::remove(settings);
+    }
+
+    // Printing without a printer says so and offers to save the chapter as a PDF file.
+    void printingWithoutAPrinterOffersAPdf_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("saved") << true;
+        QTest::newRow("declined") << false;
+    }
+    void printingWithoutAPrinterOffersAPdf() {
+        QFETCH(bool, save);
+        BookFolder folder;
+        QList<MessageBoxRequest> boxes;
+        setMessageBoxResponder([&](const MessageBoxRequest& r) {
+            boxes << r;
+            return r.icon == QMessageBox::Question && save ? QMessageBox::Save
+                                                           : QMessageBox::Cancel;
+        });
+        MainWindow w;
+        w.show();
+        w.OpenBook(sampleBook(folder));
+        w.bookViewer()->printer().setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
+        QString suggested;
+        const QString pdf = folder.path("chapter.pdf");
+        w.choosePdfFile = [&](const QString& offered) {
+            suggested = offered;
+            return pdf;
+        };
+        w.action("actPrint")->trigger();
+        setMessageBoxResponder(nullptr);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.at(0).icon, QMessageBox::Question);
+        QVERIFY(boxes.at(0).text.startsWith(QStringLiteral("No printer is set up.")));
+        if (!save) {
+            QVERIFY(suggested.isEmpty());
+            QVERIFY(!QFile::exists(pdf));
+            return;
+        }
+        QCOMPARE(suggested, folder.path("book.pdf"));
+        QFile written(pdf);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.read(5) == "%PDF-");
+    }
+
+    // A run without a printer set up (as these tests run) says so at once: nothing waits for a
+    // printer that is not there.
+    void printingInARunWithoutPrinters() {
+        if (!QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer set up");
+        BookFolder folder;
+        BoxRecorder boxes;
+        MainWindow w;
+        w.show();
+        w.OpenBook(sampleBook(folder));
+        w.action("actPrint")->trigger();
+        QCOMPARE(boxes.shown.size(), 1);
+        QVERIFY(boxes.shown.at(0).text.startsWith(QStringLiteral("No printer is set up.")));
+        QVERIFY(!w.bookViewer()->printer().printing());
     }
 
     void homeOpensASearchEngineInTheBrowser() {

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUuid>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -84,6 +85,44 @@ private slots:
         QCOMPARE(r.page(), 1);
         QCOMPARE(r.box(), QString("1 / 6"));
         QCOMPARE(r.window.pageScrollBar()->maximum(), 6);
+    }
+
+    // A document that does not load in time must not hold up the count: it stands as one page,
+    // is named as unfinished, and the table is not remembered, so the next open counts it again.
+    void aDocumentThatDoesNotLoadInTimeIsOnePage() {
+        BookFolder folder;
+        // A book of its own, so that no table another test or run remembered is found for it.
+        const int lines = Reader().linesPerPage();
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml(
+                     "<dc:title>" + QUuid::createUuid().toByteArray() + "</dc:title>",
+                     "<item id=\"one\" href=\"one.xhtml\"/><item id=\"two\" href=\"two.xhtml\"/>"
+                     "<item id=\"three\" href=\"three.xhtml\"/>",
+                     "<itemref idref=\"one\"/><itemref idref=\"two\"/><itemref idref=\"three\"/>"))
+            .add("one.xhtml", linesChapter(2 * lines - 3))
+            .add("two.xhtml", linesChapter(5))
+            .add("three.xhtml", linesChapter(3 * lines));
+        const QString book = folder.write(w);
+        {
+            Reader r;
+            r.viewer().setSequential(true);
+            r.viewer().setDocumentLoadLimitMs(0, 0);
+            openCounted(r.window, book);
+            QCOMPARE(pageRows(r.viewer().pageTable(), false),
+                     QStringList({"1 1 one.xhtml", "2 1 two.xhtml", "3 1 three.xhtml"}));
+            QCOMPARE(r.viewer().unfinishedDocuments().size(), 3);
+            QVERIFY(r.viewer().unfinishedDocuments().at(2).endsWith("three.xhtml"));
+            r.viewer().turnPage(1);
+            QCOMPARE(r.box(), QString("2 / 3"));
+        }
+        Reader r;
+        r.viewer().setSequential(true);
+        openCounted(r.window, book);
+        QVERIFY(!r.viewer().lastTableCached());
+        QCOMPARE(r.pageCount(), 6);
+        QVERIFY(r.viewer().unfinishedDocuments().isEmpty());
     }
 
     // A chapter's page count is the number of pages its lines fill, at least one.

@@ -9,6 +9,8 @@
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentPrinter.h"
 #include "viewer/HtmlView.h"
+#include "viewer/LayoutScripts.h"
+#include "viewer/NotePopup.h"
 #include "viewer/PageCounter.h"
 #include "viewer/PageNavigator.h"
 #include "viewer/Paginator.h"
@@ -20,9 +22,13 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <climits>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 namespace {
 
@@ -58,6 +64,9 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
 
     m_presenter = new DocumentPresenter(m_view, this);
     m_printer = new DocumentPrinter(m_view, this);
+    // A link to a note shows the note beside it instead of leaving the page.
+    LayoutScripts::installLinks(m_view->page()->scripts());
+    connect(m_view, &HtmlView::scriptMessage, this, &BookViewer::scriptMessage);
     m_paginator = std::make_unique<Paginator>(m_book, *m_view, *m_presenter);
     m_navigator = std::make_unique<PageNavigator>(*m_view, *m_presenter, m_pages);
     m_counter = std::make_unique<PageCounter>(m_book, m_pages, m_profile, m_guard);
@@ -124,6 +133,11 @@ void BookViewer::createProtocols() {
     m_aboutHandler = make(QStringLiteral("about"));
     m_httpHandler = make(QStringLiteral("http"));
     m_epubHandler = make(QStringLiteral("epub"));
+}
+
+void BookViewer::setDocumentLoadLimitMs(int ms, int perMiBMs) {
+    m_paginator->setLoadLimitMs(ms, perMiBMs);
+    m_counter->setLoadLimitMs(ms, perMiBMs);
 }
 
 void BookViewer::setUseCache(bool use) {
@@ -193,6 +207,7 @@ bool BookViewer::beginTable(QByteArray& key) {
     m_uncountedPlace.reset();
     takeGeometry();
     m_placer->setGeometry(m_pagedSize, m_geometry);
+    m_counter->forgetUnfinished();
     m_paginator->SetBrowserTextSize(PagingTextSize);
     key = m_counter->keyFor(m_pagedSize, m_geometry);
     m_lastTableCached = m_counter->takeCached(key);
@@ -202,10 +217,13 @@ bool BookViewer::beginTable(QByteArray& key) {
         const quint64 generation = m_book.FGeneration;
         {
             const BusyCursor busy;
-            m_paginator->PaginateBook(m_pages, [this](int measured, int total) {
-                emit countingProgress(
-                    tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
-            });
+            const QStringList unfinished =
+                m_paginator->PaginateBook(m_pages, [this](int measured, int total) {
+                    emit countingProgress(
+                        tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
+                });
+            for (const QString& url : unfinished)
+                m_counter->noteUnfinished(url);
         }
         // Only a complete count in an unchanged view is worth remembering.
         if (m_book.FGeneration == generation && m_view->size() == m_pagedSize)
@@ -224,6 +242,8 @@ void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
         const DocumentMeasure m = m_paginator->measureDocument(urls.first());
         if (m_book.FGeneration != generation)
             return;
+        if (m.unfinished)
+            m_counter->noteUnfinished(urls.first());
         AppendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
     }
     startCounting(urls.mid(1), urls.isEmpty() ? 0 : 1, key);
@@ -246,6 +266,10 @@ void BookViewer::showProgress() {
     emit countingProgress(tr("Counting pages: %1 of %2 documents")
                               .arg(m_counter->measured())
                               .arg(m_counter->total()));
+}
+
+QStringList BookViewer::unfinishedDocuments() const {
+    return m_counter->unfinished();
 }
 
 void BookViewer::stopCounting() {
@@ -393,6 +417,52 @@ void BookViewer::followLink() {
         // The engine scrolled to the link's target wherever it lay: show the whole page
         // that holds it, and its number.
         const QString fragment = QUrl(m_view->LocationURL()).fragment();
+        const int index = fragment.isEmpty() ? 0 : m_navigator->pageOfElement(fragment);
+        showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
+    });
+}
+
+void BookViewer::scriptMessage(const QString& message) {
+    static const QString note = QStringLiteral("pagolin:note ");
+    static const QString link = QStringLiteral("pagolin:link ");
+    const QString kind = message.startsWith(note)   ? note
+                         : message.startsWith(link) ? link
+                                                    : QString();
+    if (kind.isEmpty())
+        return;
+    const QJsonObject report = QJsonDocument::fromJson(message.mid(kind.size()).toUtf8()).object();
+    if (kind == note)
+        showNote(report);
+    else
+        followLinkTo(report.value(QStringLiteral("url")).toString());
+}
+
+void BookViewer::showNote(const QJsonObject& report) {
+    const QRect link(report.value(QStringLiteral("left")).toInt(),
+                     report.value(QStringLiteral("top")).toInt(),
+                     report.value(QStringLiteral("width")).toInt(),
+                     report.value(QStringLiteral("height")).toInt());
+    if (!m_notePopup)
+        m_notePopup = new NotePopup(this);
+    m_notePopup->showNote(report.value(QStringLiteral("html")).toString(), link, m_view->webView());
+    emit noteShown(report.value(QStringLiteral("text")).toString(), link);
+}
+
+void BookViewer::followLinkTo(const QString& url) {
+    if (!url.startsWith(QStringLiteral("epub://local/")))
+        return;
+    m_guard.whenIdle(QStringLiteral("link"), [this, url] {
+        const OperationGuard::Scope running(m_guard);
+        m_layoutPlace.reset();
+        // The document is shown from its start and turned to the target's page: the engine
+        // does not scroll to the target by itself, which would show part of two pages.
+        const QUrl target(url);
+        const QString documentUrl = target.adjusted(QUrl::RemoveFragment).toString();
+        const quint64 generation = m_book.FGeneration;
+        m_navigator->showDocument(documentUrl);
+        if (m_book.FGeneration != generation || !m_navigator->shows(documentUrl))
+            return;
+        const QString fragment = target.fragment();
         const int index = fragment.isEmpty() ? 0 : m_navigator->pageOfElement(fragment);
         showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
     });
@@ -601,6 +671,14 @@ void BookViewer::copy() {
     m_view->Copy();
 }
 
-void BookViewer::print() {
-    m_printer->PrintDocument();
+PrintStart BookViewer::print() {
+    return m_printer->PrintDocument();
+}
+
+bool BookViewer::printToPdf(const QString& path) {
+    // The wait for the file must not let a page turn or an open change what is written.
+    if (m_guard.isBusy())
+        return false;
+    const OperationGuard::Scope running(m_guard);
+    return m_view->printToPdf(path);
 }

@@ -2,6 +2,7 @@
 
 #include "book/PageTable.h"
 #include "protocol/ContentResolver.h"
+#include "viewer/DocumentPrinter.h"
 #include "viewer/OperationGuard.h"
 #include "viewer/PageLayout.h"
 
@@ -14,8 +15,9 @@
 class Book;
 class BookSearch;
 class DocumentPresenter;
-class DocumentPrinter;
 class HtmlView;
+class NotePopup;
+class QJsonObject;
 class PageCounter;
 class PageNavigator;
 class Paginator;
@@ -77,8 +79,13 @@ public:
     qint64 tableCompletedAt() const { return m_tableCompletedAt; }
     /// True when the last showOpenedBook() took the page table from the cache.
     bool lastTableCached() const { return m_lastTableCached; }
+    /// Documents of the page table that did not load in time and stand as one page each.
+    QStringList unfinishedDocuments() const;
     /// Turns the cache of page tables on (the default) or off for reading and writing.
     void setUseCache(bool use);
+    /// How long a document may take to load before it is given up and stands as one page:
+    /// `ms`, and `perMiBMs` more for each MiB of it.
+    void setDocumentLoadLimitMs(int ms, int perMiBMs);
     /// When the last showOpenedBook() had shown page 1: the monotonic clock's reading, as
     /// QElapsedTimer::msecsSinceReference() gives it. 0 before any book was shown.
     qint64 firstPageShownAt() const { return m_firstPageShownAt; }
@@ -127,7 +134,14 @@ public:
     bool canZoomIn() const;
     bool canZoomOut() const;
     void copy();
-    void print();
+    /// Prints the document shown on the default printer; see DocumentPrinter.
+    PrintStart print();
+    /// Writes the document shown to `path` as a PDF file and waits until it is written; false
+    /// when it could not be written or another operation runs.
+    bool printToPdf(const QString& path);
+    DocumentPrinter& printer() const { return *m_printer; }
+    /// The pop-up that shows notes; null before the first note.
+    NotePopup* notePopup() const { return m_notePopup; }
 
 signals:
     /// The page shown, the page count or the counting state changed.
@@ -136,6 +150,9 @@ signals:
     void countingProgress(const QString& text);
     /// Counting the book failed; the pages counted so far stay.
     void countingFailed(const QString& message);
+    /// A link to a note was clicked: the note `text` is shown in a pop-up beside the link,
+    /// whose area in the view is `link`; the page stays.
+    void noteShown(const QString& text, const QRect& link);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -169,6 +186,12 @@ private:
     void placeSearchHits();
     /// After a link of the book was followed: shows the page that holds its target.
     void followLink();
+    /// The page's script reported `message`: a link inside the book was clicked.
+    void scriptMessage(const QString& message);
+    /// Shows the note a script reported beside its link.
+    void showNote(const QJsonObject& report);
+    /// Shows the page that holds the target of the link to `url`, a URL of the book.
+    void followLinkTo(const QString& url);
     /// Shows page `index` (from 0) of the document shown; its page number follows once the
     /// document is counted.
     void showDocumentPage(const QString& documentUrl, int index);
@@ -187,6 +210,7 @@ private:
     HtmlView* m_view = nullptr;
     DocumentPresenter* m_presenter = nullptr;
     DocumentPrinter* m_printer = nullptr;
+    NotePopup* m_notePopup = nullptr;
     PageTable m_pages;
     PageLayout m_layout;
     PageGeometry m_geometry;

@@ -6,6 +6,8 @@
 struct DocumentMeasure {
     bool hasDocument = false; ///< false when the view could not show the document
     int pageCount = 0;        ///< the pages the document fills, laid out in pages
+    /// true when the document did not load in time: it stands as one page
+    bool unfinished = false;
     /// The place (see ReaderText) of the text at the top of each page; empty when not known.
     std::vector<int> textPlaces;
 };

@@ -35,28 +35,38 @@ void DocumentPrinter::setPrinterSource(PrinterSource source) {
 }
 
 std::unique_ptr<QPrinter> DocumentPrinter::defaultPrinter() {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        return nullptr;
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+        if (all.isEmpty())
+            return nullptr;
+        info = all.first();
+    }
     auto printer = std::make_unique<QPrinter>(info, QPrinter::ScreenResolution);
     printer->setResolution(PrintResolution);
     return printer;
 }
 
-void DocumentPrinter::PrintDocument() {
+PrintStart DocumentPrinter::PrintDocument() {
     if (FPrinter || !FView || !FView->HasDocument())
-        return;
+        return PrintStart::NoDocument;
     try {
         std::unique_ptr<QPrinter> printer = FPrinterSource ? FPrinterSource() : nullptr;
-        if (!printer || !printer->isValid())
-            return;
+        if (!printer)
+            return PrintStart::NoPrinter;
+        if (!printer->isValid())
+            return PrintStart::Failed;
         // The view keeps the printer until it reports the end of the print.
         QPrinter* target = printer.get();
         FPrinter = std::move(printer);
-        if (!FView->print(target))
+        if (!FView->print(target)) {
             FPrinter.reset();
+            return PrintStart::Failed;
+        }
+        return PrintStart::Started;
     } catch (const std::exception&) {
-        // Printing is best effort: a failure leaves the document as it is.
+        // A failure leaves the document as it is.
         FPrinter.reset();
+        return PrintStart::Failed;
     }
 }

@@ -8,9 +8,17 @@
 class HtmlView;
 class QPrinter;
 
-/// Prints the document shown in the book view without asking: to the default printer, with no
-/// header or footer on the pages. Printing runs in the background; failures are not reported to
-/// the user.
+/// How a print asked for began.
+enum class PrintStart {
+    Started,    ///< the pages go to the printer in the background
+    NoDocument, ///< nothing is shown, or an earlier print still runs: nothing happens
+    NoPrinter,  ///< the system has no printer set up
+    Failed,     ///< the printer or the view refused the print
+};
+
+/// Prints the document shown in the book view without asking: to the default printer (else the
+/// first one set up), with no header or footer on the pages. Printing runs in the background;
+/// how it began is returned, so that the window can tell the user when there is no printer.
 class DocumentPrinter : public QObject {
     Q_OBJECT
 public:
@@ -25,12 +33,13 @@ public:
 
     /// Prints the document shown. Does nothing without a document, without a printer, or while
     /// an earlier print is still running.
-    void PrintDocument();
+    PrintStart PrintDocument();
 
     /// True while a print runs.
     bool printing() const { return FPrinter != nullptr; }
 
-    /// The default printer at print resolution, or null when the system has no printer.
+    /// The default printer at print resolution (the first printer set up when none is the
+    /// default), or null when the system has no printer.
     static std::unique_ptr<QPrinter> defaultPrinter();
 
 signals:

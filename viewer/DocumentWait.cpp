@@ -7,8 +7,12 @@
 
 #include <QPointer>
 
-void WaitForDocument(HtmlView& view, const DocumentPresenter& presenter) {
+bool WaitForDocument(HtmlView& view, const DocumentPresenter& presenter, int timeoutMs) {
     QPointer<HtmlView> alive(&view);
-    ProcessEventsUntil(
-        [&] { return !alive || (view.ReadyState() != 1 && !view.Busy() && presenter.FLoaded); });
+    const bool ready = ProcessEventsUntil(
+        [&] { return !alive || (view.ReadyState() != 1 && !view.Busy() && presenter.FLoaded); },
+        timeoutMs);
+    if (!ready && alive)
+        view.stop();
+    return ready;
 }

@@ -1,7 +1,9 @@
 #include "viewer/EventWait.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 
 void ProcessEventsUntil(const std::function<bool()>& done) {
     while (!done()) {
@@ -11,4 +13,14 @@ void ProcessEventsUntil(const std::function<bool()>& done) {
         // Returns once some event has been handled; new posted events wake it up.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    // Wakes the wait at the deadline when nothing else happens.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(timeoutMs);
+    ProcessEventsUntil([&] { return done() || deadline.hasExpired(); });
+    return done();
 }

@@ -9,3 +9,6 @@
 /// interval) would not otherwise see the events already queued behind that event; the engine
 /// queues its own work that way, so such a wait could block for good. They are delivered first.
 void ProcessEventsUntil(const std::function<bool()>& done);
+
+/// As above, but gives up after `timeoutMs`: returns whether `done` came true in time.
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs);

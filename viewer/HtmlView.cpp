@@ -21,23 +21,35 @@
 #include <memory>
 
 namespace {
+// A script of ours, run in a document, answers in far less than this.
+constexpr int ScriptLimitMs = 10000;
+// Writing a document to PDF.
+constexpr int PrintLimitMs = 120000;
 
-// The page lets the view decide every navigation and never opens a window.
+// The page lets the view decide every navigation and never opens a window. The reader's own
+// scripts report to the view through the console (the book's scripts never run).
 class BookPage : public QWebEnginePage {
 public:
     using Decider = std::function<bool(const QUrl&, NavigationType, bool)>;
+    using Listener = std::function<void(const QString&)>;
 
-    BookPage(QWebEngineProfile* profile, QObject* parent, Decider decide)
-        : QWebEnginePage(profile, parent), FDecide(std::move(decide)) {}
+    BookPage(QWebEngineProfile* profile, QObject* parent, Decider decide, Listener listen)
+        : QWebEnginePage(profile, parent), FDecide(std::move(decide)), FListen(std::move(listen)) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         return FDecide(url, type, isMainFrame);
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
+                                  const QString&) override {
+        if (level == InfoMessageLevel && message.startsWith(QStringLiteral("pagolin:")))
+            FListen(message);
+    }
 
 private:
     Decider FDecide;
+    Listener FListen;
 };
 
 // The standard context menu also offers back, reload, opening links in new windows, saving and
@@ -81,9 +93,16 @@ HtmlView::HtmlView(QWebEngineProfile* profile, QWidget* parent)
     : QWidget(parent),
       FOpener([](const QUrl& url) { QDesktopServices::openUrl(url); }), FBookSchemes{u"epub"_qs} {
     FView = new BookWebView(this);
-    auto* page = new BookPage(profile, FView, [this](const QUrl& url, auto type, bool isMainFrame) {
-        return acceptNavigation(url, type, isMainFrame);
-    });
+    auto* page = new BookPage(
+        profile, FView,
+        [this](const QUrl& url, auto type, bool isMainFrame) {
+            return acceptNavigation(url, type, isMainFrame);
+        },
+        [this](const QString& message) {
+            // The engine reports from inside its own tasks: handlers run from the event loop.
+            QMetaObject::invokeMethod(
+                this, [this, message] { emit scriptMessage(message); }, Qt::QueuedConnection);
+        });
     QWebEngineSettings* settings = page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -144,6 +163,10 @@ void HtmlView::Navigate2(const QString& url) {
     QString target = url;
     emit beforeNavigate(target);
     startLoad(QUrl(target));
+}
+
+void HtmlView::stop() {
+    page()->triggerAction(QWebEnginePage::Stop);
 }
 
 void HtmlView::startLoad(const QUrl& url) {
@@ -242,7 +265,9 @@ QVariant HtmlView::evaluate(const QString& js) {
         evaluation->value = value;
         evaluation->done = true;
     });
-    ProcessEventsUntil([&evaluation] { return evaluation->done || evaluation->abandoned; });
+    // A render process busy for good (a layout that never ends) answers nothing either.
+    ProcessEventsUntil([&evaluation] { return evaluation->done || evaluation->abandoned; },
+                       ScriptLimitMs);
     if (!self || !evaluation->done)
         return {};
     return evaluation->value;
@@ -361,7 +386,7 @@ bool HtmlView::printToPdf(const QString& path) {
                 finished = true;
             });
     FView->printToPdf(path);
-    ProcessEventsUntil([&finished] { return finished; });
+    ProcessEventsUntil([&finished] { return finished; }, PrintLimitMs);
     if (!self)
         return false;
     FPrinting = false;

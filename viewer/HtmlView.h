@@ -33,6 +33,8 @@ public:
     /// Starts loading `url` and returns at once. Before it returns, beforeNavigate has been
     /// emitted (its handler may rewrite the URL) and the view counts as loading.
     void Navigate2(const QString& url);
+    /// Stops the load under way, if any: what has arrived stays shown.
+    void stop();
     /// 0 before the first navigation, 1 while loading, 3 while the document arrives, 4 complete.
     int ReadyState() const { return FLoad.readyState(); }
     /// True while a navigation is under way.
@@ -103,6 +105,9 @@ signals:
     void documentComplete();
     /// A print started with print() has ended.
     void printFinished(bool ok);
+    /// One of the reader's own scripts in the document reported `message` ("pagolin:" and what
+    /// follows). Emitted from the event loop.
+    void scriptMessage(const QString& message);
 
 private:
     void startLoad(const QUrl& url);

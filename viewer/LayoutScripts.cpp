@@ -31,7 +31,10 @@ const QString& source(const QString& name) {
     (void)registered;
     static const QString layout = resource(QStringLiteral("layout.js"));
     static const QString frames = resource(QStringLiteral("frames.js"));
-    return name == QStringLiteral("frames.js") ? frames : layout;
+    static const QString links = resource(QStringLiteral("links.js"));
+    if (name == QStringLiteral("frames.js"))
+        return frames;
+    return name == QStringLiteral("links.js") ? links : layout;
 }
 
 QWebEngineScript script(const QString& name, const QString& code,
@@ -64,6 +67,12 @@ void installLibrary(QWebEngineScriptCollection& scripts) {
 void installFrames(QWebEngineScriptCollection& scripts) {
     installLibrary(scripts);
     replace(scripts, script(QStringLiteral("pagolin-frames"), source(QStringLiteral("frames.js")),
+                            QWebEngineScript::DocumentCreation));
+}
+
+void installLinks(QWebEngineScriptCollection& scripts) {
+    installLibrary(scripts);
+    replace(scripts, script(QStringLiteral("pagolin-links"), source(QStringLiteral("links.js")),
                             QWebEngineScript::DocumentCreation));
 }
 

@@ -16,6 +16,10 @@ namespace LayoutScripts {
 void installLibrary(QWebEngineScriptCollection& scripts);
 /// Also puts the measuring frames' program into every document.
 void installFrames(QWebEngineScriptCollection& scripts);
+/// Also puts the program that follows links inside the book into every document: a click on
+/// such a link is not followed but reported as a console message, "pagolin:note " + JSON for a
+/// link to a note and "pagolin:link " + JSON for any other.
+void installLinks(QWebEngineScriptCollection& scripts);
 /// Lays out every document of the book that `scripts` loads in pages of `geometry` as soon as
 /// its content is parsed, before it is first painted. Replaces the geometry set before.
 void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& geometry);

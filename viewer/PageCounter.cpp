@@ -72,7 +72,7 @@ bool PageCounter::takeCached(const QByteArray& key) {
 }
 
 void PageCounter::remember(const QByteArray& key) {
-    if (!key.isEmpty())
+    if (!key.isEmpty() && m_unfinished.isEmpty())
         cache().save(key, m_table.rows());
 }
 
@@ -163,8 +163,12 @@ DocumentMeasure PageCounter::measureAlone(const QString& url) {
         m_alonePaginator = std::make_unique<Paginator>(m_book, *m_aloneView, *m_alonePresenter);
         m_alonePaginator->SetBrowserTextSize(PagingTextSize);
     }
+    m_alonePaginator->setLoadLimitMs(m_loadLimitMs, m_loadLimitPerMiBMs);
     m_aloneView->resize(m_runSize);
     m_alonePresenter->setGeometry(m_runGeometry);
     m_aloneView->show();
-    return m_alonePaginator->measureDocument(url);
+    const DocumentMeasure m = m_alonePaginator->measureDocument(url);
+    if (m.unfinished)
+        noteUnfinished(url);
+    return m;
 }

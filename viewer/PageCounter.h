@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/DocumentMeasure.h"
+#include "viewer/DocumentWait.h"
 #include "viewer/PageLayout.h"
 
 #include <QByteArray>
@@ -36,6 +37,11 @@ public:
 
     /// Turns the cache of page tables on (the default) or off for reading and writing.
     void setUseCache(bool use) { m_useCache = use; }
+    /// How long a document measured alone may take to load before it is given up.
+    void setLoadLimitMs(int ms, int perMiBMs) {
+        m_loadLimitMs = ms;
+        m_loadLimitPerMiBMs = perMiBMs;
+    }
     /// Reads the file of the book just opened, which the cache's keys depend on.
     void bookOpened();
     /// The key the table of the open book in a view of `viewSize` with pages of `geometry`
@@ -43,8 +49,15 @@ public:
     QByteArray keyFor(QSize viewSize, const PageGeometry& geometry) const;
     /// Fills the table from the cache; false when nothing trustworthy is remembered.
     bool takeCached(const QByteArray& key);
-    /// Remembers the table as it is now under `key`.
+    /// Remembers the table as it is now under `key`, unless a document of it did not load in
+    /// time: the next open tries it again.
     void remember(const QByteArray& key);
+
+    /// Documents of the table that did not load in time and stand as one page each.
+    const QStringList& unfinished() const { return m_unfinished; }
+    void noteUnfinished(const QString& url) { m_unfinished << url; }
+    /// Starts the list of unfinished documents afresh, for a new table.
+    void forgetUnfinished() { m_unfinished.clear(); }
 
     /// Counts `urls` in the background, in a view of `viewSize` with pages of `geometry`, and
     /// appends their rows after those of the `countedBefore` documents already counted. The
@@ -96,4 +109,7 @@ private:
     HtmlView* m_aloneView = nullptr;
     DocumentPresenter* m_alonePresenter = nullptr;
     std::unique_ptr<Paginator> m_alonePaginator;
+    QStringList m_unfinished;
+    int m_loadLimitMs = DocumentLoadLimitMs;
+    int m_loadLimitPerMiBMs = DocumentLoadLimitPerMiBMs;
 };

@@ -3,6 +3,7 @@
 #include "book/Book.h"
 #include "book/PageTable.h"
 #include "book/Pagination.h"
+#include "protocol/ContentResolver.h"
 #include "util/Ascii.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentWait.h"
@@ -54,17 +55,31 @@ void Paginator::SetBrowserTextSize(int level) {
     FView.page()->settings()->setDefaultTextEncoding(QStringLiteral("UTF-8"));
 }
 
+int Paginator::loadLimitMs(const QString& url) const {
+    const qint64 size = std::max<qint64>(0, ContentResolver(FBook).declaredSizeOf(url));
+    const qint64 allowance = size * FLoadLimitPerMiBMs / (1024 * 1024);
+    return int(std::min<qint64>(FLoadLimitMs + allowance, std::numeric_limits<int>::max()));
+}
+
 DocumentMeasure Paginator::measureDocument(const QString& url) {
     FView.Navigate2(url);
-    WaitForDocument(FView, FPresenter);
-    // Presenting the document laid it out in pages and counted them.
     DocumentMeasure m;
+    if (!WaitForDocument(FView, FPresenter, loadLimitMs(url))) {
+        // Whatever it does, a document that never finishes must not hold up the count, and
+        // what it shows can still be read.
+        m.unfinished = true;
+        m.hasDocument = true;
+        m.pageCount = 1;
+        return m;
+    }
+    // Presenting the document laid it out in pages and counted them.
     m.pageCount = FPresenter.shownPageCount();
     m.hasDocument = m.pageCount > 0;
     return m;
 }
 
-void Paginator::PaginateBook(PageTable& table, const Progress& progress) {
+QStringList Paginator::PaginateBook(PageTable& table, const Progress& progress) {
+    QStringList unfinished;
     table.clear();
     const quint64 generation = FBook.FGeneration;
     const QStringList urls = PagingDocuments(FBook);
@@ -73,9 +88,12 @@ void Paginator::PaginateBook(PageTable& table, const Progress& progress) {
     for (const QString& url : urls) {
         const DocumentMeasure m = measureDocument(url);
         if (FBook.FGeneration != generation)
-            return;
+            return unfinished;
+        if (m.unfinished)
+            unfinished << url;
         AppendMeasuredDocument(table, url, m, FPresenter.geometry().pageWidth);
         if (progress)
             progress(++measured, int(urls.size()));
     }
+    return unfinished;
 }

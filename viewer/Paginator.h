@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/DocumentMeasure.h"
+#include "viewer/DocumentWait.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -41,18 +42,29 @@ public:
     Paginator(Book& book, HtmlView& view, DocumentPresenter& presenter);
 
     /// Rebuilds `table`. Events are processed while documents load; the run ends early,
-    /// keeping the rows it made, when the book is replaced meanwhile.
-    void PaginateBook(PageTable& table, const Progress& progress = {});
+    /// keeping the rows it made, when the book is replaced meanwhile. Returns the documents
+    /// that did not load in time.
+    QStringList PaginateBook(PageTable& table, const Progress& progress = {});
 
     /// Loads `url` into the view, waits until it is presented and counts its pages. Events are
-    /// processed meanwhile.
+    /// processed meanwhile. A document that does not load within the time limit is one page.
     DocumentMeasure measureDocument(const QString& url);
+
+    /// How long a document may take to load before it is given up: `ms`, and `perMiBMs` more
+    /// for each MiB of it.
+    void setLoadLimitMs(int ms, int perMiBMs) {
+        FLoadLimitMs = ms;
+        FLoadLimitPerMiBMs = perMiBMs;
+    }
 
     /// Sets the text size and character set the documents are measured with.
     void SetBrowserTextSize(int level);
 
 private:
+    int loadLimitMs(const QString& url) const;
     Book& FBook;
     HtmlView& FView;
     DocumentPresenter& FPresenter;
+    int FLoadLimitMs = DocumentLoadLimitMs;
+    int FLoadLimitPerMiBMs = DocumentLoadLimitPerMiBMs;
 };

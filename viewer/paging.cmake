@@ -10,6 +10,7 @@ add_library(pagolin_paging STATIC
   PagingRun.cpp PagingRun.h
   TextPlacer.cpp TextPlacer.h
   TextSearch.cpp TextSearch.h
+  NotePopup.cpp NotePopup.h
   TocEntry.h)
 target_link_libraries(pagolin_paging PUBLIC pagolin_view pagolin_reading pagolin_engine
                       pagolin_imaging)

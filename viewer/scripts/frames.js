@@ -44,15 +44,15 @@
   }
 
   // Empties a document this page built, keeping its document type; false when it is not one
-  // of ours any more.
+  // of ours any more. The root element is a new one: a root kept from the document before can
+  // lay the next one out a line or two shorter, which loses its last page.
   function empty(doc) {
     const root = doc.documentElement;
     if (!root || !doc.head || !doc.body || root.localName !== 'html') return false;
-    for (const node of Array.from(root.childNodes))
-      if (node !== doc.head && node !== doc.body) root.removeChild(node);
-    for (const a of Array.from(root.attributes)) root.removeAttributeNode(a);
-    doc.head.replaceChildren();
-    root.replaceChild(doc.createElement('body'), doc.body);
+    const fresh = doc.createElement('html');
+    fresh.appendChild(doc.createElement('head'));
+    fresh.appendChild(doc.createElement('body'));
+    doc.replaceChild(fresh, root);
     return true;
   }
 

@@ -608,5 +608,6 @@
     pageOfPlace: pageOfPlace,
     textPlaces: textPlaces,
     selectText: selectText,
+    zoomAt: zoomAt,
   };
 })();
