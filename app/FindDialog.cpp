@@ -41,11 +41,11 @@ void FindDialog::fitTitle() {
     QFont titleFont = QApplication::font();
     titleFont.setBold(true);
     const QFontMetrics metrics(titleFont);
-    const QString shown = windowTitle() + QStringLiteral(" \u2014 ") +
-                          QGuiApplication::applicationDisplayName();
+    const QString shown =
+        windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
     const int buttons = 10 * metrics.height();
-    m_text->setMinimumWidth(std::max(m_text->minimumWidth(),
-                                     metrics.horizontalAdvance(shown) + buttons));
+    m_text->setMinimumWidth(
+        std::max(m_text->minimumWidth(), metrics.horizontalAdvance(shown) + buttons));
 }
 
 FindRequest FindDialog::request() const {

@@ -33,8 +33,9 @@ QVariant SearchHitModel::data(const QModelIndex& index, int role) const {
         return m_search.contextOf(hit, foundAt);
     case Qt::ToolTipRole: {
         const int page = m_search.pageOf(hit, m_pages);
-        const QString where = page > 0 ? tr("%1, page %2").arg(m_search.chapterCaption(hit)).arg(page)
-                                       : m_search.chapterCaption(hit);
+        const QString where = page > 0
+                                  ? tr("%1, page %2").arg(m_search.chapterCaption(hit)).arg(page)
+                                  : m_search.chapterCaption(hit);
         return where + u'\n' + m_search.contextOf(hit, foundAt);
     }
     case ChapterRole:

@@ -51,8 +51,7 @@ public:
 
 private:
     static void drawPlace(QPainter* painter, const QStyleOptionViewItem& option,
-                          const QModelIndex& index, const QRect& line,
-                          QPalette::ColorRole text) {
+                          const QModelIndex& index, const QRect& line, QPalette::ColorRole text) {
         QColor dim = option.palette.color(QPalette::Active, text);
         dim.setAlphaF(0.65f);
         painter->setPen(dim);
@@ -63,8 +62,8 @@ private:
         const int pageWidth = metrics.horizontalAdvance(pageText);
         painter->drawText(line, Qt::AlignRight | Qt::AlignVCenter, pageText);
         const QString chapter =
-            metrics.elidedText(index.data(SearchHitModel::ChapterRole).toString(),
-                               Qt::ElideRight, std::max(0, line.width() - pageWidth - 2 * Padding));
+            metrics.elidedText(index.data(SearchHitModel::ChapterRole).toString(), Qt::ElideRight,
+                               std::max(0, line.width() - pageWidth - 2 * Padding));
         painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, chapter);
     }
 

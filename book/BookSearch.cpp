@@ -255,8 +255,8 @@ void BookSearch::searchOnThread(int document, const QByteArray& data) {
         if (!anchor.isEmpty())
             anchors.insert(anchor);
     }
-    Result job{m_run, m_generation, document, !m_texts[size_t(document)],
-               m_texts[size_t(document)], {}};
+    Result job{m_run, m_generation, document, !m_texts[size_t(document)], m_texts[size_t(document)],
+               {}};
     QMetaObject::invokeMethod(m_worker, [this, job, data, anchors, query = m_query]() mutable {
         // A document still read when another run began is read all the same: its text is kept.
         if (job.run != m_run && !job.fromFile)
@@ -279,13 +279,13 @@ void BookSearch::searchOnThread(int document, const QByteArray& data) {
 }
 
 std::vector<BookHit> BookSearch::hitsIn(const ReaderText& text, const TextQuery& query,
-                                       int document) {
+                                        int document) {
     return hitsIn(text, query, FoldedText(text.text, query.options().matchCase, text.unsearched),
                   document);
 }
 
 std::vector<BookHit> BookSearch::hitsIn(const ReaderText& text, const TextQuery& query,
-                                       const FoldedText& folded, int document) {
+                                        const FoldedText& folded, int document) {
     std::vector<BookHit> hits;
     for (const TextMatch& match : query.findIn(text, folded)) {
         BookHit hit;
@@ -335,8 +335,8 @@ void BookSearch::documentSearched(const Result& result) {
                                        ContextWidth, hit.foundAt);
     }
     if (!found.empty()) {
-        const auto at = std::lower_bound(
-            m_hits.begin(), m_hits.end(), BookPlace{result.document, 0}, before);
+        const auto at =
+            std::lower_bound(m_hits.begin(), m_hits.end(), BookPlace{result.document, 0}, before);
         const int first = int(at - m_hits.begin());
         emit hitsAboutToBeInserted(first, int(found.size()));
         m_hits.insert(m_hits.begin() + first, std::make_move_iterator(found.begin()),
@@ -362,8 +362,7 @@ QString BookSearch::contextOf(const BookHit& hit, int& foundAt) const {
     }
     const auto& text = m_texts[size_t(hit.document)];
     foundAt = 0;
-    return text ? MatchContext(text->text.text, {hit.textStart, hit.textEnd}, ContextWidth,
-                               foundAt)
+    return text ? MatchContext(text->text.text, {hit.textStart, hit.textEnd}, ContextWidth, foundAt)
                 : QString();
 }
 
@@ -433,7 +432,6 @@ BookSearch::Next BookSearch::next(BookPlace from, bool inclusive, bool forward) 
         return {};
     if (m_hits.empty())
         return {-1, allSearched(0, count - 1), false};
-    return allSearched(m_hits.back().document, count - 1)
-               ? Next{int(m_hits.size()) - 1, true, true}
-               : Next{};
+    return allSearched(m_hits.back().document, count - 1) ? Next{int(m_hits.size()) - 1, true, true}
+                                                          : Next{};
 }

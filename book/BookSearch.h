@@ -18,8 +18,8 @@ struct ReaderText;
 /// A document the search reads: those of the reading order, in that order, then the ones
 /// outside it that the table of contents leads to.
 struct SearchDocument {
-    QString url;      ///< the document's URL, without a fragment
-    QString fileName; ///< its entry in the archive
+    QString url;        ///< the document's URL, without a fragment
+    QString fileName;   ///< its entry in the archive
     bool paged = false; ///< in the reading order, so it has pages
     /// Its title, once it is searched: what a hit is said to be in when no entry of the table
     /// of contents comes before it.

@@ -19,15 +19,16 @@ bool isAnnotation(QStringView name) {
     return name == u"rt" || name == u"rp";
 }
 
-/// Elements that start a line of their own, or break one.
+/// Elements that start a line of their own, or break one (in alphabetical order).
 bool separatesWords(QStringView name) {
     static const QStringView blocks[] = {
-        u"address", u"article", u"aside", u"blockquote", u"body", u"br", u"caption", u"dd",
-        u"desc", u"details", u"dialog", u"div", u"dl", u"dt", u"fieldset", u"figcaption",
-        u"figure", u"footer", u"form", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"header",
-        u"hgroup", u"hr", u"img", u"li", u"main", u"math", u"nav", u"ol", u"p", u"pre",
-        u"section", u"summary", u"svg", u"table", u"tbody", u"td", u"tfoot", u"th", u"thead",
-        u"title", u"tr", u"ul"};
+        u"address",  u"article",    u"aside",   u"blockquote", u"body",   u"br",     u"caption",
+        u"dd",       u"desc",       u"details", u"dialog",     u"div",    u"dl",     u"dt",
+        u"fieldset", u"figcaption", u"figure",  u"footer",     u"form",   u"h1",     u"h2",
+        u"h3",       u"h4",         u"h5",      u"h6",         u"header", u"hgroup", u"hr",
+        u"img",      u"li",         u"main",    u"math",       u"nav",    u"ol",     u"p",
+        u"pre",      u"section",    u"summary", u"svg",        u"table",  u"tbody",  u"td",
+        u"tfoot",    u"th",         u"thead",   u"title",      u"tr",     u"ul"};
     return std::binary_search(std::begin(blocks), std::end(blocks), name);
 }
 

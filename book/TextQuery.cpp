@@ -176,8 +176,8 @@ FoldedText::FoldedText(QStringView text, bool matchCase,
             ++i;
             continue;
         }
-        const bool pair = i + 1 < text.size() && data[i].isHighSurrogate() &&
-                          data[i + 1].isLowSurrogate();
+        const bool pair =
+            i + 1 < text.size() && data[i].isHighSurrogate() && data[i + 1].isLowSurrogate();
         const char32_t c = pair ? QChar::surrogateToUcs4(data[i], data[i + 1]) : u;
         addCharacter(c, int(i), pair ? 2 : 1);
         i += pair ? 2 : 1;
@@ -227,9 +227,9 @@ void FoldedText::add(char16_t unit, int origin) {
 }
 
 int FoldedText::origin(qsizetype unit) const {
-    const auto after = std::upper_bound(
-        m_anchors.begin(), m_anchors.end(), unit,
-        [](qsizetype u, const Anchor& anchor) { return u < anchor.unit; });
+    const auto after =
+        std::upper_bound(m_anchors.begin(), m_anchors.end(), unit,
+                         [](qsizetype u, const Anchor& anchor) { return u < anchor.unit; });
     const Anchor& anchor = *(after - 1);
     return anchor.origin + int(unit - anchor.unit);
 }

@@ -123,18 +123,18 @@ private slots:
     void places() {
         const ReaderText text =
             readText("<p>ab  cd</p><p id='x'>e\xf0\x9d\x90\x80 f</p><p name='y'>g</p>",
-                       {"x", "y", "missing"});
+                     {"x", "y", "missing"});
         QCOMPARE(text.text, QString::fromUtf8("ab cd e𝐀 f g"));
         QCOMPARE(text.placeAt(0), 0);
-        QCOMPARE(text.placeAt(3), 2);                // "c", after "ab" and a blank
-        QCOMPARE(text.placeAt(6), 4);                // "e"
+        QCOMPARE(text.placeAt(3), 2);                     // "c", after "ab" and a blank
+        QCOMPARE(text.placeAt(6), 4);                     // "e"
         QCOMPARE(text.placeAt(int(text.text.size())), 9); // a surrogate pair counts two
         QCOMPARE(text.anchors.value("x"), 4);
         QCOMPARE(text.anchors.value("y"), 8);
         QVERIFY(!text.anchors.contains("missing"));
         // The index of places over long texts agrees with counting one by one.
-        const ReaderText longText = readText(QByteArray("<p>") + QByteArray("ab ").repeated(400) +
-                                               "</p>");
+        const ReaderText longText =
+            readText(QByteArray("<p>") + QByteArray("ab ").repeated(400) + "</p>");
         QCOMPARE(longText.placeAt(3 * 300), 2 * 300);
     }
 
@@ -157,22 +157,21 @@ private slots:
         QTest::newRow("accents set aside")
             << QByteArray("<p>Café, cafe, CAFÉ, cafe\xcc\x81</p>") << "cafe" << false << false
             << QStringList{"Café", "cafe", "CAFÉ", QString::fromUtf8("cafe\u0301")};
-        QTest::newRow("accents typed") << QByteArray("<p>CAFÉ au lait</p>") << "café" << false
-                                       << false << QStringList{"CAFÉ"};
+        QTest::newRow("accents typed")
+            << QByteArray("<p>CAFÉ au lait</p>") << "café" << false << false << QStringList{"CAFÉ"};
         QTest::newRow("accents matched with the case")
             << QByteArray("<p>Café, cafe</p>") << "cafe" << true << false << QStringList{"cafe"};
         QTest::newRow("typographic apostrophe")
             << QByteArray("<p>don\xe2\x80\x99t stop</p>") << "don't" << false << false
             << QStringList{QString::fromUtf8("don’t")};
-        QTest::newRow("any blank") << QByteArray("<p>white&#160;whale</p>") << "white whale"
-                                   << false << false
-                                   << QStringList{QString::fromUtf8("white\u00a0whale")};
+        QTest::newRow("any blank")
+            << QByteArray("<p>white&#160;whale</p>") << "white whale" << false << false
+            << QStringList{QString::fromUtf8("white\u00a0whale")};
         QTest::newRow("soft hyphen") << QByteArray("<p>sea&#173;man</p>") << "seaman" << false
                                      << false << QStringList{QString::fromUtf8("sea\u00adman")};
         QTest::newRow("Arabic without its vowel points")
             << QByteArray("<p>\xd9\x83\xd9\x8e\xd8\xaa\xd9\x8e\xd8\xa8\xd9\x8e</p>")
-            << QString::fromUtf8("كتب") << false << false
-            << QStringList{QString::fromUtf8("كَتَبَ")};
+            << QString::fromUtf8("كتب") << false << false << QStringList{QString::fromUtf8("كَتَبَ")};
         QTest::newRow("Japanese voiced kana differ")
             << QByteArray("<p>\xe3\x81\x8b\xe3\x81\x8c</p>") << QString::fromUtf8("が") << false
             << false << QStringList{QString::fromUtf8("が")};
@@ -187,13 +186,13 @@ private slots:
                           "\xe5\xad\x97<rt>\xe3\x81\x98</rt></ruby></p>")
             << QString::fromUtf8("漢字") << false << false
             << QStringList{QString::fromUtf8("漢かん字")};
-        QTest::newRow("no overlaps") << QByteArray("<p>aaaa</p>") << "aa" << false << false
-                                     << QStringList{"aa", "aa"};
+        QTest::newRow("no overlaps")
+            << QByteArray("<p>aaaa</p>") << "aa" << false << false << QStringList{"aa", "aa"};
         QTest::newRow("only blanks") << whale << "   " << false << false << QStringList{};
-        QTest::newRow("blanks inside made one") << whale << " the  whale, " << false << false
-                                                << QStringList{"The Whale,"};
-        QTest::newRow("blanks around trimmed") << whale << "  whaleship " << false << false
-                                               << QStringList{"whaleship"};
+        QTest::newRow("blanks inside made one")
+            << whale << " the  whale, " << false << false << QStringList{"The Whale,"};
+        QTest::newRow("blanks around trimmed")
+            << whale << "  whaleship " << false << false << QStringList{"whaleship"};
     }
     void matching() {
         QFETCH(QByteArray, body);
@@ -214,7 +213,8 @@ private slots:
         QCOMPARE(context, QString("… seven eight needle nine ten …"));
         QCOMPARE(context.mid(foundAt, 6), QString("needle"));
         // Text without blanks is cut where the width ends.
-        const ReaderText japanese = readText(QString("<p>%1猫%1</p>").arg(QString(30, u'字')).toUtf8());
+        const ReaderText japanese =
+            readText(QString("<p>%1猫%1</p>").arg(QString(30, u'字')).toUtf8());
         const std::vector<TextMatch> cat = TextQuery(QString::fromUtf8("猫"), {}).findIn(japanese);
         QCOMPARE(MatchContext(japanese.text, cat.front(), 5, foundAt),
                  QString::fromUtf8("… 字字字字字猫字字字字字 …"));

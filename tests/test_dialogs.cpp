@@ -323,7 +323,9 @@ private slots:
         bool matchCase = false;
         std::optional<FindRequest> found;
         const QString shown = whileModal(
-            [&] { found = FindDialog::ask(nullptr, {QStringLiteral("before"), {true, false}}); },
+            [&] {
+                found = FindDialog::ask(nullptr, {QStringLiteral("before"), {true, false}});
+            },
             [&](QWidget* w) {
                 auto* box = static_cast<FindDialog*>(w);
                 title = box->windowTitle();

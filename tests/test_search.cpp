@@ -43,12 +43,14 @@ QByteArray chapter(int lines, const QMap<int, QByteArray>& words, const QByteArr
 QString chapterBook(BookFolder& folder, const QList<QByteArray>& chapters,
                     const QByteArray& note = {}, const QString& name = "book.epub") {
     EpubWriter w;
-    QByteArray manifest = "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
+    QByteArray manifest =
+        "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>";
     QByteArray spine;
     QByteArray points;
     for (int i = 1; i <= chapters.size(); ++i) {
         const QByteArray n = QByteArray::number(i);
-        manifest += "<item id=\"c" + n + "\" href=\"c" + n + ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        manifest += "<item id=\"c" + n + "\" href=\"c" + n +
+                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
         spine += "<itemref idref=\"c" + n + "\"/>";
         points += navPoint("Chapter " + n, "c" + n + ".xhtml");
         w.add("c" + QString::number(i) + ".xhtml", chapters.at(i - 1));
@@ -103,8 +105,9 @@ QList<QByteArray> variedMarkedChapters() {
         xhtml("<h1>Heading mark</h1>" + pre + markedProse(4)),
         xhtml(markedProse(5) + table + markedProse(5) +
               "<div style=\"display:none\"><p>hidden mark</p></div>" + markedProse(6)),
-        xhtml(markedProse(8) + "<p dir=\"rtl\">\xd8\xa7\xd9\x84\xd9\x88\xd9\x84\xd8\xaf mark "
-                               "\xd9\x83\xd8\xaa\xd8\xa8</p>" +
+        xhtml(markedProse(8) +
+                  "<p dir=\"rtl\">\xd8\xa7\xd9\x84\xd9\x88\xd9\x84\xd8\xaf mark "
+                  "\xd9\x83\xd8\xaa\xd8\xa8</p>" +
                   markedProse(12),
               "<style>p{font-size:1.3rem;line-height:1.7} i{font-size:2em}</style>"),
     };
@@ -121,9 +124,8 @@ struct Reader : ReaderWindow {
     QAbstractItemModel* list() const { return panel()->list()->model(); }
     QString selection() const { return view()->selectionText(); }
     void settle() const {
-        QTRY_VERIFY_WITH_TIMEOUT(viewer().isSettled() && !search().isRunning() &&
-                                     !viewer().isPlacingText(),
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            viewer().isSettled() && !search().isRunning() && !viewer().isPlacingText(), 60000);
     }
     void find(const QString& text, SearchOptions options = {}) {
         window.askFindText = [text, options](const FindRequest&) {
@@ -263,9 +265,10 @@ private slots:
         BookFolder folder;
         Reader r;
         const int perPage = linesPerPage(View);
-        openCounted(r.window, chapterBook(folder, {chapter(2 * perPage, {{2, "whale"},
-                                                                         {4, "whales"},
-                                                                         {perPage + 1, "whale"}})}));
+        openCounted(
+            r.window,
+            chapterBook(folder, {chapter(2 * perPage,
+                                         {{2, "whale"}, {4, "whales"}, {perPage + 1, "whale"}})}));
         r.find("whale");
         QCOMPARE(r.selection(), QString("whale"));
         r.next();
@@ -418,7 +421,10 @@ private slots:
                 r.viewer().textSearch().showHit(row);
                 r.settle();
                 if (r.page() != r.listedPage(row))
-                    differ << QString("%1: view %2 list %3").arg(row).arg(r.page()).arg(r.listedPage(row));
+                    differ << QString("%1: view %2 list %3")
+                                  .arg(row)
+                                  .arg(r.page())
+                                  .arg(r.listedPage(row));
                 unselected += r.selection() != "mark";
             }
             QVERIFY2(differ.isEmpty(), qPrintable(differ.join(", ")));
@@ -491,12 +497,17 @@ private slots:
         for (const QJsonValue& hit : hits)
             listed << QString("%1 %2 %3 %4")
                           .arg(hit["caption"].toString(), hit["document"].toString())
-                          .arg(hit["page"].isNull() ? QString("-") : QString::number(hit["page"].toInt()))
+                          .arg(hit["page"].isNull() ? QString("-")
+                                                    : QString::number(hit["page"].toInt()))
                           .arg(hit["found"].toString());
         QCOMPARE(listed, QStringList({"Chapter 1 c1.xhtml 3 needle", "Chapter 1 c1.xhtml 3 needle",
-                                      "Chapter 2 c2.xhtml 4 needle",
-                                      "Chapter 3 c3.xhtml 9 needle", "Notes note.xhtml - needle"}));
+                                      "Chapter 2 c2.xhtml 4 needle", "Chapter 3 c3.xhtml 9 needle",
+                                      "Notes note.xhtml - needle"}));
         QCOMPARE(hits[0]["entry"].toInt(), 1);
+        // How the text must match, as the Find box asks.
+        QCOMPARE(findCommand({"NEEDLE", path, "--match-case"}).size(), 0);
+        QCOMPARE(findCommand({"need", path, "--whole-words"}).size(), 0);
+        QCOMPARE(findCommand({"need", path}).size(), hits.size());
 
         ReaderWindow r(view, PageDisplay::Automatic);
         openCounted(r.window, path);

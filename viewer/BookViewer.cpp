@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <climits>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -29,6 +28,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <climits>
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <QStringList>
 #include <QVariantList>
-#include <vector>
 #include <functional>
+#include <vector>
 
 class Book;
 class HtmlView;

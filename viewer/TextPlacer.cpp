@@ -71,8 +71,8 @@ void TextPlacer::next() {
         if (m_table.revision() == m_batchRevision) {
             for (int i = 0; i < batch.size() && i < measures.size(); ++i) {
                 if (measures[i].hasDocument && !measures[i].textPlaces.empty())
-                    m_table.setTextPlaces(batch[i], fitted(measures[i].textPlaces,
-                                                           m_table.pageCountOf(batch[i])));
+                    m_table.setTextPlaces(
+                        batch[i], fitted(measures[i].textPlaces, m_table.pageCountOf(batch[i])));
             }
         }
         emit batchDone();

@@ -119,9 +119,9 @@ int TextSearch::currentHit() const {
     if (!m_current)
         return -1;
     const std::vector<BookHit>& hits = m_search.hits();
-    const auto at = std::lower_bound(
-        hits.begin(), hits.end(), *m_current,
-        [](const BookHit& hit, BookPlace place) { return hit.start() < place; });
+    const auto at =
+        std::lower_bound(hits.begin(), hits.end(), *m_current,
+                         [](const BookHit& hit, BookPlace place) { return hit.start() < place; });
     return at != hits.end() && at->start() == *m_current ? int(at - hits.begin()) : -1;
 }
 
