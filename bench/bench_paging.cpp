@@ -4,17 +4,15 @@
 //   bench_paging [--quick]        --quick: only the books of 10 and 100 chapters
 
 #include "app/MainWindow.h"
-#include "app/MessageBoxes.h"
-#include "app/PagolinApplication.h"
 #include "bench/BenchBooks.h"
-#include "protocol/BookUrlScheme.h"
+#include "bench/BenchWindowMain.h"
 #include "viewer/BookViewer.h"
 #include "viewer/DocumentWait.h"
 #include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
@@ -23,7 +21,6 @@
 #include <cstdio>
 #include <numeric>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -358,22 +355,7 @@ int run(bool quick) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // The engine's sandbox cannot start as root; only then is it turned off.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    registerBookUrlSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    PagolinApplication app(argc, argv);
-    // Settings (the recent files) go to a throwaway place, not the user's.
-    QStandardPaths::setTestModeEnabled(true);
-    setMessageBoxResponder([](const MessageBoxRequest& request) {
-        std::fprintf(stderr, "bench_paging: message: %s\n", qPrintable(request.text));
-        return QMessageBox::Ok;
+    return runWindowBenchmark(argc, argv, "bench_paging", [](const QStringList& arguments) {
+        return run(arguments.contains(QStringLiteral("--quick")));
     });
-    const bool quick = app.arguments().contains(QStringLiteral("--quick"));
-    const int status = run(quick);
-    setMessageBoxResponder(nullptr);
-    return status;
 }

@@ -12,11 +12,9 @@
 //   --size     the viewer's size; 1280x1024 by default
 
 #include "app/MainWindow.h"
-#include "app/MessageBoxes.h"
-#include "app/PagolinApplication.h"
 #include "bench/BenchBooks.h"
+#include "bench/BenchWindowMain.h"
 #include "book/BookSearch.h"
-#include "protocol/BookUrlScheme.h"
 #include "viewer/BookViewer.h"
 #include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
@@ -24,13 +22,11 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -197,26 +193,12 @@ Options parseOptions(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // The engine's sandbox cannot start as root; only then is it turned off.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    registerBookUrlSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    PagolinApplication app(argc, argv);
-    // Settings (the recent files, reading positions) go to a throwaway place, not the user's.
-    QStandardPaths::setTestModeEnabled(true);
-    setMessageBoxResponder([](const MessageBoxRequest& request) {
-        std::fprintf(stderr, "bench_search: message: %s\n", qPrintable(request.text));
-        return QMessageBox::Ok;
+    return runWindowBenchmark(argc, argv, "bench_search", [](const QStringList& arguments) {
+        try {
+            return run(parseOptions(arguments));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "bench_search: %s\n", e.what());
+            return 1;
+        }
     });
-    int status = 1;
-    try {
-        status = run(parseOptions(app.arguments()));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_search: %s\n", e.what());
-    }
-    setMessageBoxResponder(nullptr);
-    return status;
 }

@@ -405,19 +405,6 @@
     return zoom;
   }
 
-  // The zoom around `element` (see zoomAt), remembered in `zooms` for it and every element
-  // around it: the elements around text are the same over and over.
-  function zoomAround(element, zooms) {
-    if (!element) return 1;
-    let zoom = zooms.get(element);
-    if (zoom === undefined) {
-      const own = parseFloat(element.ownerDocument.defaultView.getComputedStyle(element).zoom);
-      zoom = (own > 0 ? own : 1) * zoomAround(element.parentElement, zooms);
-      zooms.set(element, zoom);
-    }
-    return zoom;
-  }
-
   // The index of the last character of `data` that is not a blank; -1 when there is none.
   function lastUnblank(data) {
     let i = data.length - 1;
@@ -431,13 +418,6 @@
     const rect = characterRange(doc, node, index).getBoundingClientRect();
     if (rect.width === 0 && rect.height === 0 && rect.left === 0 && rect.top === 0) return -1;
     return pageOfRect(win, g, rect, zoomAround(node.parentElement, zooms));
-  }
-
-  // The index of the last character of `data` that is not a blank; -1 when there is none.
-  function lastUnblank(data) {
-    let i = data.length - 1;
-    while (i >= 0 && isBlank(data.charCodeAt(i))) --i;
-    return i;
   }
 
   // Tells the page (from 0) of characters of the reader's text by their place.
