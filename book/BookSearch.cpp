@@ -303,7 +303,7 @@ void BookSearch::keep(const Result& result) {
     SearchDocument& document = m_documents[size_t(result.document)];
     document.title = result.text->text.title;
     const qint64 size = result.text->text.text.size();
-    if (m_texts[size_t(result.document)] || m_keptCharacters + size > MaxKeptCharacters)
+    if (m_texts[size_t(result.document)] || m_keptCharacters + size > m_maxKeptCharacters)
         return;
     m_texts[size_t(result.document)] = result.text;
     m_keptCharacters += size;

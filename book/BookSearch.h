@@ -131,6 +131,8 @@ public:
     /// The characters of text a search keeps at most, over all documents: a search in the
     /// documents beyond reads them from the book file again.
     static constexpr qint64 MaxKeptCharacters = 24 * 1024 * 1024;
+    /// Keeps at most `characters` of text from now on instead.
+    void setMaxKeptCharacters(qint64 characters) { m_maxKeptCharacters = characters; }
 
 signals:
     /// Hits [first, first + count) are about to be inserted, or were.
@@ -186,6 +188,7 @@ private:
     /// book is open, up to MaxKeptCharacters.
     std::vector<std::shared_ptr<const DocumentText>> m_texts;
     qint64 m_keptCharacters = 0;
+    qint64 m_maxKeptCharacters = MaxKeptCharacters;
     /// Counts the searches, so that the thread drops work of one that was replaced.
     std::atomic<quint64> m_run{0};
     QThread m_thread;

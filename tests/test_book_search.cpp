@@ -242,6 +242,26 @@ private slots:
                  s.book.indexOf(s.book.FToc.roots()[0]->children[0]->entry));
     }
 
+    // Beyond the text the search keeps, each document is read again for every search, and the
+    // words around its hits are kept with them.
+    void textNotKept() {
+        BookFolder folder;
+        OpenSearch s(searchBook(folder, "<p>one needle here</p>", "<p>two</p>",
+                                "<p>three needle</p>", "<p>none</p>"));
+        s.search.setMaxKeptCharacters(15); // the text of a.xhtml only
+        for (int time = 0; time < 2; ++time) {
+            s.run("needle");
+            // The entry whose anchor a.xhtml lacks leads to its start.
+            QCOMPARE(s.hits(),
+                     QStringList({"a.xhtml:3 One, later [needle]", "c.xhtml:5 Three [needle]"}));
+            int foundAt = 0;
+            QCOMPARE(s.search.contextOf(s.search.hits()[1], foundAt), QString("three needle"));
+            QCOMPARE(foundAt, 6);
+            QVERIFY(s.search.hits()[0].context.isEmpty());
+            QVERIFY(!s.search.hits()[1].context.isEmpty());
+        }
+    }
+
     void documentTitleWhereNoChapterComesBefore() {
         BookFolder folder;
         EpubWriter w;
