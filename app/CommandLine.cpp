@@ -23,7 +23,8 @@ bool parseSize(const QString& text, QSize& size) {
 
 bool isRenderOption(const QString& arg) {
     return arg == QStringLiteral("--page") || arg == QStringLiteral("--out") ||
-           arg == QStringLiteral("--double") || arg == QStringLiteral("--single");
+           arg == QStringLiteral("--double") || arg == QStringLiteral("--single") ||
+           arg == QStringLiteral("--theme");
 }
 
 /// Reads the option of --render at `i` (and its value, moving `i` past it); the complaint when
@@ -40,6 +41,13 @@ QString readRenderOption(CommandLine& cl, const QStringList& args, qsizetype& i)
     if (arg == QStringLiteral("--out")) {
         cl.out = value;
         return {};
+    }
+    if (arg == QStringLiteral("--theme")) {
+        static const QStringList themes = {QStringLiteral("book"), QStringLiteral("light"),
+                                           QStringLiteral("sepia"), QStringLiteral("dark")};
+        cl.theme = value;
+        return themes.contains(value) ? QString()
+                                      : QStringLiteral("--theme takes book, light, sepia or dark");
     }
     bool ok = false;
     cl.page = value.toInt(&ok);
@@ -143,9 +151,11 @@ QString CommandLine::usage() {
         "      in the entry list), caption (the table-of-contents entry), page and found (the\n"
         "      text selected).\n"
         "  pagolin --render FILE --page N --out OUT.png [--size WxH] [--double | --single]\n"
+        "                  [--theme book|light|sepia|dark]\n"
         "      Open the book FILE as --paginate does, show page N exactly as the reader's view\n"
         "      shows it at that size (two pages side by side with --double, one with --single,\n"
-        "      else as many as the view has room for) and write the view's pixels to OUT.png.\n"
+        "      else as many as the view has room for) in the colours of the theme (the book's\n"
+        "      own by default) and write the view's pixels to OUT.png.\n"
         "      Prints JSON: status, message, page, pageCount and out.\n"
         "  pagolin --help\n"
         "      Show this text.\n"

@@ -27,6 +27,9 @@ struct CommandLine {
     /// How many pages side by side (Mode::Render: --double, --single; else as the window would
     /// choose for the view size).
     QString pageDisplay = QStringLiteral("automatic");
+    /// The colours of the page (Mode::Render: --theme book|light|sepia|dark); the book's own
+    /// by default.
+    QString theme = QStringLiteral("book");
     /// Why the command line could not be read (Mode::Invalid).
     QString error;
 

@@ -258,6 +258,8 @@ void MainWindow::createViewerPanel() {
     m_viewerPanel->setObjectName(QStringLiteral("viewerPanel"));
     m_viewer = new BookViewer(FBook);
     m_viewer->setPageDisplay(loadPageDisplay());
+    m_readMode = loadReadMode();
+    applyReadMode();
     m_pageScrollBar = new QScrollBar(Qt::Vertical);
     m_pageScrollBar->setObjectName(QStringLiteral("pageScrollBar"));
     m_pageScrollBar->setRange(1, 50);
@@ -378,7 +380,7 @@ void MainWindow::createMenus() {
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     createPageDisplayMenu(view);
-    hiddenItem(view, QStringLiteral("Read mode"));
+    createReadModeMenu(view);
     view->addAction(action(QStringLiteral("actFullScreen")));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
@@ -420,6 +422,45 @@ void MainWindow::createPageDisplayMenu(QMenu* view) {
         m_pageDisplayActions.insert(display, a);
         connect(a, &QAction::triggered, this, [this, display] { setPageDisplay(display); });
     }
+}
+
+void MainWindow::createReadModeMenu(QMenu* view) {
+    QMenu* menu = view->addMenu(QStringLiteral("Read mode"));
+    menu->setObjectName(QStringLiteral("readModeMenu"));
+    auto* group = new QActionGroup(this);
+    for (ReadMode mode : ReadModes::all()) {
+        QAction* a = menu->addAction(ReadModes::caption(mode));
+        a->setObjectName(QStringLiteral("readMode_") + ReadModes::name(mode));
+        a->setCheckable(true);
+        a->setChecked(mode == m_readMode);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode] { setReadMode(mode); });
+    }
+}
+
+void MainWindow::setReadMode(ReadMode mode) {
+    m_readMode = mode;
+    saveReadMode(mode);
+    applyReadMode();
+}
+
+bool MainWindow::desktopIsDark() {
+    // The desktop's colour scheme shows in the application's palette: dark windows, light text.
+    const QPalette palette = QApplication::palette();
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
+}
+
+void MainWindow::applyReadMode() {
+    m_viewer->setReadTheme(ReadModes::theme(m_readMode, desktopIsDark()));
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    // "Follow the desktop" follows it while the program runs too.
+    if (m_viewer && (event->type() == QEvent::PaletteChange ||
+                     event->type() == QEvent::ApplicationPaletteChange))
+        applyReadMode();
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::setPageDisplay(PageDisplay display) {

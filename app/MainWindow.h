@@ -2,6 +2,7 @@
 
 #include "book/Book.h"
 #include "viewer/PageLayout.h"
+#include "viewer/ReadMode.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -79,6 +80,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -112,6 +114,11 @@ private:
     void fitPageBoxWidth();
     void createPageDisplayMenu(QMenu* view);
     void setPageDisplay(PageDisplay display);
+    void createReadModeMenu(QMenu* view);
+    void setReadMode(ReadMode mode);
+    /// Shows the pages in the theme of the read mode chosen.
+    void applyReadMode();
+    static bool desktopIsDark();
 
     void FormShow();
     void actOpenExecute();
@@ -150,6 +157,7 @@ private:
     QWidget* m_viewerPanel = nullptr;
     QScrollBar* m_pageScrollBar = nullptr;
     QHash<PageDisplay, QAction*> m_pageDisplayActions;
+    ReadMode m_readMode = ReadMode::FollowDesktop;
     /// Whether the window was maximized before full screen, to come back to it.
     bool m_maximizedBeforeFullScreen = false;
     /// The width of the table of contents' panel when it is shown.

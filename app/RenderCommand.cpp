@@ -7,6 +7,7 @@
 #include "viewer/BookViewer.h"
 #include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
+#include "viewer/ReadMode.h"
 
 #include <QPixmap>
 #include <QWebEngineView>
@@ -39,6 +40,7 @@ int runRenderCommand(const CommandLine& cl) {
     MainWindow window;
     BookViewer& viewer = *window.bookViewer();
     viewer.setPageDisplay(PageLayout::displayFromName(cl.pageDisplay));
+    viewer.setReadTheme(ReadModes::themeFromName(cl.theme));
     HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);
     if (opened.exitCode == 0) {
         const QString problem = render(window, cl.page, cl.out);

@@ -1,4 +1,5 @@
 #include "viewer/PageLayout.h"
+#include "viewer/ReadMode.h"
 
 #include <QTest>
 
@@ -86,6 +87,44 @@ private slots:
         QFETCH(PageDisplay, display);
         QCOMPARE(PageLayout::displayName(display), name);
         QCOMPARE(PageLayout::displayFromName(name), display);
+    }
+
+    // Read modes: each kept name reads back; "Follow the desktop" is Dark on a dark desktop and
+    // the book's own colours on a light one; anything else (an older file) follows the desktop.
+    void readModes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<ReadMode>("mode");
+        QTest::addColumn<ReadTheme>("onLight");
+        QTest::addColumn<ReadTheme>("onDark");
+        QTest::newRow("desktop") << "desktop" << ReadMode::FollowDesktop << ReadTheme::Book
+                                 << ReadTheme::Dark;
+        QTest::newRow("book") << "book" << ReadMode::Book << ReadTheme::Book << ReadTheme::Book;
+        QTest::newRow("light") << "light" << ReadMode::Light << ReadTheme::Light
+                               << ReadTheme::Light;
+        QTest::newRow("sepia") << "sepia" << ReadMode::Sepia << ReadTheme::Sepia
+                               << ReadTheme::Sepia;
+        QTest::newRow("dark") << "dark" << ReadMode::Dark << ReadTheme::Dark << ReadTheme::Dark;
+    }
+    void readModes() {
+        QFETCH(QString, name);
+        QFETCH(ReadMode, mode);
+        QFETCH(ReadTheme, onLight);
+        QFETCH(ReadTheme, onDark);
+        QCOMPARE(ReadModes::name(mode), name);
+        QCOMPARE(ReadModes::fromName(name), mode);
+        QCOMPARE(ReadModes::theme(mode, false), onLight);
+        QCOMPARE(ReadModes::theme(mode, true), onDark);
+        bool ok = false;
+        const ReadTheme theme = ReadModes::themeFromName(ReadModes::themeName(onDark), &ok);
+        QVERIFY(ok);
+        QCOMPARE(theme, onDark);
+    }
+    void unknownReadModeFollowsTheDesktop() {
+        QCOMPARE(ReadModes::fromName(QString()), ReadMode::FollowDesktop);
+        QCOMPARE(ReadModes::fromName("Dark"), ReadMode::FollowDesktop);
+        bool ok = true;
+        ReadModes::themeFromName("neon", &ok);
+        QVERIFY(!ok);
     }
 
     void unknownNameIsAutomatic() {

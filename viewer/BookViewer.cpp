@@ -298,6 +298,14 @@ bool BookViewer::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void BookViewer::setReadTheme(ReadTheme theme) {
+    m_presenter->setTheme(theme);
+}
+
+ReadTheme BookViewer::readTheme() const {
+    return m_presenter->theme();
+}
+
 void BookViewer::setPageDisplay(PageDisplay display) {
     if (display == m_layout.display())
         return;

@@ -5,6 +5,7 @@
 #include "viewer/DocumentPrinter.h"
 #include "viewer/OperationGuard.h"
 #include "viewer/PageLayout.h"
+#include "viewer/ReadMode.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -110,6 +111,10 @@ public:
     /// Finds the book's find text from the entry selected in `tree` onwards; see TextSearch.
     /// Returns true when it was found; its page is then shown.
     bool findNext(QTreeWidget& tree);
+
+    /// Shows the pages in `theme`'s colours; the pages and the place stay.
+    void setReadTheme(ReadTheme theme);
+    ReadTheme readTheme() const;
 
     void zoomIn();
     void zoomOut();

@@ -101,6 +101,54 @@
     if (style.textContent !== text) style.textContent = text;
   }
 
+  // Colours of the reading themes: page, text, links. The book's own colours ("book") are
+  // left alone. Only colours change, so a theme never moves a line or a page break.
+  const THEMES = {
+    light: {page: '#ffffff', text: '#1a1a1a', link: '#1a4fa0', rule: '#c8c8c8'},
+    sepia: {page: '#f4ecd8', text: '#4b3a26', link: '#7a4b12', rule: '#cdb892'},
+    dark: {page: '#1e1e1e', text: '#d6d6d6', link: '#8ab4f8', rule: '#555555'},
+  };
+  const THEME_ID = 'pagolin-theme-style';
+
+  // The theme's rules, for the screen only. The book's own backgrounds go, so that dark text
+  // on a white block never stays on a dark page; pictures keep their own colours.
+  function themeRules(name) {
+    const t = THEMES[name];
+    if (!t) return '';
+    const root = 'html[' + PAGED + ']';
+    return [
+      '@media screen {',
+      root + ' { background: ' + t.page + ' !important; color: ' + t.text + ' !important; }',
+      root + ' > body, ' + root + ' > body * { background-color: transparent !important; ' +
+        'color: inherit !important; border-color: ' + t.rule + ' !important; ' +
+        'text-shadow: none !important; }',
+      root + ' a[href], ' + root + ' a[href] * { color: ' + t.link + ' !important; }',
+      root + ' svg text { fill: currentColor !important; }',
+      root + ' ::selection { background-color: ' + t.link + ' !important; color: ' + t.page +
+        ' !important; }',
+      '}',
+    ].join('\n');
+  }
+
+  function applyTheme(doc, name) {
+    if (!doc.documentElement) return false;
+    let style = doc.getElementById(THEME_ID);
+    const text = themeRules(name);
+    if (!text) {
+      if (style) style.remove();
+      return true;
+    }
+    if (!style) {
+      style = doc.createElementNS(XHTML, 'style');
+      style.setAttribute('id', THEME_ID);
+    }
+    if (style.textContent !== text) style.textContent = text;
+    // Last in the document, so that the theme wins over the book's own rules of equal weight.
+    const parent = doc.head || doc.documentElement;
+    if (style.parentNode !== parent || style.nextSibling) parent.appendChild(style);
+    return true;
+  }
+
   // Scales down what is still wider than the column once the text has wrapped (a wide table,
   // a drawing with a fixed width), so that nothing spills into the next page.
   function fitWideContent(doc, g) {
@@ -336,6 +384,7 @@
     placeOfPage: placeOfPage,
     pageOfPlace: pageOfPlace,
     findAfterSelection: findAfterSelection,
+    applyTheme: applyTheme,
     zoomAt: zoomAt,
   };
 })();
