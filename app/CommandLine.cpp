@@ -91,6 +91,22 @@ CommandLine parseBookMode(CommandLine::Mode mode, const QString& name, const QSt
     return cl;
 }
 
+/// `--thumbnail FILE OUT SIZE`, as a file manager runs it.
+CommandLine parseThumbnail(const QStringList& rest) {
+    if (rest.size() != 3)
+        return invalid(QStringLiteral("--thumbnail takes a book file, a picture file and a size"));
+    CommandLine cl;
+    cl.mode = CommandLine::Mode::Thumbnail;
+    cl.file = rest.at(0);
+    cl.out = rest.at(1);
+    bool ok = false;
+    cl.thumbnailSize = rest.at(2).toInt(&ok);
+    if (!ok || cl.thumbnailSize < 1 || cl.thumbnailSize > CommandLine::MaxThumbnailSize)
+        return invalid(QStringLiteral("--thumbnail takes a size from 1 to %1")
+                           .arg(CommandLine::MaxThumbnailSize));
+    return cl;
+}
+
 } // namespace
 
 CommandLine CommandLine::parse(const QStringList& args) {
@@ -111,6 +127,8 @@ CommandLine CommandLine::parse(const QStringList& args) {
         return parseBookMode(Mode::Find, first, rest);
     if (first == QStringLiteral("--render"))
         return parseBookMode(Mode::Render, first, rest);
+    if (first == QStringLiteral("--thumbnail"))
+        return parseThumbnail(rest);
     if (first.startsWith(QStringLiteral("--")))
         return invalid(QStringLiteral("unknown option %1").arg(first));
     // As in every desktop program, only the first argument names the book to open.
@@ -157,8 +175,16 @@ QString CommandLine::usage() {
         "      else as many as the view has room for) in the colours of the theme (the book's\n"
         "      own by default) and write the view's pixels to OUT.png.\n"
         "      Prints JSON: status, message, page, pageCount and out.\n"
+        "  pagolin --thumbnail FILE OUT.png SIZE\n"
+        "      Write the cover of the book FILE to OUT.png, fitted into SIZE x SIZE pixels, for\n"
+        "      file managers. The cover is the picture the book names as its cover (EPUB 3\n"
+        "      cover-image, EPUB 2 <meta name=\"cover\">, or the first picture of the guide's\n"
+        "      cover page), else page 1 as the reader shows it. Prints JSON: status, message,\n"
+        "      cover (the book's picture used, empty for page 1), width, height and out. A book\n"
+        "      that cannot be opened writes nothing.\n"
         "  pagolin --help\n"
         "      Show this text.\n"
         "The modes that print JSON exit with 0 when the book opened, 2 for an unknown format and\n"
-        "1 for an error.\n");
+        "1 for an error. Diagnostics of the web engine are not shown unless the environment\n"
+        "variable PAGOLIN_DEBUG is 1.\n");
 }

@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/ActionTable.h"
 #include "app/AppImages.h"
+#include "app/FileDrop.h"
 #include "app/FindBox.h"
 #include "app/MailSender.h"
 #include "app/MessageBoxes.h"
@@ -70,6 +71,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
     createMenus();
     createRecentFiles();
     createPageInput();
+    acceptBookDrops();
     placeWindow();
     updateActions();
 }
@@ -506,6 +508,23 @@ void MainWindow::OpenBook(const QString& path) {
 
 void MainWindow::openAndRemember(const QString& path) {
     openNow(path, true);
+}
+
+void MainWindow::acceptBookDrops() {
+    // Parts of the window that take no drops themselves leave them to the window.
+    setAcceptDrops(true);
+    qApp->installEventFilter(new FileDropFilter(this, [this](const QList<QUrl>& urls) {
+        const QString path = DroppedBookFile(urls);
+        if (path.isEmpty()) {
+            ShowMessage(Book::UnknownFormatMessage);
+            return;
+        }
+        try {
+            openAndRemember(path);
+        } catch (const std::exception& e) {
+            ShowErrorBox(QString::fromUtf8(e.what()));
+        }
+    }));
 }
 
 void MainWindow::openNow(const QString& path, bool remember) {

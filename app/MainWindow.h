@@ -102,6 +102,9 @@ private:
     void keepPlacement();
     /// Opens `path` and, when the book is open afterwards, puts it at the top of the recent files.
     void openAndRemember(const QString& path);
+    /// A book file dropped on the window opens as File > Open opens it; anything else dropped
+    /// is reported as a book of unknown format.
+    void acceptBookDrops();
     void openNow(const QString& path, bool remember);
     void showBookState();
     /// Keeps the place the reader has reached in the open book for the next time.

@@ -9,6 +9,8 @@ PagolinApplication::PagolinApplication(int& argc, char** argv) : QApplication(ar
     setApplicationName(Book::AppTitle);
     setApplicationDisplayName(Book::AppTitle);
     setApplicationVersion(QStringLiteral("1.0"));
+    // Desktops find the window's entry and icon by this name.
+    setDesktopFileName(QStringLiteral("org.pagolin.Pagolin"));
     setWindowIcon(applicationIcon());
 }
 

@@ -1,7 +1,6 @@
 #include "app/RenderCommand.h"
 
 #include "app/CommandLine.h"
-#include "app/HeadlessOpen.h"
 #include "app/MainWindow.h"
 #include "util/OrderedJson.h"
 #include "viewer/BookViewer.h"
@@ -14,11 +13,13 @@
 
 namespace {
 
-/// Shows page `page` and writes the view to `out`; the complaint when it could not.
-QString render(MainWindow& window, int page, const QString& out) {
-    BookViewer& viewer = *window.bookViewer();
-    // The page count printed is the book's: the whole book is counted first.
-    ProcessEventsUntil([&] { return viewer.isSettled(); });
+/// Shows page `page` and takes the view's pixels into `picture`; the complaint when it could not.
+QString show(BookViewer& viewer, int page, bool countWholeBook, QImage& picture) {
+    const auto shown = [&viewer] {
+        return !viewer.guard().isBusy() && !viewer.guard().hasPending();
+    };
+    if (countWholeBook)
+        ProcessEventsUntil([&] { return viewer.isSettled(); });
     if (page > viewer.pageCount()) {
         const int count = viewer.pageCount();
         return QStringLiteral("There is no page %1: the book has %2 %3.")
@@ -27,31 +28,43 @@ QString render(MainWindow& window, int page, const QString& out) {
             .arg(count == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
     }
     viewer.goToPage(page);
-    ProcessEventsUntil([&] { return viewer.isSettled(); });
+    ProcessEventsUntil([&] { return countWholeBook ? viewer.isSettled() : shown(); });
     viewer.view()->waitForPaint();
-    if (!viewer.view()->webView()->grab().save(out, "PNG"))
-        return QStringLiteral("The picture %1 cannot be written.").arg(out);
+    picture = viewer.view()->webView()->grab().toImage();
     return {};
 }
 
 } // namespace
 
-int runRenderCommand(const CommandLine& cl) {
+RenderedPage renderPage(const CommandLine& cl, bool countWholeBook) {
     MainWindow window;
     BookViewer& viewer = *window.bookViewer();
     viewer.setPageDisplay(PageLayout::displayFromName(cl.pageDisplay));
     viewer.setReadTheme(ReadModes::themeFromName(cl.theme));
-    HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);
-    if (opened.exitCode == 0) {
-        const QString problem = render(window, cl.page, cl.out);
+    viewer.setUseCache(cl.useCache);
+    RenderedPage rendered;
+    rendered.opened = openHeadless(window, cl.file, cl.viewSize);
+    if (rendered.opened.exitCode == 0) {
+        const QString problem = show(viewer, cl.page, countWholeBook, rendered.picture);
         if (!problem.isEmpty())
-            opened = {QStringLiteral("error"), problem, 1};
+            rendered.opened = {QStringLiteral("error"), problem, 1};
     }
+    rendered.page = viewer.currentPage();
+    rendered.pageCount = viewer.pageCount();
+    return rendered;
+}
+
+int runRenderCommand(const CommandLine& cl) {
+    RenderedPage rendered = renderPage(cl, true);
+    HeadlessOpen& opened = rendered.opened;
+    if (opened.exitCode == 0 && !rendered.picture.save(cl.out, "PNG"))
+        opened = {QStringLiteral("error"),
+                  QStringLiteral("The picture %1 cannot be written.").arg(cl.out), 1};
     OrderedJson json = OrderedJson::object();
     json.add(QStringLiteral("status"), opened.status)
         .add(QStringLiteral("message"), opened.message)
-        .add(QStringLiteral("page"), viewer.currentPage())
-        .add(QStringLiteral("pageCount"), viewer.pageCount())
+        .add(QStringLiteral("page"), rendered.page)
+        .add(QStringLiteral("pageCount"), rendered.pageCount)
         .add(QStringLiteral("out"), opened.exitCode == 0 ? cl.out : QString());
     printJson(json);
     return opened.exitCode;

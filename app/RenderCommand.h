@@ -1,9 +1,27 @@
 #pragma once
 
+#include "app/HeadlessOpen.h"
+
+#include <QImage>
+
 struct CommandLine;
 
+/// A page as the reader's view showed it.
+struct RenderedPage {
+    HeadlessOpen opened;
+    int page = 0;      ///< the page shown
+    int pageCount = 0; ///< the pages of the book, or those counted so far
+    QImage picture;    ///< the view's pixels; null when the book did not open or no page showed
+};
+
 /// Opens the book `cl.file` as the window does, in a view of `cl.viewSize` that is never shown
-/// on screen, shows page `cl.page` exactly as the reader's view shows it and writes the view's
-/// pixels to the picture `cl.out`. Prints JSON (status, message, page, pageCount, out) and
-/// returns the exit status (0 ok, 2 unknown format, 1 error). Needs the application object.
+/// on screen, shows page `cl.page` exactly as the reader's view shows it (`cl.pageDisplay` pages
+/// side by side) and takes the view's pixels. Remembered page tables are used as `cl.useCache`
+/// says. With `countWholeBook` the whole book is counted
+/// first, so that any page can be asked for and the count is the book's; without, only page 1
+/// can be. Needs the application object.
+RenderedPage renderPage(const CommandLine& cl, bool countWholeBook);
+
+/// Renders page `cl.page` (see renderPage) to the picture `cl.out`. Prints JSON (status,
+/// message, page, pageCount, out) and returns the exit status (0 ok, 2 unknown format, 1 error).
 int runRenderCommand(const CommandLine& cl);

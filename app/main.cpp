@@ -5,7 +5,9 @@
 #include "app/PaginateCommand.h"
 #include "app/PagolinApplication.h"
 #include "app/ProcessLocks.h"
+#include "app/QuietDiagnostics.h"
 #include "app/RenderCommand.h"
+#include "app/ThumbnailCommand.h"
 #include "protocol/BookUrlScheme.h"
 
 #include <QCoreApplication>
@@ -36,6 +38,8 @@ int runOffscreen(int argc, char* argv[], const CommandLine& cl, const QElapsedTi
         return runFindCommand(cl.findText, cl.file, cl.viewSize);
     if (cl.mode == CommandLine::Mode::Render)
         return runRenderCommand(cl);
+    if (cl.mode == CommandLine::Mode::Thumbnail)
+        return runThumbnailCommand(cl);
     return runPaginateCommand(cl, sinceStart);
 }
 
@@ -54,6 +58,7 @@ int main(int argc, char* argv[]) {
     // The timings that --paginate reports count from here.
     QElapsedTimer sinceStart;
     sinceStart.start();
+    quietDiagnostics();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -74,6 +79,7 @@ int main(int argc, char* argv[]) {
     case CommandLine::Mode::Paginate:
     case CommandLine::Mode::Find:
     case CommandLine::Mode::Render:
+    case CommandLine::Mode::Thumbnail:
         return runOffscreen(argc, argv, cl, sinceStart);
     case CommandLine::Mode::Window:
         break;

@@ -146,6 +146,8 @@ void Book::resetForOpen() {
     FManifestCount = 0;
     FMediaTypes.clear();
     FFallbacks.clear();
+    FCoverImageItem = -1;
+    FCoverMeta.clear();
     FEntryIndex.clear();
     FReadingOrder.clear();
     FUnknownFormatMessage.clear();
@@ -271,6 +273,19 @@ void Book::readMetadata(const QDomNodeList& top) {
     FMetaPublisher = metadataText(top, QStringLiteral("dc:publisher"));
     FMetaRights = metadataText(top, QStringLiteral("dc:rights"));
     FMetaIdent = metadataText(top, QStringLiteral("dc:identifier"));
+    FCoverMeta = coverMeta(top);
+}
+
+QString Book::coverMeta(const QDomNodeList& top) const {
+    const QDomNodeList children = packageChild(top, QStringLiteral("metadata")).childNodes();
+    for (int i = 0; i < children.count(); ++i) {
+        const QDomNode node = children.item(i);
+        const bool meta = node.nodeName() == QStringLiteral("meta") ||
+                          IsPrefixedElement(node, QStringLiteral("meta"), OpfNamespace);
+        if (meta && AttributeText(node, QStringLiteral("name")) == QStringLiteral("cover"))
+            return AttributeText(node, QStringLiteral("content")).trimmed();
+    }
+    return {};
 }
 
 QString Book::uniqueIdentifier(const QDomNodeList& top) const {
@@ -328,14 +343,16 @@ OpenResult Book::readManifest(const QDomNodeList& top, QString& ncxPath, QString
         entry.filename = FDocRoot + entry.href;
         entry.order = QString::number(i);
         FEntryIndex.add(int(FItems.size()), entry, true);
+        const QString properties = AttributeText(item, QStringLiteral("properties"));
+        if (FCoverImageItem < 0 && HasToken(properties, QStringLiteral("cover-image")))
+            FCoverImageItem = int(FItems.size());
         appendEntry(std::move(entry));
         FMediaTypes.push_back(AttributeText(item, QStringLiteral("media-type")));
         FFallbacks.push_back(AttributeText(item, QStringLiteral("fallback")));
         if (ncxPath.isEmpty() && HasAttribute(item, QStringLiteral("media-type")) &&
             AttributeText(item, QStringLiteral("media-type")) == NcxMediaType)
             ncxPath = AttributeText(item, QStringLiteral("href"));
-        if (navPath.isEmpty() &&
-            HasToken(AttributeText(item, QStringLiteral("properties")), QStringLiteral("nav")))
+        if (navPath.isEmpty() && HasToken(properties, QStringLiteral("nav")))
             navPath = AttributeText(item, QStringLiteral("href"));
     }
     return OpenResult::Opened;

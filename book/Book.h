@@ -101,6 +101,11 @@ public:
     std::vector<QString> FMediaTypes;
     /// The `fallback` of each manifest entry, as FMediaTypes.
     std::vector<QString> FFallbacks;
+    /// The manifest entry that the package marks as the cover picture (property `cover-image`),
+    /// as an index of FItems; -1 when no item is marked.
+    int FCoverImageItem = -1;
+    /// What the metadata's `<meta name="cover">` names (a manifest id); empty without one.
+    QString FCoverMeta;
     /// The cover and manifest entries by file and by id.
     EntryIndex FEntryIndex;
     /// The documents read and paged, in order, and those missing from the archive.
@@ -133,6 +138,8 @@ private:
     /// Reads the metadata, guide, manifest and spine of the package document `packageName`.
     OpenResult readPackage(const QString& packageName, TocSources& sources);
     void readMetadata(const QDomNodeList& top);
+    /// The `content` of the metadata's `<meta name="cover">`; empty without one.
+    QString coverMeta(const QDomNodeList& top) const;
     QString uniqueIdentifier(const QDomNodeList& top) const;
     void readGuide(const QDomNodeList& top);
     OpenResult readManifest(const QDomNodeList& top, QString& ncxPath, QString& navPath);

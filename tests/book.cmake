@@ -7,3 +7,4 @@ pagolin_add_test(test_info_command PROGRAM SOURCES test_info_command.cpp TestBoo
 pagolin_add_test(test_page_table SOURCES test_page_table.cpp LIBS pagolin_core)
 pagolin_add_test(test_encryption SOURCES test_encryption.cpp LIBS pagolin_core)
 pagolin_add_test(test_document_text SOURCES test_document_text.cpp LIBS pagolin_core)
+pagolin_add_test(test_book_cover SOURCES test_book_cover.cpp TestBooks.h LIBS pagolin_core)

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -133,6 +134,66 @@ private slots:
                      QString("The container document \"META-INF/container.xml\" names no package "
                              "document."));
         QVERIFY(json["caption"].toString().endsWith(" - Pagolin"));
+    }
+
+    // Every mode prints its own output alone: the web engine's diagnostics stay off the
+    // standard error unless PAGOLIN_DEBUG=1 asks for them, and real errors still reach it.
+    void commandsPrintOnlyTheirOwnOutput_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("debug");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("errors"); // what stderr holds; "any" for something
+        QTest::newRow("--info") << QStringList{"--info", "BOOK"} << QByteArray() << 0 << "";
+        QTest::newRow("--paginate") << QStringList{"--paginate", "BOOK"} << QByteArray() << 0 << "";
+        QTest::newRow("--find") << QStringList{"--find", "A", "BOOK"} << QByteArray() << 0 << "";
+        QTest::newRow("--render") << QStringList{"--render", "BOOK", "--page", "1", "--out", "OUT"}
+                                  << QByteArray() << 0 << "";
+        QTest::newRow("--thumbnail")
+            << QStringList{"--thumbnail", "BOOK", "OUT", "128"} << QByteArray() << 0 << "";
+        QTest::newRow("--paginate, PAGOLIN_DEBUG=1")
+            << QStringList{"--paginate", "BOOK"} << QByteArray("1") << 0 << "any";
+        QTest::newRow("unknown option")
+            << QStringList{"--inf", "BOOK"} << QByteArray() << 1 << "pagolin: unknown option --inf";
+        QTest::newRow("thumbnail of size 0")
+            << QStringList{"--thumbnail", "BOOK", "OUT", "0"} << QByteArray() << 1
+            << "pagolin: --thumbnail takes a size from 1 to 4096";
+        QTest::newRow("thumbnail without a size")
+            << QStringList{"--thumbnail", "BOOK", "OUT"} << QByteArray() << 1
+            << "pagolin: --thumbnail takes a book file";
+    }
+    void commandsPrintOnlyTheirOwnOutput() {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, debug);
+        QFETCH(int, exitCode);
+        QFETCH(QString, errors);
+        BookFolder folder;
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("<dc:title>Q</dc:title>",
+                        "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>",
+                        "<itemref idref=\"a\"/>"))
+            .add("a.xhtml", xhtml("<p>A</p>"));
+        args.replaceInStrings(QRegularExpression("^BOOK$"), folder.write(w));
+        args.replaceInStrings(QRegularExpression("^OUT$"), folder.path("out.png"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("PAGOLIN_DEBUG");
+        if (!debug.isEmpty())
+            env.insert("PAGOLIN_DEBUG", debug);
+        p.setProcessEnvironment(env);
+        p.start(PAGOLIN_BINARY, args);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), exitCode);
+        const QString stderrText = QString::fromUtf8(p.readAllStandardError());
+        if (errors == "any")
+            QVERIFY(!stderrText.isEmpty());
+        else if (errors.isEmpty())
+            QCOMPARE(stderrText, QString());
+        else
+            QVERIFY2(stderrText.startsWith(errors), qPrintable(stderrText));
+        if (exitCode == 0)
+            QVERIFY(QJsonDocument::fromJson(p.readAllStandardOutput()).isObject());
     }
 };
 

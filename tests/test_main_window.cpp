@@ -9,8 +9,10 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
@@ -20,6 +22,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 namespace {
 
@@ -350,6 +353,68 @@ private slots:
         QCOMPARE(w.bookViewer()->currentPage(), 1);
         w.tree()->setCurrentItem(w.tree()->topLevelItem(1));
         QTRY_COMPARE(w.bookViewer()->currentPage(), 2);
+        QFile::remove(settings);
+    }
+
+    // Files dropped on the window, here on the web view (which would otherwise take them): a
+    // book file opens as File > Open opens it and goes to the recent files; of two, the first
+    // opens; anything else is told to be of an unknown format and changes nothing.
+    void droppedFiles_data() {
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QString>("opened");
+        const QString spaced = "Caf\u00e9 \u00fcber alles.epub";
+        QTest::newRow("a book whose name has a space and accents") << QStringList{spaced} << spaced;
+        QTest::newRow("two books: the first")
+            << QStringList{"first.epub", "book.epub"} << "first.epub";
+        QTest::newRow("a text file") << QStringList{"notes.txt"} << QString();
+        QTest::newRow("a folder") << QStringList{"folder"} << QString();
+        QTest::newRow("a text file, then a book")
+            << QStringList{"notes.txt", "book.epub"} << QString();
+        QTest::newRow("a web address") << QStringList{"https://example.com/book.epub"} << QString();
+    }
+    void droppedFiles() {
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, opened);
+        const QString settings = SettingsStore::defaultFileName();
+        QFile::remove(settings);
+        BookFolder folder;
+        sampleBook(folder, "first.epub");
+        sampleBook(folder, "book.epub");
+        sampleBook(folder, "Caf\u00e9 \u00fcber alles.epub");
+        folder.writeRaw("Some notes.\n", "notes.txt");
+        QDir(folder.path({})).mkdir("folder");
+        QList<QUrl> urls;
+        for (const QString& name : dropped)
+            urls << (name.contains("://") ? QUrl(name) : QUrl::fromLocalFile(folder.path(name)));
+        QMimeData data;
+        data.setUrls(urls);
+        BoxRecorder boxes;
+        MainWindow w;
+        w.show();
+        QWidget* view = w.htmlView()->webView();
+        QWidget* target = view->focusProxy() ? view->focusProxy() : view;
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QStringList recent;
+        if (opened.isEmpty()) {
+            QTRY_COMPARE(boxes.shown.size(), 1);
+            QCOMPARE(boxes.shown[0].text, QString("Unknown ebook format."));
+            QVERIFY(!w.book().BookIsOpen());
+        } else {
+            QTRY_COMPARE(w.book().FCurrBook, folder.path(opened));
+            QCOMPARE(w.tree()->topLevelItemCount(), 2);
+            QVERIFY(boxes.shown.isEmpty());
+            recent << folder.path(opened);
+        }
+        QStringList items;
+        for (QAction* a : w.recentFilesMenu()->actions())
+            items << a->text();
+        QCOMPARE(items, recent);
         QFile::remove(settings);
     }
 

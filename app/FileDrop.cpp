@@ -1,0 +1,35 @@
+#include "app/FileDrop.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QWidget>
+
+FileDropFilter::FileDropFilter(QWidget* window, Dropped dropped)
+    : QObject(window), FWindow(window), FDropped(std::move(dropped)) {}
+
+bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (!widget || widget->window() != FWindow || !drop->mimeData() || !drop->mimeData()->hasUrls())
+        return false;
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        QTimer::singleShot(0, this, [this, urls] { FDropped(urls); });
+    }
+    return true;
+}
+
+QString DroppedBookFile(const QList<QUrl>& urls) {
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return {};
+    const QFileInfo file(urls.first().toLocalFile());
+    if (!file.isFile() || file.suffix().compare(QStringLiteral("epub"), Qt::CaseInsensitive) != 0)
+        return {};
+    return file.absoluteFilePath();
+}
