@@ -17,6 +17,8 @@
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/PageBox.h"
+#include "viewer/ReadingPlace.h"
+#include "book/Pagination.h"
 #include "viewer/TocEntry.h"
 
 #include <QAction>
@@ -42,6 +44,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -290,7 +294,11 @@ void MainWindow::createViewerPanel() {
         else
             statusBar()->showMessage(text);
     });
+    m_placeLabel = new QLabel;
+    m_placeLabel->setObjectName(QStringLiteral("readingPlace"));
+    statusBar()->addPermanentWidget(m_placeLabel);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showPageNumber);
+    connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showReadingPlace);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);
     connect(m_viewer, &BookViewer::countingFailed, this, &ShowErrorBox);
     connect(tvTOC, &QTreeWidget::currentItemChanged, this,
@@ -310,6 +318,35 @@ void MainWindow::showPageNumber() {
         m_pageScrollBar->setMaximum(count);
     if (m_viewer->currentPage() > 0)
         m_pageScrollBar->setValue(m_viewer->currentPage());
+}
+
+void MainWindow::showReadingPlace() {
+    // The chapters are the contents' entries in tree order, each starting on its document's
+    // first page.
+    QList<QTreeWidgetItem*> items;
+    QList<int> starts;
+    const PageTable& pages = m_viewer->pageTable();
+    for (QTreeWidgetItemIterator it(tvTOC); *it; ++it) {
+        const THRef* entry = TocEntryOf(*it);
+        items << *it;
+        starts << (entry ? pages.firstPageOf(DocumentUrl(*entry)) : 0);
+    }
+    const int count = m_viewer->isCounting() ? 0 : m_viewer->pageCount();
+    const ReadingPlace place = ReadingPlace::of(starts, m_viewer->currentPage(),
+                                                m_viewer->lastShownPage(), std::max(count, 1));
+    QTreeWidgetItem* chapter = place.chapter >= 0 ? items.at(place.chapter) : nullptr;
+    // An entry selected that starts where the chapter found does (a place inside the same
+    // document) stays selected.
+    const qsizetype selected = items.indexOf(tvTOC->currentItem());
+    if (chapter && (selected < 0 || starts.at(selected) != starts.at(place.chapter))) {
+        // The tree follows the page; it must not turn the page itself.
+        const QSignalBlocker quiet(tvTOC);
+        tvTOC->setCurrentItem(chapter);
+        tvTOC->scrollToItem(chapter);
+        tvTOC->viewport()->update();
+    }
+    m_placeLabel->setText(place.text(chapter ? chapter->text(0) : QString(),
+                                     m_viewer->currentPage() > 0 && count > 0));
 }
 
 void MainWindow::fitPageBoxWidth() {

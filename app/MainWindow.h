@@ -12,6 +12,7 @@
 #include <optional>
 
 class QAction;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollBar;
@@ -115,6 +116,8 @@ private:
     /// The page box and the scroll bar follow the page shown and the page count.
     void showPageNumber();
     void fitPageBoxWidth();
+    /// The chapter of the page shown selected in the contents, and the place in the status bar.
+    void showReadingPlace();
     void createPageDisplayMenu(QMenu* view);
     void setPageDisplay(PageDisplay display);
     void createReadModeMenu(QMenu* view);
@@ -154,6 +157,7 @@ private:
     QLineEdit* mmoPage = nullptr;
     QWidget* pnlTOC = nullptr;
     QTreeWidget* tvTOC = nullptr;
+    QLabel* m_placeLabel = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     BookViewer* m_viewer = nullptr;

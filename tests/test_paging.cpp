@@ -8,6 +8,7 @@
 #include "viewer/HtmlView.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
@@ -90,7 +91,8 @@ private slots:
     // is named as unfinished, and the table is not remembered, so the next open counts it again.
     void aDocumentThatDoesNotLoadInTimeIsOnePage() {
         BookFolder folder;
-        const QString book = Reader().twoOneThree(folder);
+        // A book no other test opens: a table remembered by another test must not stand in.
+        const QString book = Reader().twoOneThree(folder, 2);
         {
             Reader r;
             r.viewer().setSequential(true);
@@ -313,6 +315,42 @@ private slots:
         tree->setCurrentItem(tree->topLevelItem(2));
         QTRY_COMPARE(r.page(), 4);
         QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
+    }
+
+    // As pages turn, the contents select the chapter being read without moving the page, and
+    // the status bar says where the reader is. An entry chosen inside the chapter's document
+    // stays selected.
+    void theContentsFollowThePageShown() {
+        BookFolder folder;
+        Reader r;
+        openCounted(r.window, r.twoOneThree(folder, 2 * r.linesPerPage() + 3));
+        QTreeWidget* tree = r.window.tree();
+        auto* place = r.window.findChild<QLabel*>("readingPlace");
+        QVERIFY(place);
+        const QString dash = QString::fromUtf8(" \u2014 ");
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+        QCOMPARE(place->text(), "One" + dash + "16%" + dash + "1 page left in the chapter");
+        QAction* next = r.window.action("actNextPage");
+        next->trigger();
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+        QCOMPARE(place->text(), "One" + dash + "33%" + dash + "last page of the chapter");
+        next->trigger();
+        QCOMPARE(r.page(), 3);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
+        QCOMPARE(place->text(), "Two" + dash + "50%" + dash + "last page of the chapter");
+        next->trigger();
+        QCOMPARE(r.page(), 4); // selecting "Three" did not move the page
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(2));
+        QCOMPARE(place->text(), "Three" + dash + "66%" + dash + "2 pages left in the chapter");
+        tree->setCurrentItem(tree->topLevelItem(3)); // the mark, in the same document
+        QTRY_COMPARE(r.page(), 6);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(3));
+        QCOMPARE(place->text(), "Three" + dash + "100%" + dash + "last page of the chapter");
+        r.window.action("actPrevPage")->trigger();
+        r.window.action("actPrevPage")->trigger();
+        r.window.action("actPrevPage")->trigger();
+        QCOMPARE(r.page(), 3);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
     }
 
     // A link followed in the book shows the whole page that holds its target, and its number.
