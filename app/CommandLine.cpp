@@ -129,6 +129,13 @@ CommandLine CommandLine::parse(const QStringList& args) {
         return parseBookMode(Mode::Render, first, rest);
     if (first == QStringLiteral("--thumbnail"))
         return parseThumbnail(rest);
+    if (first == QStringLiteral("--bookmarks")) {
+        if (rest.size() != 1)
+            return invalid(QStringLiteral("--bookmarks takes one book file"));
+        cl.mode = Mode::Bookmarks;
+        cl.file = rest.first();
+        return cl;
+    }
     if (first.startsWith(QStringLiteral("--")))
         return invalid(QStringLiteral("unknown option %1").arg(first));
     // As in every desktop program, only the first argument names the book to open.
@@ -141,6 +148,10 @@ QString CommandLine::usage() {
         "Usage:\n"
         "  pagolin [FILE]\n"
         "      Open the reader window, with the book FILE if given.\n"
+        "  pagolin --bookmarks FILE\n"
+        "      Print the bookmarks kept for the book FILE as a JSON array, each with caption\n"
+        "      (the first words of its page), chapter, document and place (the share of the\n"
+        "      document's text before it).\n"
         "  pagolin --info FILE\n"
         "      Read the book FILE without a window and print its model as JSON: status (\"ok\",\n"
         "      \"unknown-format\" or \"error\"), message (why it is not \"ok\", or what is\n"

@@ -6,7 +6,7 @@
 
 /// What the program was asked to do on its command line.
 struct CommandLine {
-    enum class Mode { Window, Info, Paginate, Find, Render, Thumbnail, Help, Invalid };
+    enum class Mode { Window, Info, Paginate, Find, Render, Thumbnail, Bookmarks, Help, Invalid };
     /// The largest thumbnail asked for: file managers ask for 128 to 1024 pixels.
     static constexpr int MaxThumbnailSize = 4096;
 

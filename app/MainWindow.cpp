@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/ActionTable.h"
 #include "app/AppImages.h"
+#include "app/BookmarkList.h"
 #include "app/FileDrop.h"
 #include "app/FindBox.h"
 #include "app/MailSender.h"
@@ -14,11 +15,11 @@
 #include "app/UpdateChecker.h"
 #include "app/ViewSettings.h"
 #include "app/WindowPlacement.h"
+#include "book/Pagination.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/PageBox.h"
 #include "viewer/ReadingPlace.h"
-#include "book/Pagination.h"
 #include "viewer/TocEntry.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
@@ -40,12 +42,12 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
-#include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -153,7 +155,59 @@ void MainWindow::createActions() {
     bind(
         QStringLiteral("actEmail"), [this] { actEmailExecute(FBook); },
         [this] { return FBook.BookIsOpen(); });
+    bind(
+        QStringLiteral("actAddBookmark"), [this] { addBookmark(); },
+        [this] { return FBook.BookIsOpen() && m_viewer->currentPage() > 0; });
+    bind(
+        QStringLiteral("actDelBookmark"), [this] { m_bookmarks->removeSelected(); },
+        [this] { return m_bookmarks->hasSelection(); });
     addZoomKeys();
+}
+
+void MainWindow::addBookmark() {
+    const quint64 generation = FBook.FGeneration;
+    Bookmark b;
+    if (!m_viewer->currentPlace(b.documentUrl, b.place))
+        return;
+    b.caption = m_viewer->wordsAtPlace(b.place);
+    // The waits above let other commands run: the bookmark belongs to the book it was made in.
+    if (generation != FBook.FGeneration)
+        return;
+    b.chapter = m_chapterTitle;
+    knowBookmarkPage(b, m_viewer->currentPage());
+    m_bookmarks->add(b);
+    statusBar()->showMessage(QStringLiteral("Bookmark added"), 3000);
+}
+
+void MainWindow::goToBookmark(const Bookmark& bookmark) {
+    if (!m_viewer->isCounting() &&
+        m_viewer->estimatedPageOfPlace(bookmark.documentUrl, bookmark.place) == 0) {
+        ShowMessage(QStringLiteral("The bookmarked place is no longer in the book."));
+        return;
+    }
+    m_goingToBookmark = bookmark;
+    m_viewer->showPlace(bookmark.documentUrl, bookmark.place);
+}
+
+QByteArray MainWindow::layoutStamp() const {
+    return m_viewer->geometry().key() + QByteArray::number(m_viewer->pageCount());
+}
+
+int MainWindow::bookmarkPage(const Bookmark& b) const {
+    if (m_knownBookmarkPages.first == layoutStamp()) {
+        const auto it = m_knownBookmarkPages.second.constFind({b.documentUrl, b.place});
+        if (it != m_knownBookmarkPages.second.cend())
+            return *it;
+    }
+    return m_viewer->estimatedPageOfPlace(b.documentUrl, b.place);
+}
+
+void MainWindow::knowBookmarkPage(const Bookmark& b, int page) {
+    if (m_viewer->isCounting() || page < 1)
+        return;
+    if (m_knownBookmarkPages.first != layoutStamp())
+        m_knownBookmarkPages = {layoutStamp(), {}};
+    m_knownBookmarkPages.second.insert({b.documentUrl, b.place}, page);
 }
 
 void MainWindow::addZoomKeys() {
@@ -227,11 +281,18 @@ void MainWindow::createPanels() {
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->addAction(action(QStringLiteral("actAddBookmark")));
     ToolBar1->addAction(action(QStringLiteral("actDelBookmark")));
-    ToolBar1->hide();
+    m_bookmarks = new BookmarkList([this](const Bookmark& b) { return bookmarkPage(b); });
+    connect(m_bookmarks, &BookmarkList::chosen, this, &MainWindow::goToBookmark);
+    connect(m_bookmarks, &QListWidget::itemSelectionChanged, this, &MainWindow::updateActions);
+    m_sideTabs = new QTabWidget;
+    m_sideTabs->setObjectName(QStringLiteral("sideTabs"));
+    m_sideTabs->setDocumentMode(true);
+    m_sideTabs->addTab(tvTOC, QStringLiteral("Contents"));
+    m_sideTabs->addTab(m_bookmarks, QStringLiteral("Bookmarks"));
     auto* tocLayout = new QVBoxLayout(pnlTOC);
     tocLayout->setContentsMargins(0, 0, 0, 0);
     tocLayout->setSpacing(0);
-    tocLayout->addWidget(tvTOC);
+    tocLayout->addWidget(m_sideTabs);
     tocLayout->addWidget(ToolBar1);
     pnlTOC->hide();
 
@@ -345,6 +406,14 @@ void MainWindow::showReadingPlace() {
         tvTOC->scrollToItem(chapter);
         tvTOC->viewport()->update();
     }
+    m_chapterTitle = chapter ? chapter->text(0).simplified() : QString();
+    // The page a bookmark was shown on is its page for as long as the layout lasts; until then
+    // the page table's estimate stands.
+    if (m_goingToBookmark && m_viewer->isSettled() && m_viewer->currentPage() > 0) {
+        knowBookmarkPage(*m_goingToBookmark, m_viewer->currentPage());
+        m_goingToBookmark.reset();
+    }
+    m_bookmarks->refreshPages();
     m_placeLabel->setText(place.text(chapter ? chapter->text(0) : QString(),
                                      m_viewer->currentPage() > 0 && count > 0));
 }
@@ -600,6 +669,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
     }
     FBook.replaceWith(std::move(opened));
     FOpenFolder = QFileInfo(path).absolutePath();
+    m_bookmarks->setBook(QFileInfo(path).absoluteFilePath());
     showBookState();
     if (remember) {
         FMRU->AddItem(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Bookmarks.h"
 #include "book/Book.h"
 #include "viewer/PageLayout.h"
 #include "viewer/ReadMode.h"
@@ -12,7 +13,9 @@
 #include <optional>
 
 class QAction;
+class BookmarkList;
 class QLabel;
+class QTabWidget;
 class QLineEdit;
 class QMenu;
 class QScrollBar;
@@ -48,6 +51,7 @@ public:
     QWidget* viewer() const;
     HtmlView* htmlView() const;
     BookViewer* bookViewer() const { return m_viewer; }
+    BookmarkList* bookmarkList() const { return m_bookmarks; }
     /// The panel of the viewer and its scroll bar of pages.
     QWidget* viewerPanel() const { return m_viewerPanel; }
     QScrollBar* pageScrollBar() const { return m_pageScrollBar; }
@@ -118,6 +122,16 @@ private:
     void fitPageBoxWidth();
     /// The chapter of the page shown selected in the contents, and the place in the status bar.
     void showReadingPlace();
+    /// Adds a bookmark at the page shown.
+    void addBookmark();
+    /// Shows the page of `bookmark`, or says its place is gone.
+    void goToBookmark(const Bookmark& bookmark);
+    /// A bookmark's page: the page it was added on or last shown on in the layout of now, else
+    /// the page table's estimate.
+    int bookmarkPage(const Bookmark& b) const;
+    void knowBookmarkPage(const Bookmark& b, int page);
+    /// What a page number holds for: the pages' geometry and the page count.
+    QByteArray layoutStamp() const;
     void createPageDisplayMenu(QMenu* view);
     void setPageDisplay(PageDisplay display);
     void createReadModeMenu(QMenu* view);
@@ -158,6 +172,14 @@ private:
     QWidget* pnlTOC = nullptr;
     QTreeWidget* tvTOC = nullptr;
     QLabel* m_placeLabel = nullptr;
+    /// The chapter of the page shown, as the contents name it.
+    QString m_chapterTitle;
+    QTabWidget* m_sideTabs = nullptr;
+    BookmarkList* m_bookmarks = nullptr;
+    /// Pages known exactly for bookmarks (by document and place), and the layout they hold for.
+    std::pair<QByteArray, QHash<std::pair<QString, double>, int>> m_knownBookmarkPages;
+    /// The bookmark being gone to, until its page is shown.
+    std::optional<Bookmark> m_goingToBookmark;
     QToolBar* ToolBar1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     BookViewer* m_viewer = nullptr;

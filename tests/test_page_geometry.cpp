@@ -145,14 +145,14 @@ private slots:
         QTest::newRow("last page of the book") << three << 10 << 10 << 10 << 2 << 100 << 0;
         QTest::newRow("two pages, the next chapter beside")
             << three << 8 << 9 << 10 << 1 << 90 << 0;
-        QTest::newRow("before the first chapter") << QList<int>{3, 6} << 1 << 1 << 8 << -1 << 12
-                                                  << 1;
-        QTest::newRow("chapters out of page order") << QList<int>{5, 1} << 2 << 2 << 8 << 1 << 25
-                                                    << 2;
-        QTest::newRow("two on one page: the first") << QList<int>{1, 4, 4} << 4 << 4 << 6 << 1
-                                                     << 66 << 2;
-        QTest::newRow("not counted yet is skipped") << QList<int>{1, 0, 7} << 3 << 3 << 10 << 0
-                                                    << 30 << 3;
+        QTest::newRow("before the first chapter")
+            << QList<int>{3, 6} << 1 << 1 << 8 << -1 << 12 << 1;
+        QTest::newRow("chapters out of page order")
+            << QList<int>{5, 1} << 2 << 2 << 8 << 1 << 25 << 2;
+        QTest::newRow("two on one page: the first")
+            << QList<int>{1, 4, 4} << 4 << 4 << 6 << 1 << 66 << 2;
+        QTest::newRow("not counted yet is skipped")
+            << QList<int>{1, 0, 7} << 3 << 3 << 10 << 0 << 30 << 3;
         QTest::newRow("no contents") << QList<int>{} << 2 << 2 << 4 << -1 << 50 << 2;
         QTest::newRow("nothing shown") << three << 0 << 0 << 10 << -1 << 0 << 0;
     }
@@ -176,11 +176,14 @@ private slots:
         QTest::addColumn<bool>("counted");
         QTest::addColumn<QString>("text");
         QTest::newRow("counted") << 0 << 5 << true
-                                 << QString::fromUtf8("Loomings \u2014 42% \u2014 5 pages left in the chapter");
+                                 << QString::fromUtf8(
+                                        "Loomings \u2014 42% \u2014 5 pages left in the chapter");
         QTest::newRow("one left") << 0 << 1 << true
-                                  << QString::fromUtf8("Loomings \u2014 42% \u2014 1 page left in the chapter");
-        QTest::newRow("last page") << 0 << 0 << true
-                                   << QString::fromUtf8("Loomings \u2014 42% \u2014 last page of the chapter");
+                                  << QString::fromUtf8(
+                                         "Loomings \u2014 42% \u2014 1 page left in the chapter");
+        QTest::newRow("last page")
+            << 0 << 0 << true
+            << QString::fromUtf8("Loomings \u2014 42% \u2014 last page of the chapter");
         QTest::newRow("while counting") << 0 << 5 << false << "Loomings";
         QTest::newRow("no chapter") << -1 << 5 << true << "42%";
     }

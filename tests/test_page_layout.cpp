@@ -222,12 +222,20 @@ private slots:
     // read mode follows the desktop.
     void readModesRecolourWithoutMovingPages_data() {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("page");  // the page's background, as the engine reports it
-        QTest::addColumn<QString>("text");  // the colour of the book's text
-        QTest::newRow("book") << "book" << "rgb(255, 255, 255)" << "rgb(0, 0, 0)";
-        QTest::newRow("light") << "light" << "rgb(255, 255, 255)" << "rgb(26, 26, 26)";
-        QTest::newRow("sepia") << "sepia" << "rgb(244, 236, 216)" << "rgb(75, 58, 38)";
-        QTest::newRow("dark") << "dark" << "rgb(30, 30, 30)" << "rgb(214, 214, 214)";
+        QTest::addColumn<QString>("page"); // the page's background, as the engine reports it
+        QTest::addColumn<QString>("text"); // the colour of the book's text
+        QTest::newRow("book") << "book"
+                              << "rgb(255, 255, 255)"
+                              << "rgb(0, 0, 0)";
+        QTest::newRow("light") << "light"
+                               << "rgb(255, 255, 255)"
+                               << "rgb(26, 26, 26)";
+        QTest::newRow("sepia") << "sepia"
+                               << "rgb(244, 236, 216)"
+                               << "rgb(75, 58, 38)";
+        QTest::newRow("dark") << "dark"
+                              << "rgb(30, 30, 30)"
+                              << "rgb(214, 214, 214)";
     }
     void readModesRecolourWithoutMovingPages() {
         QFETCH(QString, mode);
@@ -238,8 +246,7 @@ private slots:
         ReaderWindow r(QSize(400, 300));
         QVERIFY(r.window.findChild<QAction*>("readMode_desktop")->isChecked());
         const QString path = oneChapter(
-            folder,
-            "<div class=\"box\">" + prose(30) + "<img src=\"wide.png\" alt=\"\"/></div>",
+            folder, "<div class=\"box\">" + prose(30) + "<img src=\"wide.png\" alt=\"\"/></div>",
             "<style>html, body { background: white; color: black; } "
             ".box { background-color: #ffffff; color: #000000; }</style>");
         openCounted(r.window, path);

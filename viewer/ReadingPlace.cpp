@@ -35,9 +35,10 @@ QString ReadingPlace::text(const QString& title, bool counted) const {
     if (counted) {
         parts << QStringLiteral("%1%").arg(percent);
         if (chapter >= 0)
-            parts << (pagesLeft == 0   ? QStringLiteral("last page of the chapter")
-                      : pagesLeft == 1 ? QStringLiteral("1 page left in the chapter")
-                                       : QStringLiteral("%1 pages left in the chapter").arg(pagesLeft));
+            parts << (pagesLeft == 0 ? QStringLiteral("last page of the chapter")
+                      : pagesLeft == 1
+                          ? QStringLiteral("1 page left in the chapter")
+                          : QStringLiteral("%1 pages left in the chapter").arg(pagesLeft));
     }
     return parts.join(QStringLiteral(" \u2014 "));
 }

@@ -359,6 +359,27 @@
     return count - 1;
   }
 
+  // The first `words` words of the text from the place `fraction` on, for a bookmark's caption.
+  function wordsAtPlace(doc, win, g, fraction, words) {
+    if (!isBookDocument(doc)) return '';
+    // The small step keeps a place that is the start of a word from landing one character early
+    // through rounding.
+    let skip = Math.floor(Math.max(0, Math.min(1, fraction)) * textLength(doc) + 1e-6);
+    let text = '';
+    let partial = false;
+    for (let walker = textNodes(doc), node = walker.nextNode(); node && text.length < 400;
+         node = walker.nextNode()) {
+      if (skip >= node.length) { skip -= node.length; continue; }
+      // A place inside a word starts with the next one.
+      if (!text && skip > 0) partial = /\S/.test(node.data.charAt(skip - 1));
+      text += node.data.substring(skip) + ' ';
+      skip = 0;
+    }
+    const all = text.split(/\s+/).filter(function (w) { return w.length > 0; });
+    if (partial && /^\S/.test(text)) all.shift();
+    return all.slice(0, words).join(' ');
+  }
+
   // Finds `text` after the selection (from the start of the document when nothing is
   // selected), ignoring letter case, and selects it; false when it is not there.
   function findAfterSelection(doc, win, g, text) {
@@ -385,6 +406,7 @@
     pageOfPlace: pageOfPlace,
     findAfterSelection: findAfterSelection,
     applyTheme: applyTheme,
+    wordsAtPlace: wordsAtPlace,
     zoomAt: zoomAt,
   };
 })();
