@@ -98,6 +98,13 @@ QByteArray ContentResolver::refusedPage(const QString& reason) {
     return notePage(QStringLiteral("Document not shown"), reason);
 }
 
+qint64 ContentResolver::declaredSizeOf(const QString& url) const {
+    const QString request = url.mid(url.indexOf(u':') + 1);
+    if (!FBook.FEpub || !request.startsWith(LocalPrefix))
+        return -1;
+    return FBook.FEpub->entrySize(entryNameFor(request));
+}
+
 QString ContentResolver::entryNameFor(const QString& request) const {
     QString path = request.mid(LocalPrefix.size());
     const qsizetype hash = path.indexOf(u'#');

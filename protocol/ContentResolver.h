@@ -59,6 +59,9 @@ public:
     /// The content type entry `entryName` of the open book is served with: the one its
     /// extension gives, else the media type the manifest gives it.
     QByteArray contentTypeOf(const QString& entryName) const;
+    /// The size the archive declares for the entry that the book URL `url` ("epub://local/...")
+    /// names; -1 when it names none.
+    qint64 declaredSizeOf(const QString& url) const;
 
 private:
     /// The archive entry a "//local/" request names; empty when it names nothing.

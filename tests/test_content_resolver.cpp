@@ -187,6 +187,19 @@ private slots:
         QCOMPARE(resolve(resolver, "//local/ch1.html"), QByteArray("oebps chapter"));
     }
 
+    // The size of the entry a book URL names, escaped or not; -1 for a URL that names none.
+    void declaredSizes() {
+        BookFolder folder;
+        Book book;
+        ContentResolver resolver(book);
+        QCOMPARE(resolver.declaredSizeOf("epub://local/ch1.html"), -1);
+        openArchive(book, folder.write(resolverBook()), "OEBPS/");
+        QCOMPARE(resolver.declaredSizeOf("epub://local/ch1.html"), qint64(13));
+        QCOMPARE(resolver.declaredSizeOf("epub://local/c%20d.html#note"), qint64(11));
+        QCOMPARE(resolver.declaredSizeOf("epub://local/none.html"), -1);
+        QCOMPARE(resolver.declaredSizeOf("https://example.com/ch1.html"), -1);
+    }
+
     // A file taken by name that is no archive: book requests are declined, blank still answered.
     void unreadableArchiveDeclines() {
         BookFolder folder;

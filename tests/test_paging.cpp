@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUuid>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -93,12 +94,24 @@ private slots:
     // is named as unfinished, and the table is not remembered, so the next open counts it again.
     void aDocumentThatDoesNotLoadInTimeIsOnePage() {
         BookFolder folder;
-        // A book no other test opens: a table remembered by another test must not stand in.
-        const QString book = Reader().twoOneThree(folder, 2);
+        // A book of its own, so that no table another test or run remembered is found for it.
+        const int lines = Reader().linesPerPage();
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml(
+                     "<dc:title>" + QUuid::createUuid().toByteArray() + "</dc:title>",
+                     "<item id=\"one\" href=\"one.xhtml\"/><item id=\"two\" href=\"two.xhtml\"/>"
+                     "<item id=\"three\" href=\"three.xhtml\"/>",
+                     "<itemref idref=\"one\"/><itemref idref=\"two\"/><itemref idref=\"three\"/>"))
+            .add("one.xhtml", linesChapter(2 * lines - 3))
+            .add("two.xhtml", linesChapter(5))
+            .add("three.xhtml", linesChapter(3 * lines));
+        const QString book = folder.write(w);
         {
             Reader r;
             r.viewer().setSequential(true);
-            r.viewer().setDocumentLoadLimitMs(0);
+            r.viewer().setDocumentLoadLimitMs(0, 0);
             openCounted(r.window, book);
             QCOMPARE(pageRows(r.viewer().pageTable(), false),
                      QStringList({"1 1 one.xhtml", "2 1 two.xhtml", "3 1 three.xhtml"}));

@@ -125,9 +125,9 @@ void BookViewer::createProtocols() {
     m_epubHandler = make(QStringLiteral("epub"));
 }
 
-void BookViewer::setDocumentLoadLimitMs(int ms) {
-    m_paginator->setLoadLimitMs(ms);
-    m_counter->setLoadLimitMs(ms);
+void BookViewer::setDocumentLoadLimitMs(int ms, int perMiBMs) {
+    m_paginator->setLoadLimitMs(ms, perMiBMs);
+    m_counter->setLoadLimitMs(ms, perMiBMs);
 }
 
 void BookViewer::setUseCache(bool use) {

@@ -83,8 +83,9 @@ public:
     QStringList unfinishedDocuments() const;
     /// Turns the cache of page tables on (the default) or off for reading and writing.
     void setUseCache(bool use);
-    /// How long a document may take to load before it is given up and stands as one page.
-    void setDocumentLoadLimitMs(int ms);
+    /// How long a document may take to load before it is given up and stands as one page:
+    /// `ms`, and `perMiBMs` more for each MiB of it.
+    void setDocumentLoadLimitMs(int ms, int perMiBMs);
     /// When the last showOpenedBook() had shown page 1: the monotonic clock's reading, as
     /// QElapsedTimer::msecsSinceReference() gives it. 0 before any book was shown.
     qint64 firstPageShownAt() const { return m_firstPageShownAt; }

@@ -163,7 +163,7 @@ DocumentMeasure PageCounter::measureAlone(const QString& url) {
         m_alonePaginator = std::make_unique<Paginator>(m_book, *m_aloneView, *m_alonePresenter);
         m_alonePaginator->SetBrowserTextSize(PagingTextSize);
     }
-    m_alonePaginator->setLoadLimitMs(m_loadLimitMs);
+    m_alonePaginator->setLoadLimitMs(m_loadLimitMs, m_loadLimitPerMiBMs);
     m_aloneView->resize(m_runSize);
     m_alonePresenter->setGeometry(m_runGeometry);
     m_aloneView->show();

@@ -38,7 +38,10 @@ public:
     /// Turns the cache of page tables on (the default) or off for reading and writing.
     void setUseCache(bool use) { m_useCache = use; }
     /// How long a document measured alone may take to load before it is given up.
-    void setLoadLimitMs(int ms) { m_loadLimitMs = ms; }
+    void setLoadLimitMs(int ms, int perMiBMs) {
+        m_loadLimitMs = ms;
+        m_loadLimitPerMiBMs = perMiBMs;
+    }
     /// Reads the file of the book just opened, which the cache's keys depend on.
     void bookOpened();
     /// The key the table of the open book in a view of `viewSize` with pages of `geometry`
@@ -108,4 +111,5 @@ private:
     std::unique_ptr<Paginator> m_alonePaginator;
     QStringList m_unfinished;
     int m_loadLimitMs = DocumentLoadLimitMs;
+    int m_loadLimitPerMiBMs = DocumentLoadLimitPerMiBMs;
 };

@@ -3,6 +3,7 @@
 #include "book/Book.h"
 #include "book/PageTable.h"
 #include "book/Pagination.h"
+#include "protocol/ContentResolver.h"
 #include "util/Ascii.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentWait.h"
@@ -31,10 +32,16 @@ void Paginator::SetBrowserTextSize(int level) {
     FView.page()->settings()->setDefaultTextEncoding(QStringLiteral("UTF-8"));
 }
 
+int Paginator::loadLimitMs(const QString& url) const {
+    const qint64 size = std::max<qint64>(0, ContentResolver(FBook).declaredSizeOf(url));
+    const qint64 allowance = size * FLoadLimitPerMiBMs / (1024 * 1024);
+    return int(std::min<qint64>(FLoadLimitMs + allowance, std::numeric_limits<int>::max()));
+}
+
 DocumentMeasure Paginator::measureDocument(const QString& url) {
     FView.Navigate2(url);
     DocumentMeasure m;
-    if (!WaitForDocument(FView, FPresenter, FLoadLimitMs)) {
+    if (!WaitForDocument(FView, FPresenter, loadLimitMs(url))) {
         // Whatever it does, a document that never finishes must not hold up the count, and
         // what it shows can still be read.
         m.unfinished = true;

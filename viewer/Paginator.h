@@ -41,15 +41,21 @@ public:
     /// processed meanwhile. A document that does not load within the time limit is one page.
     DocumentMeasure measureDocument(const QString& url);
 
-    /// How long a document may take to load before it is given up.
-    void setLoadLimitMs(int ms) { FLoadLimitMs = ms; }
+    /// How long a document may take to load before it is given up: `ms`, and `perMiBMs` more
+    /// for each MiB of it.
+    void setLoadLimitMs(int ms, int perMiBMs) {
+        FLoadLimitMs = ms;
+        FLoadLimitPerMiBMs = perMiBMs;
+    }
 
     /// Sets the text size and character set the documents are measured with.
     void SetBrowserTextSize(int level);
 
 private:
+    int loadLimitMs(const QString& url) const;
     Book& FBook;
     HtmlView& FView;
     DocumentPresenter& FPresenter;
     int FLoadLimitMs = DocumentLoadLimitMs;
+    int FLoadLimitPerMiBMs = DocumentLoadLimitPerMiBMs;
 };
