@@ -399,7 +399,10 @@ void MainWindow::showReadingPlace() {
     // An entry selected that starts where the chapter found does (a place inside the same
     // document) stays selected.
     const qsizetype selected = items.indexOf(tvTOC->currentItem());
-    if (chapter && (selected < 0 || starts.at(selected) != starts.at(place.chapter))) {
+    // Only a page turn moves the selection: an entry the reader chose or cleared stays so.
+    const bool turned = m_viewer->currentPage() != m_placeSyncedPage;
+    m_placeSyncedPage = m_viewer->currentPage();
+    if (turned && chapter && (selected < 0 || starts.at(selected) != starts.at(place.chapter))) {
         // The tree follows the page; it must not turn the page itself.
         const QSignalBlocker quiet(tvTOC);
         tvTOC->setCurrentItem(chapter);
@@ -670,6 +673,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
     FBook.replaceWith(std::move(opened));
     FOpenFolder = QFileInfo(path).absolutePath();
     m_bookmarks->setBook(QFileInfo(path).absoluteFilePath());
+    m_placeSyncedPage = -1;
     showBookState();
     if (remember) {
         FMRU->AddItem(path);

@@ -174,6 +174,8 @@ private:
     QLabel* m_placeLabel = nullptr;
     /// The chapter of the page shown, as the contents name it.
     QString m_chapterTitle;
+    /// The page shown when the contents last followed it.
+    int m_placeSyncedPage = -1;
     QTabWidget* m_sideTabs = nullptr;
     BookmarkList* m_bookmarks = nullptr;
     /// Pages known exactly for bookmarks (by document and place), and the layout they hold for.
