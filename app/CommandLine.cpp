@@ -23,7 +23,8 @@ bool parseSize(const QString& text, QSize& size) {
 
 bool isRenderOption(const QString& arg) {
     return arg == QStringLiteral("--page") || arg == QStringLiteral("--out") ||
-           arg == QStringLiteral("--double") || arg == QStringLiteral("--single");
+           arg == QStringLiteral("--double") || arg == QStringLiteral("--single") ||
+           arg == QStringLiteral("--theme");
 }
 
 /// Reads the option of --render at `i` (and its value, moving `i` past it); the complaint when
@@ -40,6 +41,13 @@ QString readRenderOption(CommandLine& cl, const QStringList& args, qsizetype& i)
     if (arg == QStringLiteral("--out")) {
         cl.out = value;
         return {};
+    }
+    if (arg == QStringLiteral("--theme")) {
+        static const QStringList themes = {QStringLiteral("book"), QStringLiteral("light"),
+                                           QStringLiteral("sepia"), QStringLiteral("dark")};
+        cl.theme = value;
+        return themes.contains(value) ? QString()
+                                      : QStringLiteral("--theme takes book, light, sepia or dark");
     }
     bool ok = false;
     cl.page = value.toInt(&ok);
@@ -125,6 +133,13 @@ CommandLine CommandLine::parse(const QStringList& args) {
         return parseBookMode(Mode::Render, first, rest);
     if (first == QStringLiteral("--thumbnail"))
         return parseThumbnail(rest);
+    if (first == QStringLiteral("--bookmarks")) {
+        if (rest.size() != 1)
+            return invalid(QStringLiteral("--bookmarks takes one book file"));
+        cl.mode = Mode::Bookmarks;
+        cl.file = rest.first();
+        return cl;
+    }
     if (first.startsWith(QStringLiteral("--")))
         return invalid(QStringLiteral("unknown option %1").arg(first));
     // As in every desktop program, only the first argument names the book to open.
@@ -137,6 +152,10 @@ QString CommandLine::usage() {
         "Usage:\n"
         "  pagolin [FILE]\n"
         "      Open the reader window, with the book FILE if given.\n"
+        "  pagolin --bookmarks FILE\n"
+        "      Print the bookmarks kept for the book FILE as a JSON array, each with caption\n"
+        "      (the first words of its page), chapter, document and place (the share of the\n"
+        "      document's text before it).\n"
         "  pagolin --info FILE\n"
         "      Read the book FILE without a window and print its model as JSON: status (\"ok\",\n"
         "      \"unknown-format\" or \"error\"), message (why it is not \"ok\", or what is\n"
@@ -168,9 +187,11 @@ QString CommandLine::usage() {
         "      title), page (null for a document outside the reading order), found (the text\n"
         "      found) and context (the words around it).\n"
         "  pagolin --render FILE --page N --out OUT.png [--size WxH] [--double | --single]\n"
+        "                  [--theme book|light|sepia|dark]\n"
         "      Open the book FILE as --paginate does, show page N exactly as the reader's view\n"
         "      shows it at that size (two pages side by side with --double, one with --single,\n"
-        "      else as many as the view has room for) and write the view's pixels to OUT.png.\n"
+        "      else as many as the view has room for) in the colours of the theme (the book's\n"
+        "      own by default) and write the view's pixels to OUT.png.\n"
         "      Prints JSON: status, message, page, pageCount and out.\n"
         "  pagolin --thumbnail FILE OUT.png SIZE\n"
         "      Write the cover of the book FILE to OUT.png, fitted into SIZE x SIZE pixels, for\n"

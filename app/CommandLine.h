@@ -6,7 +6,7 @@
 
 /// What the program was asked to do on its command line.
 struct CommandLine {
-    enum class Mode { Window, Info, Paginate, Find, Render, Thumbnail, Help, Invalid };
+    enum class Mode { Window, Info, Paginate, Find, Render, Thumbnail, Bookmarks, Help, Invalid };
     /// The largest thumbnail asked for: file managers ask for 128 to 1024 pixels.
     static constexpr int MaxThumbnailSize = 4096;
 
@@ -35,6 +35,9 @@ struct CommandLine {
     /// How many pages side by side (Mode::Render: --double, --single; else as the window would
     /// choose for the view size).
     QString pageDisplay = QStringLiteral("automatic");
+    /// The colours of the page (Mode::Render: --theme book|light|sepia|dark); the book's own
+    /// by default.
+    QString theme = QStringLiteral("book");
     /// Why the command line could not be read (Mode::Invalid).
     QString error;
 

@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/ActionTable.h"
 #include "app/AppImages.h"
+#include "app/BookmarkList.h"
 #include "app/FileDrop.h"
 #include "app/MailSender.h"
 #include "app/MessageBoxes.h"
@@ -15,9 +16,11 @@
 #include "app/ViewSettings.h"
 #include "app/WindowPlacement.h"
 #include "book/BookSearch.h"
+#include "book/Pagination.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/PageBox.h"
+#include "viewer/ReadingPlace.h"
 #include "viewer/TextSearch.h"
 #include "viewer/TocEntry.h"
 
@@ -46,6 +49,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -154,7 +158,59 @@ void MainWindow::createActions() {
     bind(
         QStringLiteral("actEmail"), [this] { actEmailExecute(FBook); },
         [this] { return FBook.BookIsOpen(); });
+    bind(
+        QStringLiteral("actAddBookmark"), [this] { addBookmark(); },
+        [this] { return FBook.BookIsOpen() && m_viewer->currentPage() > 0; });
+    bind(
+        QStringLiteral("actDelBookmark"), [this] { m_bookmarks->removeSelected(); },
+        [this] { return m_bookmarks->hasSelection(); });
     addZoomKeys();
+}
+
+void MainWindow::addBookmark() {
+    const quint64 generation = FBook.FGeneration;
+    Bookmark b;
+    if (!m_viewer->currentPlace(b.documentUrl, b.place))
+        return;
+    b.caption = m_viewer->wordsAtPlace(b.place);
+    // The waits above let other commands run: the bookmark belongs to the book it was made in.
+    if (generation != FBook.FGeneration)
+        return;
+    b.chapter = m_chapterTitle;
+    knowBookmarkPage(b, m_viewer->currentPage());
+    m_bookmarks->add(b);
+    statusBar()->showMessage(QStringLiteral("Bookmark added"), 3000);
+}
+
+void MainWindow::goToBookmark(const Bookmark& bookmark) {
+    if (!m_viewer->isCounting() &&
+        m_viewer->estimatedPageOfPlace(bookmark.documentUrl, bookmark.place) == 0) {
+        ShowMessage(QStringLiteral("The bookmarked place is no longer in the book."));
+        return;
+    }
+    m_goingToBookmark = bookmark;
+    m_viewer->showPlace(bookmark.documentUrl, bookmark.place);
+}
+
+QByteArray MainWindow::layoutStamp() const {
+    return m_viewer->geometry().key() + QByteArray::number(m_viewer->pageCount());
+}
+
+int MainWindow::bookmarkPage(const Bookmark& b) const {
+    if (m_knownBookmarkPages.first == layoutStamp()) {
+        const auto it = m_knownBookmarkPages.second.constFind({b.documentUrl, b.place});
+        if (it != m_knownBookmarkPages.second.cend())
+            return *it;
+    }
+    return m_viewer->estimatedPageOfPlace(b.documentUrl, b.place);
+}
+
+void MainWindow::knowBookmarkPage(const Bookmark& b, int page) {
+    if (m_viewer->isCounting() || page < 1)
+        return;
+    if (m_knownBookmarkPages.first != layoutStamp())
+        m_knownBookmarkPages = {layoutStamp(), {}};
+    m_knownBookmarkPages.second.insert({b.documentUrl, b.place}, page);
 }
 
 void MainWindow::addZoomKeys() {
@@ -228,7 +284,19 @@ void MainWindow::createPanels() {
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->addAction(action(QStringLiteral("actAddBookmark")));
     ToolBar1->addAction(action(QStringLiteral("actDelBookmark")));
-    ToolBar1->hide();
+    m_bookmarks = new BookmarkList([this](const Bookmark& b) { return bookmarkPage(b); });
+    connect(m_bookmarks, &BookmarkList::chosen, this, &MainWindow::goToBookmark);
+    connect(m_bookmarks, &QListWidget::itemSelectionChanged, this, &MainWindow::updateActions);
+    m_sideTabs = new QTabWidget;
+    m_sideTabs->setObjectName(QStringLiteral("sideTabs"));
+    m_sideTabs->setDocumentMode(true);
+    m_sideTabs->addTab(tvTOC, QStringLiteral("Contents"));
+    m_sideTabs->addTab(m_bookmarks, QStringLiteral("Bookmarks"));
+    auto* tocLayout = new QVBoxLayout(pnlTOC);
+    tocLayout->setContentsMargins(0, 0, 0, 0);
+    tocLayout->setSpacing(0);
+    tocLayout->addWidget(m_sideTabs);
+    tocLayout->addWidget(ToolBar1);
     pnlTOC->hide();
 
     mmoPage = new QLineEdit(QStringLiteral("1 / 1"));
@@ -241,7 +309,7 @@ void MainWindow::createPanels() {
     mmoPage->setFont(pageFont);
 
     createViewerPanel();
-    createSideTabs();
+    createSearchTab();
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(4);
@@ -256,23 +324,9 @@ void MainWindow::createPanels() {
     setCentralWidget(Splitter1);
 }
 
-void MainWindow::createSideTabs() {
-    auto* contents = new QWidget;
-    auto* tocLayout = new QVBoxLayout(contents);
-    tocLayout->setContentsMargins(0, 0, 0, 0);
-    tocLayout->setSpacing(0);
-    tocLayout->addWidget(tvTOC);
-    tocLayout->addWidget(ToolBar1);
+void MainWindow::createSearchTab() {
     m_searchPanel = new SearchPanel(m_viewer->bookSearch(), m_viewer->pageTable());
-    m_sideTabs = new QTabWidget;
-    m_sideTabs->setObjectName(QStringLiteral("sideTabs"));
-    m_sideTabs->setDocumentMode(true);
-    m_sideTabs->addTab(contents, tr("Contents"));
     m_sideTabs->addTab(m_searchPanel, tr("Search"));
-    auto* layout = new QVBoxLayout(pnlTOC);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_sideTabs);
-
     TextSearch& search = m_viewer->textSearch();
     connect(m_searchPanel, &SearchPanel::searchRequested, this, &MainWindow::find);
     connect(m_searchPanel, &SearchPanel::hitActivated, this, [this](int index) {
@@ -311,6 +365,8 @@ void MainWindow::createViewerPanel() {
     m_viewerPanel->setObjectName(QStringLiteral("viewerPanel"));
     m_viewer = new BookViewer(FBook);
     m_viewer->setPageDisplay(loadPageDisplay());
+    m_readMode = loadReadMode();
+    applyReadMode();
     m_pageScrollBar = new QScrollBar(Qt::Vertical);
     m_pageScrollBar->setObjectName(QStringLiteral("pageScrollBar"));
     m_pageScrollBar->setRange(1, 50);
@@ -340,7 +396,11 @@ void MainWindow::createViewerPanel() {
         else
             statusBar()->showMessage(text);
     });
+    m_placeLabel = new QLabel;
+    m_placeLabel->setObjectName(QStringLiteral("readingPlace"));
+    statusBar()->addPermanentWidget(m_placeLabel);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showPageNumber);
+    connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showReadingPlace);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);
     connect(m_viewer, &BookViewer::countingFailed, this, &ShowErrorBox);
     connect(tvTOC, &QTreeWidget::currentItemChanged, this,
@@ -360,6 +420,46 @@ void MainWindow::showPageNumber() {
         m_pageScrollBar->setMaximum(count);
     if (m_viewer->currentPage() > 0)
         m_pageScrollBar->setValue(m_viewer->currentPage());
+}
+
+void MainWindow::showReadingPlace() {
+    // The chapters are the contents' entries in tree order, each starting on its document's
+    // first page.
+    QList<QTreeWidgetItem*> items;
+    QList<int> starts;
+    const PageTable& pages = m_viewer->pageTable();
+    for (QTreeWidgetItemIterator it(tvTOC); *it; ++it) {
+        const THRef* entry = TocEntryOf(*it);
+        items << *it;
+        starts << (entry ? pages.firstPageOf(DocumentUrl(*entry)) : 0);
+    }
+    const int count = m_viewer->isCounting() ? 0 : m_viewer->pageCount();
+    const ReadingPlace place = ReadingPlace::of(starts, m_viewer->currentPage(),
+                                                m_viewer->lastShownPage(), std::max(count, 1));
+    QTreeWidgetItem* chapter = place.chapter >= 0 ? items.at(place.chapter) : nullptr;
+    // An entry selected that starts where the chapter found does (a place inside the same
+    // document) stays selected.
+    const qsizetype selected = items.indexOf(tvTOC->currentItem());
+    // Only a page turn moves the selection: an entry the reader chose or cleared stays so.
+    const bool turned = m_viewer->currentPage() != m_placeSyncedPage;
+    m_placeSyncedPage = m_viewer->currentPage();
+    if (turned && chapter && (selected < 0 || starts.at(selected) != starts.at(place.chapter))) {
+        // The tree follows the page; it must not turn the page itself.
+        const QSignalBlocker quiet(tvTOC);
+        tvTOC->setCurrentItem(chapter);
+        tvTOC->scrollToItem(chapter);
+        tvTOC->viewport()->update();
+    }
+    m_chapterTitle = chapter ? chapter->text(0).simplified() : QString();
+    // The page a bookmark was shown on is its page for as long as the layout lasts; until then
+    // the page table's estimate stands.
+    if (m_goingToBookmark && m_viewer->isSettled() && m_viewer->currentPage() > 0) {
+        knowBookmarkPage(*m_goingToBookmark, m_viewer->currentPage());
+        m_goingToBookmark.reset();
+    }
+    m_bookmarks->refreshPages();
+    m_placeLabel->setText(place.text(chapter ? chapter->text(0) : QString(),
+                                     m_viewer->currentPage() > 0 && count > 0));
 }
 
 void MainWindow::fitPageBoxWidth() {
@@ -433,7 +533,7 @@ void MainWindow::createMenus() {
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     createPageDisplayMenu(view);
-    hiddenItem(view, QStringLiteral("Read mode"));
+    createReadModeMenu(view);
     view->addAction(action(QStringLiteral("actFullScreen")));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
@@ -475,6 +575,45 @@ void MainWindow::createPageDisplayMenu(QMenu* view) {
         m_pageDisplayActions.insert(display, a);
         connect(a, &QAction::triggered, this, [this, display] { setPageDisplay(display); });
     }
+}
+
+void MainWindow::createReadModeMenu(QMenu* view) {
+    QMenu* menu = view->addMenu(QStringLiteral("Read mode"));
+    menu->setObjectName(QStringLiteral("readModeMenu"));
+    auto* group = new QActionGroup(this);
+    for (ReadMode mode : ReadModes::all()) {
+        QAction* a = menu->addAction(ReadModes::caption(mode));
+        a->setObjectName(QStringLiteral("readMode_") + ReadModes::name(mode));
+        a->setCheckable(true);
+        a->setChecked(mode == m_readMode);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode] { setReadMode(mode); });
+    }
+}
+
+void MainWindow::setReadMode(ReadMode mode) {
+    m_readMode = mode;
+    saveReadMode(mode);
+    applyReadMode();
+}
+
+bool MainWindow::desktopIsDark() {
+    // The desktop's colour scheme shows in the application's palette: dark windows, light text.
+    const QPalette palette = QApplication::palette();
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
+}
+
+void MainWindow::applyReadMode() {
+    m_viewer->setReadTheme(ReadModes::theme(m_readMode, desktopIsDark()));
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    // "Follow the desktop" follows it while the program runs too.
+    if (m_viewer && (event->type() == QEvent::PaletteChange ||
+                     event->type() == QEvent::ApplicationPaletteChange))
+        applyReadMode();
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::setPageDisplay(PageDisplay display) {
@@ -575,6 +714,8 @@ void MainWindow::openNow(const QString& path, bool remember) {
     }
     FBook.replaceWith(std::move(opened));
     FOpenFolder = QFileInfo(path).absolutePath();
+    m_bookmarks->setBook(QFileInfo(path).absoluteFilePath());
+    m_placeSyncedPage = -1;
     showBookState();
     if (remember) {
         FMRU->AddItem(path);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/FindDialog.h"
+#include "app/Bookmarks.h"
 #include "book/Book.h"
 #include "viewer/PageLayout.h"
+#include "viewer/ReadMode.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -12,6 +14,7 @@
 #include <optional>
 
 class QAction;
+class BookmarkList;
 class QLabel;
 class QTabWidget;
 class QLineEdit;
@@ -56,6 +59,7 @@ public:
     QWidget* viewer() const;
     HtmlView* htmlView() const;
     BookViewer* bookViewer() const { return m_viewer; }
+    BookmarkList* bookmarkList() const { return m_bookmarks; }
     /// The panel of the viewer and its scroll bar of pages.
     QWidget* viewerPanel() const { return m_viewerPanel; }
     QScrollBar* pageScrollBar() const { return m_pageScrollBar; }
@@ -91,6 +95,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -125,8 +130,25 @@ private:
     /// The page box and the scroll bar follow the page shown and the page count.
     void showPageNumber();
     void fitPageBoxWidth();
+    /// The chapter of the page shown selected in the contents, and the place in the status bar.
+    void showReadingPlace();
+    /// Adds a bookmark at the page shown.
+    void addBookmark();
+    /// Shows the page of `bookmark`, or says its place is gone.
+    void goToBookmark(const Bookmark& bookmark);
+    /// A bookmark's page: the page it was added on or last shown on in the layout of now, else
+    /// the page table's estimate.
+    int bookmarkPage(const Bookmark& b) const;
+    void knowBookmarkPage(const Bookmark& b, int page);
+    /// What a page number holds for: the pages' geometry and the page count.
+    QByteArray layoutStamp() const;
     void createPageDisplayMenu(QMenu* view);
     void setPageDisplay(PageDisplay display);
+    void createReadModeMenu(QMenu* view);
+    void setReadMode(ReadMode mode);
+    /// Shows the pages in the theme of the read mode chosen.
+    void applyReadMode();
+    static bool desktopIsDark();
 
     void FormShow();
     void actOpenExecute();
@@ -138,7 +160,7 @@ private:
     void offerPdf();
     void actFindExecute();
     void actFindNextExecute(int direction);
-    void createSideTabs();
+    void createSearchTab();
     void createSearchNote();
     /// Searches the book for `request` and goes to the first hit from the page shown.
     void find(const FindRequest& request);
@@ -168,12 +190,23 @@ private:
     SearchPanel* m_searchPanel = nullptr;
     QLabel* m_searchNote = nullptr;
     QTimer* m_searchNoteTimer = nullptr;
+    QLabel* m_placeLabel = nullptr;
+    /// The chapter of the page shown, as the contents name it.
+    QString m_chapterTitle;
+    /// The page shown when the contents last followed it.
+    int m_placeSyncedPage = -1;
+    BookmarkList* m_bookmarks = nullptr;
+    /// Pages known exactly for bookmarks (by document and place), and the layout they hold for.
+    std::pair<QByteArray, QHash<std::pair<QString, double>, int>> m_knownBookmarkPages;
+    /// The bookmark being gone to, until its page is shown.
+    std::optional<Bookmark> m_goingToBookmark;
     QToolBar* ToolBar1 = nullptr;
     QSplitter* Splitter1 = nullptr;
     BookViewer* m_viewer = nullptr;
     QWidget* m_viewerPanel = nullptr;
     QScrollBar* m_pageScrollBar = nullptr;
     QHash<PageDisplay, QAction*> m_pageDisplayActions;
+    ReadMode m_readMode = ReadMode::FollowDesktop;
     /// Whether the window was maximized before full screen, to come back to it.
     bool m_maximizedBeforeFullScreen = false;
     /// The width of the table of contents' panel when it is shown.

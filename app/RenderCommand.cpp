@@ -6,6 +6,7 @@
 #include "viewer/BookViewer.h"
 #include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
+#include "viewer/ReadMode.h"
 
 #include <QPixmap>
 #include <QWebEngineView>
@@ -39,6 +40,7 @@ RenderedPage renderPage(const CommandLine& cl, bool countWholeBook) {
     MainWindow window;
     BookViewer& viewer = *window.bookViewer();
     viewer.setPageDisplay(PageLayout::displayFromName(cl.pageDisplay));
+    viewer.setReadTheme(ReadModes::themeFromName(cl.theme));
     viewer.setUseCache(cl.useCache);
     RenderedPage rendered;
     rendered.opened = openHeadless(window, cl.file, cl.viewSize);

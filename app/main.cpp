@@ -1,3 +1,4 @@
+#include "app/BookmarksCommand.h"
 #include "app/CommandLine.h"
 #include "app/FindCommand.h"
 #include "app/InfoCommand.h"
@@ -8,6 +9,7 @@
 #include "app/QuietDiagnostics.h"
 #include "app/RenderCommand.h"
 #include "app/ThumbnailCommand.h"
+#include "book/Book.h"
 #include "protocol/BookUrlScheme.h"
 
 #include <QCoreApplication>
@@ -72,6 +74,12 @@ int main(int argc, char* argv[]) {
         fprintf(stderr, "pagolin: %s\n\n%s", cl.error.toLocal8Bit().constData(),
                 CommandLine::usage().toLocal8Bit().constData());
         return 1;
+    case CommandLine::Mode::Bookmarks: {
+        QCoreApplication app(argc, argv);
+        // The settings file is the window's.
+        QCoreApplication::setApplicationName(Book::AppTitle);
+        return runBookmarksCommand(cl.file);
+    }
     case CommandLine::Mode::Info: {
         QCoreApplication app(argc, argv);
         return runInfoCommand(cl.file);

@@ -3,6 +3,8 @@
 add_library(pagolin_services STATIC
   ${CMAKE_CURRENT_LIST_DIR}/SettingsStore.cpp ${CMAKE_CURRENT_LIST_DIR}/SettingsStore.h
   ${CMAKE_CURRENT_LIST_DIR}/RecentFiles.cpp ${CMAKE_CURRENT_LIST_DIR}/RecentFiles.h
+  ${CMAKE_CURRENT_LIST_DIR}/Bookmarks.cpp ${CMAKE_CURRENT_LIST_DIR}/Bookmarks.h
+  ${CMAKE_CURRENT_LIST_DIR}/BookmarkList.cpp ${CMAKE_CURRENT_LIST_DIR}/BookmarkList.h
   ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.h
   ${CMAKE_CURRENT_LIST_DIR}/PropertiesDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/PropertiesDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/DescriptionText.cpp ${CMAKE_CURRENT_LIST_DIR}/DescriptionText.h

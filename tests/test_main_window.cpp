@@ -64,9 +64,10 @@ private slots:
         QTest::addColumn<bool>("enabledWithBook");
         for (const char* on : {"actOpen", "actHome", "actShowTOC", "actFullScreen", "actExit"})
             QTest::newRow(on) << on << true << true;
-        for (const char* off : {"actSave", "actAddBookmark", "actDelBookmark", "actRecentFiles"})
+        // Remove bookmark waits for a bookmark to be selected.
+        for (const char* off : {"actSave", "actDelBookmark", "actRecentFiles"})
             QTest::newRow(off) << off << false << false;
-        for (const char* withBook : {"actEmail", "actProperties", "actPrint"})
+        for (const char* withBook : {"actEmail", "actProperties", "actPrint", "actAddBookmark"})
             QTest::newRow(withBook) << withBook << false << true;
     }
     void commandsWithoutHandlersAreDisabled() {

@@ -1,4 +1,5 @@
 #include "app/MessageBoxes.h"
+#include "app/SettingsStore.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
@@ -9,6 +10,7 @@
 #include "viewer/Zoom.h"
 
 #include <QAction>
+#include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -215,6 +217,65 @@ private slots:
         QCOMPARE(r.box(), QString("4-5 / 5"));
     }
 
+    // Each read mode shows the book's own black-on-white page in its colours, keeps pictures as
+    // they are, and moves no page; the choice is kept in the settings. A settings file without a
+    // read mode follows the desktop.
+    void readModesRecolourWithoutMovingPages_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("page"); // the page's background, as the engine reports it
+        QTest::addColumn<QString>("text"); // the colour of the book's text
+        QTest::newRow("book") << "book"
+                              << "rgb(255, 255, 255)"
+                              << "rgb(0, 0, 0)";
+        QTest::newRow("light") << "light"
+                               << "rgb(255, 255, 255)"
+                               << "rgb(26, 26, 26)";
+        QTest::newRow("sepia") << "sepia"
+                               << "rgb(244, 236, 216)"
+                               << "rgb(75, 58, 38)";
+        QTest::newRow("dark") << "dark"
+                              << "rgb(30, 30, 30)"
+                              << "rgb(214, 214, 214)";
+    }
+    void readModesRecolourWithoutMovingPages() {
+        QFETCH(QString, mode);
+        QFETCH(QString, page);
+        QFETCH(QString, text);
+        QFile::remove(SettingsStore::defaultFileName());
+        BookFolder folder;
+        ReaderWindow r(QSize(400, 300));
+        QVERIFY(r.window.findChild<QAction*>("readMode_desktop")->isChecked());
+        const QString path = oneChapter(
+            folder, "<div class=\"box\">" + prose(30) + "<img src=\"wide.png\" alt=\"\"/></div>",
+            "<style>html, body { background: white; color: black; } "
+            ".box { background-color: #ffffff; color: #000000; }</style>");
+        openCounted(r.window, path);
+        r.viewer().goToPage(3);
+        const int pages = r.pageCount();
+        const auto look = [&r] {
+            return r.window.htmlView()
+                ->evaluate(QStringLiteral(
+                    "[getComputedStyle(document.documentElement).backgroundColor,"
+                    " getComputedStyle(document.querySelector('.box p')).color,"
+                    " getComputedStyle(document.querySelector('img')).filter].join('|')"))
+                .toString();
+        };
+        QVERIFY(look().startsWith("rgb(255, 255, 255)|rgb(0, 0, 0)|"));
+        r.window.findChild<QAction*>("readMode_" + mode)->trigger();
+        QTRY_COMPARE(look(), page + "|" + text + "|none");
+        QCOMPARE(r.pageCount(), pages);
+        QCOMPARE(r.page(), 3);
+        // A document loaded afterwards is shown in the same colours.
+        r.viewer().goToPage(1);
+        openCounted(r.window, path);
+        QTRY_COMPARE(look(), page + "|" + text + "|none");
+        QCOMPARE(r.pageCount(), pages);
+        // The next window starts in the mode chosen.
+        ReaderWindow again(QSize(400, 300));
+        QVERIFY(again.window.findChild<QAction*>("readMode_" + mode)->isChecked());
+        QCOMPARE(again.viewer().readTheme(), ReadModes::themeFromName(mode));
+    }
+
     // Changing the layout and changing it back comes back to the same page: through two pages
     // side by side and back, and through a zoom in and out. Pages turn as before afterwards.
     void aNewLayoutKeepsThePlace_data() {
@@ -336,14 +397,24 @@ private slots:
     }
 
     // --render writes the view as the reader shows the page: the text in its column, the
-    // margins blank.
+    // margins blank, in the colours of the theme asked for (a dark page has light text).
+    void renderWritesThePage_data() {
+        QTest::addColumn<QStringList>("theme");
+        QTest::addColumn<bool>("darkPage");
+        QTest::newRow("the book's own colours") << QStringList() << false;
+        QTest::newRow("sepia") << QStringList{"--theme", "sepia"} << false;
+        QTest::newRow("dark") << QStringList{"--theme", "dark"} << true;
+    }
     void renderWritesThePage() {
+        QFETCH(QStringList, theme);
+        QFETCH(bool, darkPage);
         BookFolder folder;
         const QString book = oneChapter(folder, prose(30));
         const QString out = folder.path("page.png");
         QProcess p;
         p.start(PAGOLIN_BINARY,
-                {"--render", book, "--page", "2", "--out", out, "--size", "400x300"});
+                QStringList{"--render", book, "--page", "2", "--out", out, "--size", "400x300"} +
+                    theme);
         QVERIFY(p.waitForFinished(120000));
         QCOMPARE(p.exitCode(), 0);
         const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -358,7 +429,7 @@ private slots:
         int inText = 0, inMargins = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                const bool dark = qGray(image.pixel(x, y)) < 128;
+                const bool dark = (qGray(image.pixel(x, y)) < 128) != darkPage; // ink
                 const bool text =
                     x >= g.side && x < g.side + g.column && y >= g.top && y < g.pageHeight - g.top;
                 (text ? inText : inMargins) += dark ? 1 : 0;
@@ -366,6 +437,17 @@ private slots:
         }
         QVERIFY(inText > 1000);
         QCOMPARE(inMargins, 0);
+    }
+
+    void renderRefusesAnUnknownTheme() {
+        BookFolder folder;
+        QProcess p;
+        p.start(PAGOLIN_BINARY, {"--render", oneChapter(folder, prose(1)), "--page", "1", "--out",
+                                 folder.path("x.png"), "--theme", "neon"});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY(p.exitCode() != 0);
+        QVERIFY(p.readAllStandardError().contains("--theme takes book, light, sepia or dark"));
+        QVERIFY(!QFile::exists(folder.path("x.png")));
     }
 
     void renderOfAPageBeyondTheBookFails() {

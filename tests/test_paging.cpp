@@ -1,3 +1,4 @@
+#include "app/BookmarkList.h"
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "tests/EngineTestMain.h"
@@ -8,6 +9,8 @@
 #include "viewer/HtmlView.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
@@ -327,6 +330,111 @@ private slots:
         tree->setCurrentItem(tree->topLevelItem(2));
         QTRY_COMPARE(r.page(), 4);
         QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
+    }
+
+    // As pages turn, the contents select the chapter being read without moving the page, and
+    // the status bar says where the reader is. An entry chosen inside the chapter's document
+    // stays selected.
+    void theContentsFollowThePageShown() {
+        BookFolder folder;
+        Reader r;
+        openCounted(r.window, r.twoOneThree(folder, 2 * r.linesPerPage() + 3));
+        QTreeWidget* tree = r.window.tree();
+        auto* place = r.window.findChild<QLabel*>("readingPlace");
+        QVERIFY(place);
+        const QString dash = QString::fromUtf8(" \u2014 ");
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+        QCOMPARE(place->text(), "One" + dash + "16%" + dash + "1 page left in the chapter");
+        QAction* next = r.window.action("actNextPage");
+        next->trigger();
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+        QCOMPARE(place->text(), "One" + dash + "33%" + dash + "last page of the chapter");
+        next->trigger();
+        QCOMPARE(r.page(), 3);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
+        QCOMPARE(place->text(), "Two" + dash + "50%" + dash + "last page of the chapter");
+        next->trigger();
+        QCOMPARE(r.page(), 4); // selecting "Three" did not move the page
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(2));
+        QCOMPARE(place->text(), "Three" + dash + "66%" + dash + "2 pages left in the chapter");
+        tree->setCurrentItem(tree->topLevelItem(3)); // the mark, in the same document
+        QTRY_COMPARE(r.page(), 6);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(3));
+        QCOMPARE(place->text(), "Three" + dash + "100%" + dash + "last page of the chapter");
+        r.window.action("actPrevPage")->trigger();
+        r.window.action("actPrevPage")->trigger();
+        r.window.action("actPrevPage")->trigger();
+        QCOMPARE(r.page(), 3);
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
+    }
+
+    // Ctrl+D adds a bookmark at the page shown (once per place); the list shows its page,
+    // chapter and first words in page order; a click goes there, also after a resize that
+    // counted the pages again; the selected one is removed; they are kept for the next run. A
+    // bookmark of a document the book no longer has is listed without a page and says so.
+    void bookmarks() {
+        BookFolder folder;
+        QString book;
+        QStringList boxes;
+        setMessageBoxResponder([&boxes](const MessageBoxRequest& r) {
+            boxes << r.text;
+            return QMessageBox::Ok;
+        });
+        {
+            Reader r;
+            book = r.twoOneThree(folder, 3);
+            openCounted(r.window, book);
+            BookmarkList* list = r.window.bookmarkList();
+            QVERIFY(list->bookmarks().isEmpty());
+            QAction* add = r.window.action("actAddBookmark");
+            QCOMPARE(add->shortcut(), QKeySequence("Ctrl+D"));
+            r.viewer().goToPage(6); // the last page
+            add->trigger();
+            r.viewer().goToPage(4);
+            add->trigger();
+            add->trigger(); // the same place again adds nothing
+            QCOMPARE(list->bookmarks().size(), 2);
+            QCOMPARE(list->count(), 2);
+            QVERIFY(list->item(0)->text().startsWith("4  Three\nLine 1"));
+            QVERIFY(list->item(1)->text().startsWith("6  Three\nLine"));
+            r.viewer().goToPage(1);
+            list->itemClicked(list->item(1));
+            QTRY_COMPARE(r.page(), 6);
+            // A smaller view: more pages; the bookmark still finds its place.
+            r.window.htmlView()->setFixedSize(ViewWidth, ViewHeight / 2);
+            QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && r.pageCount() > 6, 60000);
+            r.viewer().goToPage(1);
+            list->itemClicked(list->item(0));
+            QTRY_VERIFY(r.page() > 1);
+            QString doc;
+            double place = 0;
+            QVERIFY(r.viewer().currentPlace(doc, place));
+            QVERIFY(doc.endsWith("three.xhtml"));
+            QCOMPARE(list->item(0)->text().section(' ', 0, 0), QString::number(r.page()));
+            // Remove the selected one.
+            QVERIFY(!r.window.action("actDelBookmark")->isEnabled());
+            list->setCurrentRow(1);
+            r.window.updateActions();
+            QVERIFY(r.window.action("actDelBookmark")->isEnabled());
+            r.window.action("actDelBookmark")->trigger();
+            QCOMPARE(list->bookmarks().size(), 1);
+        }
+        // The next run shows the one kept, with one added by hand for a document now gone.
+        const QString key = QFileInfo(book).absoluteFilePath();
+        QList<Bookmark> kept = BookmarkStore().read(key);
+        QCOMPARE(kept.size(), 1);
+        kept.append({"epub://local/gone.xhtml", 0.5, "Gone", "Words"});
+        QVERIFY(BookmarkStore().write(key, kept));
+        Reader r;
+        openCounted(r.window, book);
+        BookmarkList* list = r.window.bookmarkList();
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->item(0)->text().startsWith("4  Three"));
+        QVERIFY(list->item(1)->text().startsWith(QString::fromUtf8("\u2014  Gone")));
+        const int before = r.page();
+        list->itemClicked(list->item(1));
+        QCOMPARE(boxes, QStringList{"The bookmarked place is no longer in the book."});
+        QCOMPARE(r.page(), before);
     }
 
     // A link followed in the book shows the whole page that holds its target, and its number.

@@ -28,6 +28,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <algorithm>
+#include <cmath>
 #include <climits>
 
 namespace {
@@ -314,6 +316,34 @@ bool BookViewer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_view && event->type() == QEvent::Resize)
         m_resizeTimer.start();
     return QWidget::eventFilter(watched, event);
+}
+
+QString BookViewer::wordsAtPlace(double fraction) {
+    if (!m_view->HasDocument())
+        return {};
+    return m_view
+        ->evaluate(LayoutScripts::call(QStringLiteral("wordsAtPlace"), m_geometry,
+                                       {QString::number(fraction, 'g', 12), QStringLiteral("12")}))
+        .toString();
+}
+
+int BookViewer::estimatedPageOfPlace(const QString& documentUrl, double fraction) const {
+    const int first = m_pages.firstPageOf(documentUrl);
+    const int count = m_pages.pageCountOf(documentUrl);
+    if (first == 0 || count == 0)
+        return 0;
+    // The place is the share of the text before it; a tiny step keeps a place that is the top
+    // of a page from falling onto the page before through rounding.
+    const int index = int(std::floor(std::clamp(fraction, 0.0, 1.0) * count + 1e-6));
+    return first + std::min(count - 1, index);
+}
+
+void BookViewer::setReadTheme(ReadTheme theme) {
+    m_presenter->setTheme(theme);
+}
+
+ReadTheme BookViewer::readTheme() const {
+    return m_presenter->theme();
 }
 
 void BookViewer::setPageDisplay(PageDisplay display) {

@@ -5,6 +5,7 @@
 #include "viewer/DocumentPrinter.h"
 #include "viewer/OperationGuard.h"
 #include "viewer/PageLayout.h"
+#include "viewer/ReadMode.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -93,6 +94,12 @@ public:
     /// The document shown and the place at the top of the page shown, as the share of the
     /// document's text before it; false when no page is shown.
     bool currentPlace(QString& documentUrl, double& fraction);
+    /// The first words of the document shown from the place `fraction` on.
+    QString wordsAtPlace(double fraction);
+    /// The page that holds the place `fraction` of the document `documentUrl` as the page
+    /// table tells it: the document's pages shared out by its text; 0 when the document is not
+    /// counted (yet) or not in the book.
+    int estimatedPageOfPlace(const QString& documentUrl, double fraction) const;
     /// Shows the page that holds the place `fraction` of the document `documentUrl`.
     void showPlace(const QString& documentUrl, double fraction);
     /// Shows page `index` and the one beside it. A page not counted yet is shown as soon as it
@@ -123,6 +130,10 @@ public:
     /// True while the pages of documents where the search found text are laid out again to
     /// tell which of them holds each hit.
     bool isPlacingText() const;
+
+    /// Shows the pages in `theme`'s colours; the pages and the place stay.
+    void setReadTheme(ReadTheme theme);
+    ReadTheme readTheme() const;
 
     void zoomIn();
     void zoomOut();

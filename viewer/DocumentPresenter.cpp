@@ -4,6 +4,7 @@
 #include "viewer/LayoutScripts.h"
 
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 QString RewriteAboutUrl(const QString& url) {
     static const QString scheme = u"about:"_qs;
@@ -26,6 +27,17 @@ void DocumentPresenter::setGeometry(const PageGeometry& geometry) {
         return;
     m_geometry = geometry;
     LayoutScripts::installPageLayout(m_view->page()->scripts(), geometry);
+}
+
+void DocumentPresenter::setTheme(ReadTheme theme) {
+    if (theme == m_theme)
+        return;
+    m_theme = theme;
+    const QString name = ReadModes::themeName(theme);
+    LayoutScripts::installTheme(m_view->page()->scripts(), name);
+    // Nothing waits for the colours, so nothing is waited for.
+    m_view->page()->runJavaScript(LayoutScripts::applyTheme(name),
+                                  QWebEngineScript::ApplicationWorld);
 }
 
 int DocumentPresenter::relayout() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/PageLayout.h"
+#include "viewer/ReadMode.h"
 
 #include <QObject>
 #include <QString>
@@ -24,6 +25,10 @@ public:
     /// is laid out again by relayout().
     void setGeometry(const PageGeometry& geometry);
     const PageGeometry& geometry() const { return m_geometry; }
+    /// Shows the documents in `theme`'s colours, the one shown at once and those loaded from
+    /// now on. Pages stay as they are: a theme changes only colours.
+    void setTheme(ReadTheme theme);
+    ReadTheme theme() const { return m_theme; }
     /// Lays out the document shown in the current geometry; its page count, 0 without one.
     int relayout();
     /// The page count of the document shown as its last layout found it; 0 for a document
@@ -41,6 +46,7 @@ public:
 private:
     HtmlView* m_view;
     PageGeometry m_geometry;
+    ReadTheme m_theme = ReadTheme::Book;
     int m_pageCount = 0;
     // Counts navigations, so that presenting a document can tell that a newer one has begun.
     quint64 m_navigations = 0;

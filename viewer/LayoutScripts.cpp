@@ -86,6 +86,16 @@ void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& 
             script(QStringLiteral("pagolin-page-layout"), code, QWebEngineScript::DocumentReady));
 }
 
+void installTheme(QWebEngineScriptCollection& scripts, const QString& theme) {
+    replace(scripts, script(QStringLiteral("pagolin-theme"), applyTheme(theme),
+                            QWebEngineScript::DocumentReady));
+}
+
+QString applyTheme(const QString& theme) {
+    return QStringLiteral("(window.pagolin ? window.pagolin.applyTheme(document, %1) : false)")
+        .arg(quoted(theme));
+}
+
 QString call(const QString& function, const PageGeometry& geometry, const QStringList& arguments) {
     QStringList all = {QStringLiteral("document"), QStringLiteral("window"), geometry.toScript()};
     all << arguments;

@@ -24,6 +24,12 @@ void installLinks(QWebEngineScriptCollection& scripts);
 /// its content is parsed, before it is first painted. Replaces the geometry set before.
 void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& geometry);
 
+/// Shows every document that `scripts` loads in the colours of the theme named `theme`
+/// ("book" leaves the book's own); replaces the theme set before.
+void installTheme(QWebEngineScriptCollection& scripts, const QString& theme);
+/// The script that shows the page's own document in the theme named `theme`.
+QString applyTheme(const QString& theme);
+
 /// `function` of the layout library called on the page's own document with `geometry` and
 /// `arguments` (script expressions).
 QString call(const QString& function, const PageGeometry& geometry,

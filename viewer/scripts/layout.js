@@ -106,6 +106,54 @@
     if (style.textContent !== text) style.textContent = text;
   }
 
+  // Colours of the reading themes: page, text, links. The book's own colours ("book") are
+  // left alone. Only colours change, so a theme never moves a line or a page break.
+  const THEMES = {
+    light: {page: '#ffffff', text: '#1a1a1a', link: '#1a4fa0', rule: '#c8c8c8'},
+    sepia: {page: '#f4ecd8', text: '#4b3a26', link: '#7a4b12', rule: '#cdb892'},
+    dark: {page: '#1e1e1e', text: '#d6d6d6', link: '#8ab4f8', rule: '#555555'},
+  };
+  const THEME_ID = 'pagolin-theme-style';
+
+  // The theme's rules, for the screen only. The book's own backgrounds go, so that dark text
+  // on a white block never stays on a dark page; pictures keep their own colours.
+  function themeRules(name) {
+    const t = THEMES[name];
+    if (!t) return '';
+    const root = 'html[' + PAGED + ']';
+    return [
+      '@media screen {',
+      root + ' { background: ' + t.page + ' !important; color: ' + t.text + ' !important; }',
+      root + ' > body, ' + root + ' > body * { background-color: transparent !important; ' +
+        'color: inherit !important; border-color: ' + t.rule + ' !important; ' +
+        'text-shadow: none !important; }',
+      root + ' a[href], ' + root + ' a[href] * { color: ' + t.link + ' !important; }',
+      root + ' svg text { fill: currentColor !important; }',
+      root + ' ::selection { background-color: ' + t.link + ' !important; color: ' + t.page +
+        ' !important; }',
+      '}',
+    ].join('\n');
+  }
+
+  function applyTheme(doc, name) {
+    if (!doc.documentElement) return false;
+    let style = doc.getElementById(THEME_ID);
+    const text = themeRules(name);
+    if (!text) {
+      if (style) style.remove();
+      return true;
+    }
+    if (!style) {
+      style = doc.createElementNS(XHTML, 'style');
+      style.setAttribute('id', THEME_ID);
+    }
+    if (style.textContent !== text) style.textContent = text;
+    // Last in the document, so that the theme wins over the book's own rules of equal weight.
+    const parent = doc.head || doc.documentElement;
+    if (style.parentNode !== parent || style.nextSibling) parent.appendChild(style);
+    return true;
+  }
+
   // Scales down what is still wider than the column once the text has wrapped (a wide table,
   // a drawing with a fixed width), so that nothing spills into the next page.
   function fitWideContent(doc, g) {
@@ -314,6 +362,27 @@
       target -= node.length;
     }
     return count - 1;
+  }
+
+  // The first `words` words of the text from the place `fraction` on, for a bookmark's caption.
+  function wordsAtPlace(doc, win, g, fraction, words) {
+    if (!isBookDocument(doc)) return '';
+    // The small step keeps a place that is the start of a word from landing one character early
+    // through rounding.
+    let skip = Math.floor(Math.max(0, Math.min(1, fraction)) * textLength(doc) + 1e-6);
+    let text = '';
+    let partial = false;
+    for (let walker = textNodes(doc), node = walker.nextNode(); node && text.length < 400;
+         node = walker.nextNode()) {
+      if (skip >= node.length) { skip -= node.length; continue; }
+      // A place inside a word starts with the next one.
+      if (!text && skip > 0) partial = /\S/.test(node.data.charAt(skip - 1));
+      text += node.data.substring(skip) + ' ';
+      skip = 0;
+    }
+    const all = text.split(/\s+/).filter(function (w) { return w.length > 0; });
+    if (partial && /^\S/.test(text)) all.shift();
+    return all.slice(0, words).join(' ');
   }
 
   // The reader's text of a document: the text of its body in order, without the content of
@@ -588,6 +657,8 @@
     pageOfPlace: pageOfPlace,
     textPlaces: textPlaces,
     selectText: selectText,
+    applyTheme: applyTheme,
+    wordsAtPlace: wordsAtPlace,
     zoomAt: zoomAt,
   };
 })();
