@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FindDialog.h"
 #include "app/Bookmarks.h"
+#include "app/FindDialog.h"
 #include "book/Book.h"
 #include "viewer/PageLayout.h"
 #include "viewer/ReadMode.h"

@@ -29,8 +29,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 namespace {
 
