@@ -44,6 +44,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -327,6 +328,12 @@ void MainWindow::createPanels() {
 void MainWindow::createSearchTab() {
     m_searchPanel = new SearchPanel(m_viewer->bookSearch(), m_viewer->pageTable());
     m_sideTabs->addTab(m_searchPanel, tr("Search"));
+    // Three tabs share the narrow panel: they shrink, shortening their names, rather than
+    // hide one behind scroll buttons.
+    m_sideTabs->tabBar()->setUsesScrollButtons(false);
+    m_sideTabs->tabBar()->setElideMode(Qt::ElideRight);
+    for (int tab = 0; tab < m_sideTabs->count(); ++tab)
+        m_sideTabs->setTabToolTip(tab, m_sideTabs->tabText(tab));
     TextSearch& search = m_viewer->textSearch();
     connect(m_searchPanel, &SearchPanel::searchRequested, this, &MainWindow::find);
     connect(m_searchPanel, &SearchPanel::hitActivated, this, [this](int index) {
