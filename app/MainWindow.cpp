@@ -8,6 +8,7 @@
 #include "app/MailSender.h"
 #include "app/MessageBoxes.h"
 #include "app/PageInputFilter.h"
+#include "viewer/PaintTrace.h"
 #include "app/PropertiesDialog.h"
 #include "app/ReadingPositions.h"
 #include "app/RecentFiles.h"
@@ -27,6 +28,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QResizeEvent>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -60,6 +62,8 @@ namespace {
 const QUrl HomeAddress(QStringLiteral("https://duckduckgo.com/"));
 constexpr int ButtonWidth = 44;
 constexpr int ButtonHeight = 38;
+// How long a window shown maximized waits for the window manager to give it its size.
+constexpr int PlacementWaitMs = 300;
 QWidget* separator(int width) {
     auto* gap = new QWidget;
     gap->setFixedWidth(width);
@@ -642,16 +646,39 @@ void MainWindow::showEvent(QShowEvent* event) {
     if (FShown)
         return;
     FShown = true;
+    PaintTrace::mark("window");
     keepOnScreen();
+    // A maximized window is shown at its normal size first and given the whole screen by the
+    // window manager a moment later. The book waits for that size (or a short while, for a
+    // window manager that never sends it): pages counted for the passing size would be thrown
+    // away, and their table would be the one cached.
+    m_awaitingPlacement = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (m_awaitingPlacement)
+        QTimer::singleShot(PlacementWaitMs, this, &MainWindow::windowPlaced);
+    else
+        QTimer::singleShot(0, this, &MainWindow::windowPlaced);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    PaintTrace::mark("resize", QStringLiteral("%1x%2").arg(width()).arg(height()));
+    if (m_awaitingPlacement && event->oldSize().isValid() && event->size() != event->oldSize())
+        QTimer::singleShot(0, this, &MainWindow::windowPlaced);
+}
+
+void MainWindow::windowPlaced() {
+    // Once: the first of the resize and the time limit opens the book.
+    if (m_openedArguments)
+        return;
+    m_openedArguments = true;
+    m_awaitingPlacement = false;
     // Open after the window has appeared, so a slow book never keeps it from showing.
-    QTimer::singleShot(0, this, [this] {
-        try {
-            FormShow();
-        } catch (const std::exception& e) {
-            ShowErrorBox(QString::fromUtf8(e.what()));
-        }
-        updateActions();
-    });
+    try {
+        FormShow();
+    } catch (const std::exception& e) {
+        ShowErrorBox(QString::fromUtf8(e.what()));
+    }
+    updateActions();
 }
 
 void MainWindow::FormShow() {
@@ -710,6 +737,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
         return;
     }
     RequireReadablePages(opened);
+    PaintTrace::mark("book");
     FOpenMs = clock.restart();
     FOpenEndedAt = clock.msecsSinceReference();
 

@@ -94,6 +94,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -151,6 +152,8 @@ private:
     static bool desktopIsDark();
 
     void FormShow();
+    /// Opens the book of the command line once the window has its size on the screen.
+    void windowPlaced();
     void actOpenExecute();
     void actShowTOCExecute();
     void actFullScreenExecute();
@@ -171,6 +174,9 @@ private:
     Book FBook;
     QStringList FArguments;
     bool FShown = false;
+    /// Set from the show until the window manager has given a maximized window its size.
+    bool m_awaitingPlacement = false;
+    bool m_openedArguments = false;
     qint64 FOpenMs = 0;
     qint64 FPaginateMs = 0;
     qint64 FOpenEndedAt = 0;

@@ -11,6 +11,7 @@
 #include "app/ThumbnailCommand.h"
 #include "book/Book.h"
 #include "protocol/BookUrlScheme.h"
+#include "viewer/PaintTrace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
     // The timings that --paginate reports count from here.
     QElapsedTimer sinceStart;
     sinceStart.start();
+    PaintTrace::mark("main");
     quietDiagnostics();
     QStringList args;
     for (int i = 1; i < argc; ++i)

@@ -10,6 +10,7 @@
 //   --program    the program to run instead of the one built next to this benchmark
 
 #include "bench/BenchBooks.h"
+#include "bench/Spread.h"
 #include "book/Book.h"
 #include "book/BookJson.h"
 #include "util/Error.h"
@@ -39,20 +40,6 @@ struct Options {
     int runs = 9;
     bool paginate = false;
 };
-
-struct Times {
-    double median = 0;
-    qint64 min = 0;
-    qint64 max = 0;
-};
-
-Times summarize(std::vector<qint64> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median =
-        n % 2 ? double(values[n / 2]) : double(values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
 
 /// What one open of a book gave.
 struct Opened {
@@ -129,10 +116,6 @@ void readInfo(const QByteArray& output, Opened& opened) {
     opened.missing = int(json.value(QStringLiteral("missing")).toArray().size());
 }
 
-QString timesText(const Times& t) {
-    return QStringLiteral("%1 (%2-%3)").arg(t.median, 0, 'f', 1).arg(t.min).arg(t.max);
-}
-
 void printRow(const QStringList& cells, const std::vector<int>& widths) {
     QString line;
     for (qsizetype i = 0; i < cells.size(); ++i)
@@ -154,7 +137,7 @@ void benchBook(const Options& options, const BookSpec& spec, QTemporaryDir& fold
         readInfo(output, opened);
     }
     static const std::vector<int> widths = {36, 18, 18, 8, 7, 7, 9, 6};
-    printRow({spec.name, timesText(summarize(here)), timesText(summarize(child)),
+    printRow({spec.name, spreadText(spreadOf(here)), spreadText(spreadOf(child)),
               QString::number(opened.jsonBytes / 1024), QString::number(opened.tocEntries),
               QString::number(opened.readingOrder), QString::number(opened.missing), opened.status},
              widths);
@@ -213,7 +196,7 @@ int main(int argc, char* argv[]) {
             start.push_back(runProgram(options, {QStringLiteral("--help")}, env, output));
         }
         std::printf("program start alone (--help): %s ms\n\n",
-                    qPrintable(timesText(summarize(start))));
+                    qPrintable(spreadText(spreadOf(start))));
         printRow(
             {"book", "open here ms", "--info ms", "JSON KiB", "tree", "order", "missing", "status"},
             {36, 18, 18, 8, 7, 7, 9, 6});

@@ -13,6 +13,7 @@
 #include "viewer/NotePopup.h"
 #include "viewer/PageCounter.h"
 #include "viewer/PageNavigator.h"
+#include "viewer/PaintTrace.h"
 #include "viewer/Paginator.h"
 #include "viewer/TextPlacer.h"
 #include "viewer/TextSearch.h"
@@ -63,6 +64,7 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setFocusProxy(m_view);
+    PaintTrace::watchPaints(m_view->webView());
 
     m_presenter = new DocumentPresenter(m_view, this);
     m_printer = new DocumentPrinter(m_view, this);
@@ -213,6 +215,8 @@ bool BookViewer::beginTable(QByteArray& key) {
     m_paginator->SetBrowserTextSize(PagingTextSize);
     key = m_counter->keyFor(m_pagedSize, m_geometry);
     m_lastTableCached = m_counter->takeCached(key);
+    PaintTrace::mark(m_lastTableCached ? "cached" : "uncached",
+                     QStringLiteral("%1x%2").arg(m_pagedSize.width()).arg(m_pagedSize.height()));
     if (!m_lastTableCached && !m_sequential)
         return false;
     if (!m_lastTableCached) {
@@ -292,6 +296,7 @@ void BookViewer::countFinished() {
 
 void BookViewer::tableCompleted() {
     m_tableCompletedAt = monotonicNow();
+    PaintTrace::mark("table", QString::number(m_pages.count()));
     emit countingProgress(QString());
 }
 
@@ -412,6 +417,7 @@ void BookViewer::showPlace(const QString& documentUrl, double fraction) {
     if (m_book.FGeneration != generation)
         return;
     showDocumentPage(documentUrl, m_navigator->pageOfPlace(fraction));
+    PaintTrace::mark("place");
 }
 
 void BookViewer::showDocumentPage(const QString& documentUrl, int index) {
@@ -507,6 +513,7 @@ void BookViewer::showPageNow(int index) {
     m_currentPage = page;
     m_uncountedPlace.reset();
     m_navigator->showPage(page);
+    PaintTrace::mark("page", QString::number(page));
     emit pageChanged();
 }
 
@@ -520,6 +527,7 @@ void BookViewer::goToPage(int index) {
 }
 
 void BookViewer::turnPage(int direction) {
+    PaintTrace::mark("turn", QString::number(direction));
     m_layoutPlace.reset();
     if (m_currentPage == 0 && m_pending) {
         // The page shown is not counted yet: the turn follows once it is.

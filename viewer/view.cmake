@@ -7,6 +7,7 @@ add_library(pagolin_view STATIC
   LayoutScripts.cpp LayoutScripts.h
   LoadTracker.cpp LoadTracker.h
   NavigationPolicy.cpp NavigationPolicy.h
+  PaintTrace.cpp PaintTrace.h
   Zoom.cpp Zoom.h
   scripts/scripts.qrc scripts/layout.js scripts/frames.js scripts/links.js)
 target_link_libraries(pagolin_view PUBLIC pagolin_core pagolin_reading Qt6::WebEngineWidgets
