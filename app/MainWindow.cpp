@@ -714,6 +714,7 @@ void MainWindow::acceptBookDrops() {
 
 void MainWindow::openNow(const QString& path, bool remember) {
     OperationGuard& guard = m_viewer->guard();
+    PaintTrace::mark("open", guard.isBusy() ? QStringLiteral("later") : QString());
     if (guard.isBusy()) {
         // The running operation still uses the book: open once it has ended.
         guard.whenIdle(QStringLiteral("open"), [this, path, remember] {
@@ -756,9 +757,11 @@ void MainWindow::openNow(const QString& path, bool remember) {
         FMRU->AddItem(path);
         FMRU->SaveMRU();
     }
-    m_viewer->showOpenedBook();
+    if (const auto place = ReadingPositions().find(path))
+        m_viewer->showOpenedBookAt(place->documentUrl, place->fraction);
+    else
+        m_viewer->showOpenedBook();
     FPaginateMs = clock.elapsed();
-    restorePlace(path);
     if (FBook.isProtected())
         ShowMessage(Book::ProtectedMessage);
     const QString missing = FBook.missingDocumentsMessage();
@@ -771,11 +774,6 @@ void MainWindow::rememberPlace() {
     ReadingPosition place;
     if (!FBook.FCurrBook.isEmpty() && m_viewer->currentPlace(place.documentUrl, place.fraction))
         ReadingPositions().remember(FBook.FCurrBook, place);
-}
-
-void MainWindow::restorePlace(const QString& path) {
-    if (const auto place = ReadingPositions().find(path))
-        m_viewer->showPlace(place->documentUrl, place->fraction);
 }
 
 void MainWindow::showBookState() {

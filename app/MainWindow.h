@@ -125,7 +125,6 @@ private:
     void showBookState();
     /// Keeps the place the reader has reached in the open book for the next time.
     void rememberPlace();
-    void restorePlace(const QString& path);
     void createPageInput();
     bool pageBoxEvent(QEvent* event);
     /// The page box and the scroll bar follow the page shown and the page count.

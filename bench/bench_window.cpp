@@ -36,14 +36,18 @@
 
 namespace {
 
+// The virtual screens take the first free display from this one on.
+constexpr int FirstDisplay = 91;
 // How often the memory of the running program is read.
 constexpr int SampleMs = 20;
 // A run whose book is not counted by then is taken for hung.
-constexpr int RunTimeoutMs = 5 * 60 * 1000;
+constexpr int RunTimeoutMs = 10 * 60 * 1000;
 // After the table is complete: time for the pages that counted to be let go.
 constexpr int SettleMs = 2000;
-// Between two page turns; a turn's paints are those until the next turn.
+// Between two page turns.
 constexpr int TurnGapMs = 700;
+// A page shown by a scroll is painted within this long after the scroll.
+constexpr int PaintAfterMs = 100;
 
 struct Options {
     QString program;
@@ -78,10 +82,13 @@ QString runTool(const QString& program, const QStringList& arguments,
 
 class Screen {
 public:
-    Screen(QSize size, int display) : m_display(QStringLiteral(":%1").arg(display)) {
+    explicit Screen(QSize size) {
+        // The first display number no X server uses.
+        int display = FirstDisplay;
+        while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
+            ++display;
+        m_display = QStringLiteral(":%1").arg(display);
         const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-        if (QFileInfo::exists(socket))
-            throw std::runtime_error("display " + m_display.toStdString() + " is taken");
         m_server.start(QStringLiteral("Xvfb"),
                        {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
                         QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
@@ -249,22 +256,34 @@ void prepareMaximizedWindow(const Options& options, const QProcessEnvironment& s
     program.close();
 }
 
-/// The first paint after the first page was shown (turned to, or a place shown).
+/// When the view had painted what it showed at `shown`: the first paint within a moment after
+/// it (a page turned by a scroll is painted a frame or two after the scroll), else the last one
+/// before it (the page was drawn while it was laid out, and showing it changed nothing).
+qint64 paintOf(const Program& program, qint64 shown) {
+    qint64 before = -1;
+    for (const Mark& m : program.marks()) {
+        if (m.event != QStringLiteral("paint"))
+            continue;
+        if (m.at <= shown)
+            before = m.at;
+        else if (m.at <= shown + PaintAfterMs)
+            return m.at;
+    }
+    return before;
+}
+
+/// When the first page shown (page 1, or the place the reader had left) was painted.
 qint64 firstPaint(const Program& program) {
-    const auto page = program.find(QStringLiteral("page"));
-    const auto place = program.find(QStringLiteral("place"));
-    qint64 shown = 0;
-    if (page && place)
-        shown = std::min(page->at, place->at);
-    else if (page || place)
-        shown = page ? page->at : place->at;
-    else
-        return -1;
-    const auto paint = program.find(QStringLiteral("paint"), shown);
-    return paint ? paint->at : -1;
+    for (const Mark& m : program.marks())
+        if (m.event == QStringLiteral("page") || m.event == QStringLiteral("place"))
+            return paintOf(program, m.at);
+    return -1;
 }
 
 void measureTurns(Program& program, const Options& options, QSize screen, Run& run) {
+    // The pointer comes to rest over the page first: its arrival may repaint what it is over.
+    program.turnPage(screen);
+    pause(TurnGapMs);
     for (int i = 0; i < options.turns; ++i) {
         const qint64 before = now();
         program.turnPage(screen);
@@ -272,18 +291,17 @@ void measureTurns(Program& program, const Options& options, QSize screen, Run& r
         while (!gap.hasExpired())
             program.poll(20);
         const auto turn = program.find(QStringLiteral("turn"), before);
-        if (!turn)
+        const auto page = turn ? program.find(QStringLiteral("page"), turn->at) : std::nullopt;
+        if (!page)
             continue;
-        qint64 last = -1;
+        // The paints from the turn until the page turned to is on the screen.
+        const qint64 painted = paintOf(program, page->at);
         int paints = 0;
-        for (const Mark& m : program.marks()) {
-            if (m.event == QStringLiteral("paint") && m.at >= turn->at && m.at < now()) {
+        for (const Mark& m : program.marks())
+            if (m.event == QStringLiteral("paint") && m.at >= turn->at && m.at <= painted)
                 ++paints;
-                last = m.at;
-            }
-        }
-        if (paints > 0)
-            run.turnToPaintMs.push_back(last - turn->at);
+        if (painted >= turn->at)
+            run.turnToPaintMs.push_back(painted - turn->at);
         run.paintsPerTurn.push_back(paints);
     }
 }
@@ -294,7 +312,8 @@ Run runOnce(const Options& options, const QProcessEnvironment& screen, QSize siz
     try {
         Program program(options, programEnvironment(screen, config, cache), {book});
         const QDeadlineTimer deadline(RunTimeoutMs);
-        while (!program.find(QStringLiteral("table")) || firstPaint(program) < 0) {
+        while (!program.find(QStringLiteral("table")) || firstPaint(program) < 0 ||
+               now() < firstPaint(program) + PaintAfterMs) {
             if (!program.poll(SampleMs, &run.countingPeakBytes))
                 throw std::runtime_error("the program ended before its book was counted");
             if (deadline.hasExpired())
@@ -347,7 +366,7 @@ void printRuns(const QString& book, QSize size, const QString& state,
         if (run.error.isEmpty())
             cached << (run.cached ? QStringLiteral("y") : QStringLiteral("n"));
     }
-    std::printf("%-28s %9s %-5s %-20s %-20s %-16s %-16s %-18s %-12s %5s %s\n",
+    std::printf("%-28s %9s %-5s %-20s %-20s %-16s %-16s %-18s %-12s %5d %s\n",
                 qPrintable(QFileInfo(book).fileName().left(28)),
                 qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())),
                 qPrintable(state),
@@ -360,8 +379,8 @@ void printRuns(const QString& book, QSize size, const QString& state,
     std::fflush(stdout);
 }
 
-void benchmarkSize(const Options& options, QSize size, int display) {
-    const Screen screen(size, display);
+void benchmarkSize(const Options& options, QSize size) {
+    const Screen screen(size);
     QTemporaryDir work;
     const QString prepared = work.filePath(QStringLiteral("prepared"));
     prepareMaximizedWindow(options, screen.environment(), prepared,
@@ -424,9 +443,8 @@ int main(int argc, char* argv[]) {
                 "cache", "first page painted", "exact numbers", "peak counting", "after counting",
                 "turn to paint ms", "paints/turn", "pages", "cached");
     try {
-        int display = 91;
         for (const QSize& size : options.sizes)
-            benchmarkSize(options, size, display++);
+            benchmarkSize(options, size);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_window: %s\n", e.what());
         return 1;

@@ -184,6 +184,10 @@ void BookViewer::setCurrentPage(int page) {
 }
 
 void BookViewer::showOpenedBook() {
+    showOpenedBookAt(QString(), 0);
+}
+
+void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
     m_tableCompletedAt = 0;
     m_firstPageShownAt = 0;
     m_currentPage = 0;
@@ -193,10 +197,24 @@ void BookViewer::showOpenedBook() {
     m_bookSearch->clear();
     m_counter->bookOpened();
     QByteArray key;
-    if (beginTable(key))
-        showPageNow(1);
-    else
+    const QStringList urls = PagingDocuments(m_book);
+    const bool atPlace = !documentUrl.isEmpty() && !urls.isEmpty() &&
+                         DocumentKey(documentUrl) != DocumentKey(urls.first());
+    if (beginTable(key)) {
+        if (documentUrl.isEmpty())
+            showPageNow(1);
+        else
+            showPlace(documentUrl, fraction);
+    } else if (atPlace) {
+        // The place's page number follows once its document is counted.
+        m_pages.clear();
+        startCounting(urls, 0, key);
+        showPlace(documentUrl, fraction);
+    } else {
         showFirstDocumentThenCount(key);
+        if (!documentUrl.isEmpty())
+            showPlace(documentUrl, fraction);
+    }
     if (m_firstPageShownAt == 0)
         m_firstPageShownAt = monotonicNow();
     emit pageChanged();

@@ -73,6 +73,10 @@ public:
     /// document is counted before page 1 is shown; the rest of the book is counted in the
     /// background and the finished table is remembered for the next time.
     void showOpenedBook();
+    /// Like showOpenedBook(), but shows the page that holds the place `fraction` of the document
+    /// `documentUrl` (where the reader left the book) instead of page 1, without showing page 1
+    /// first.
+    void showOpenedBookAt(const QString& documentUrl, double fraction);
     /// Counts every document one after another before page 1 is shown, the reference way,
     /// instead of counting in the background.
     void setSequential(bool sequential) { m_sequential = sequential; }
