@@ -359,6 +359,19 @@ void MainWindow::createSearchNote() {
     connect(m_searchNoteTimer, &QTimer::timeout, m_searchNote, &QLabel::clear);
 }
 
+void MainWindow::keepStatusBarHeight() {
+    // The bar keeps the height it has with text in it, whatever it says: a bar that grew with
+    // its first text would make the view smaller, and the book would be counted for a size
+    // that it had just left (and its table cached under a size that depends on when a text
+    // came).
+    m_placeLabel->setText(QStringLiteral("0%"));
+    statusBar()->showMessage(QStringLiteral("0"));
+    const int height = statusBar()->sizeHint().height();
+    statusBar()->clearMessage();
+    m_placeLabel->clear();
+    statusBar()->setFixedHeight(height);
+}
+
 void MainWindow::showSearchNote(const QString& text) {
     m_searchNote->setText(text);
     if (text.isEmpty())
@@ -410,6 +423,7 @@ void MainWindow::createViewerPanel() {
     m_placeLabel = new QLabel;
     m_placeLabel->setObjectName(QStringLiteral("readingPlace"));
     statusBar()->addPermanentWidget(m_placeLabel);
+    keepStatusBarHeight();
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showPageNumber);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showReadingPlace);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);

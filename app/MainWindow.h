@@ -167,6 +167,7 @@ private:
     /// Searches the book for `request` and goes to the first hit from the page shown.
     void find(const FindRequest& request);
     void showSearchNote(const QString& text);
+    void keepStatusBarHeight();
     void SetBookCaption();
     void fillTree();
 

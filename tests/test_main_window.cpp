@@ -3,6 +3,7 @@
 #include "app/SettingsStore.h"
 #include "app/WindowPlacement.h"
 #include "tests/EngineTestMain.h"
+#include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
@@ -164,6 +166,41 @@ private slots:
         QCOMPARE(w.windowTitle(), QString("Sample - Pagolin"));
         QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
         QCOMPARE(w.tree()->topLevelItem(0)->child(0)->text(0), QString("Inside"));
+        QVERIFY(boxes.shown.isEmpty());
+    }
+
+    // A book is counted for the size of the view: a view that changed size when the status bar
+    // got its first text would be counted again, and its table cached under the passing size.
+    void theViewKeepsItsSizeWhateverTheStatusBarSays() {
+        BookFolder folder;
+        // Labels whose text stands taller than an empty bar, as some desktop fonts do.
+        const QFont font = QApplication::font();
+        QFont large = font;
+        large.setPointSize(24);
+        QApplication::setFont(large, "QLabel");
+        MainWindow w;
+        w.resize(800, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QSize before = w.htmlView()->size();
+        openCounted(w, sampleBook(folder));
+        w.statusBar()->showMessage("Counting pages: 1 of 2 documents");
+        QApplication::processEvents();
+        const QSize after = w.htmlView()->size();
+        QApplication::setFont(font, "QLabel");
+        QCOMPARE(after, before);
+    }
+
+    // Shown maximized, the window opens its book once it has its size (or after a moment
+    // when no window manager gives it one).
+    void aMaximizedWindowOpensItsBook() {
+        BookFolder folder;
+        BoxRecorder boxes;
+        MainWindow w({sampleBook(folder)});
+        w.showMaximized();
+        QTRY_COMPARE(w.tree()->topLevelItemCount(), 2);
+        QTRY_VERIFY(w.bookViewer()->isSettled());
+        QCOMPARE(w.bookViewer()->currentPage(), 1);
         QVERIFY(boxes.shown.isEmpty());
     }
 
