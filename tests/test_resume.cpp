@@ -8,6 +8,7 @@
 #include "viewer/HtmlView.h"
 
 #include <QTemporaryDir>
+#include <QWebEngineView>
 
 namespace {
 
@@ -59,11 +60,16 @@ private slots:
             w.close();
         }
         MainWindow again;
+        // The place is shown at once: page 1 (a.xhtml) is never shown on the way.
+        QStringList shown;
+        connect(again.htmlView()->webView(), &QWebEngineView::urlChanged,
+                [&shown](const QUrl& url) { shown << url.fileName(); });
         openIn(again, QSize(400, 600), path);
         // a.xhtml is one taller page; the line is on b.xhtml's page 1 + 3 * Short / Tall.
         const int pageOfLine = 3 * Short / Tall;
         QCOMPARE(again.bookViewer()->currentPage(), 2 + pageOfLine);
         QCOMPARE(again.htmlView()->scrollLeft(), pageOfLine * 400);
+        QVERIFY2(!shown.contains("a.xhtml"), qPrintable(shown.join(' ')));
     }
 
     void openingAnotherBookKeepsThePlaceOfTheFirst() {
