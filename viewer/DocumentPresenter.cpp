@@ -17,6 +17,7 @@ QString RewriteAboutUrl(const QString& url) {
 DocumentPresenter::DocumentPresenter(HtmlView* view, QObject* parent)
     : QObject(parent), m_view(view) {
     LayoutScripts::installLibrary(view->page()->scripts());
+    LayoutScripts::installHoldUntilShown(view->page()->scripts());
     connect(view, &HtmlView::beforeNavigate, this, &DocumentPresenter::wbBeforeNavigate2,
             Qt::DirectConnection);
     connect(view, &HtmlView::documentComplete, this, &DocumentPresenter::wbDocumentComplete);

@@ -86,6 +86,28 @@ void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& 
             script(QStringLiteral("pagolin-page-layout"), code, QWebEngineScript::DocumentReady));
 }
 
+void installHoldUntilShown(QWebEngineScriptCollection& scripts) {
+    // A sheet of the view's own, there before the document has any content, hides it; the
+    // first page shown takes it away. Until then the engine keeps showing the page before, so
+    // a turn to another document paints once, the new page laid out and turned to. A document
+    // that is never turned to a page shows after a while all the same.
+    const QString code = QStringLiteral(
+        "(function () {"
+        "  if (!location.href.startsWith('epub://local/') || !document.adoptedStyleSheets) return;"
+        "  const sheet = new CSSStyleSheet();"
+        "  sheet.replaceSync('html { visibility: hidden !important; }');"
+        "  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);"
+        "  window.pagolinReveal = function () {"
+        "    document.adoptedStyleSheets ="
+        "      document.adoptedStyleSheets.filter(function (s) { return s !== sheet; });"
+        "  };"
+        "  setTimeout(window.pagolinReveal, %1);"
+        "})();")
+                             .arg(HoldLimitMs);
+    replace(scripts,
+            script(QStringLiteral("pagolin-hold"), code, QWebEngineScript::DocumentCreation));
+}
+
 void installTheme(QWebEngineScriptCollection& scripts, const QString& theme) {
     replace(scripts, script(QStringLiteral("pagolin-theme"), applyTheme(theme),
                             QWebEngineScript::DocumentReady));

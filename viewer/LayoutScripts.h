@@ -24,6 +24,12 @@ void installLinks(QWebEngineScriptCollection& scripts);
 /// its content is parsed, before it is first painted. Replaces the geometry set before.
 void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& geometry);
 
+/// Keeps every book document that `scripts` loads hidden until a page of it is shown (by the
+/// library's showPage), or HoldLimitMs after it began, so that the view goes from the page
+/// before to the page shown in one paint.
+void installHoldUntilShown(QWebEngineScriptCollection& scripts);
+constexpr int HoldLimitMs = 1500;
+
 /// Shows every document that `scripts` loads in the colours of the theme named `theme`
 /// ("book" leaves the book's own); replaces the theme set before.
 void installTheme(QWebEngineScriptCollection& scripts, const QString& theme);

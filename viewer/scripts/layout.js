@@ -245,6 +245,7 @@
 
   function showPage(doc, win, g, index) {
     win.scrollTo(viewStart(g, Math.max(0, index)) * g.pageWidth, 0);
+    if (win.pagolinReveal) win.pagolinReveal();
     return Math.round(win.scrollX / g.pageWidth);
   }
 
