@@ -666,7 +666,9 @@ void MainWindow::showEvent(QShowEvent* event) {
     // window manager a moment later. The book waits for that size (or a short while, for a
     // window manager that never sends it): pages counted for the passing size would be thrown
     // away, and their table would be the one cached.
-    m_awaitingPlacement = windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    const QRect whole = isFullScreen() ? screen()->geometry() : screen()->availableGeometry();
+    m_awaitingPlacement = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
+                          frameGeometry().size() != whole.size();
     if (m_awaitingPlacement)
         QTimer::singleShot(PlacementWaitMs, this, &MainWindow::windowPlaced);
     else
