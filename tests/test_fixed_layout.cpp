@@ -201,7 +201,7 @@ private slots:
         QCOMPARE(r.pageCount(), 3);
         QCOMPARE(r.page(), 1);
         QCOMPARE(r.viewer().lastShownPage(), 2);
-        QCOMPARE(r.box(), QString("1 / 3"));
+        QCOMPARE(r.box(), QString("1-2 / 3"));
         QCOMPARE(shownDocument(r), QString("p1.xhtml"));
         QVERIFY2(near(shownPage(r), QRectF(200, 0, 200, 300)), qPrintable(text(shownPage(r))));
         QTRY_VERIFY2(near(shownPartner(r), QRectF(400, 0, 200, 300)),

@@ -120,6 +120,10 @@ BookViewer::~BookViewer() {
 void BookViewer::createProtocols() {
     // A picture is never taller than a page's text.
     m_resolver.setImageFitter([this](const QString& name, QByteArray& data) {
+        // Pages laid out at a size of their own place their pictures by pixels: a picture
+        // shrunk for the view would no longer fill its place. Such pages are scaled whole.
+        if (m_book.FRendition.hasFixedLayout())
+            return false;
         const int height =
             m_geometry.isValid() ? m_geometry.textArea().height() : (m_view ? m_view->height() : 0);
         return height > 0 && FitImageToViewer(name, data, height);

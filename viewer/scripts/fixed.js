@@ -95,14 +95,18 @@
     return {width: 0, height: 0};
   }
 
-  // The height of the document's content laid out `width` pixels wide.
+  // The height of the document's content laid out `width` pixels wide: where its lowest box
+  // ends (the root itself is never lower than the view).
   function contentHeight(doc, width) {
     const root = doc.documentElement;
     const before = root.getAttribute('style');
     root.style.setProperty('width', width + 'px', 'important');
-    const height = Math.max(root.scrollHeight, doc.body ? doc.body.scrollHeight : 0);
+    let bottom = doc.body.scrollHeight;
+    const elements = doc.body.getElementsByTagName('*');
+    for (let i = 0; i < elements.length && i < 5000; ++i)
+      bottom = Math.max(bottom, elements[i].getBoundingClientRect().bottom);
     if (before === null) root.removeAttribute('style'); else root.setAttribute('style', before);
-    return height;
+    return Math.ceil(bottom);
   }
 
   // The size the page is laid out at: the viewport the document asks for; with only a width,
@@ -217,14 +221,18 @@
   function present(doc, win, side) {
     const root = doc.documentElement;
     if (!root) return false;
-    root.setAttribute(FIXED, '');
+    // Measured as the document lays itself out, without the placing of an earlier layout.
+    root.removeAttribute(FIXED);
     const size = naturalSize(doc, win);
+    root.setAttribute(FIXED, '');
     const at = fit(size, placement(win, side));
     if (root.namespaceURI === SVG) {
       placeDrawing(doc, size, at);
     } else if (String(doc.contentType || '').startsWith('image/') && doc.images[0]) {
       doc.body.style.setProperty('overflow', 'hidden');
       doc.body.style.setProperty('margin', '0');
+      // A picture shown by itself has no background of its own: the page is white.
+      doc.body.style.setProperty('background-color', 'white');
       placeElement(doc.images[0], size, at);
     } else if (doc.body) {
       placeDocument(doc, size, at);

@@ -26,6 +26,8 @@
   const PAGED = 'data-pagolin-paged';
   // Marks a document whose selection is text a search found.
   const FOUND = 'data-pagolin-found';
+  // The direction of the document's text, as the document gives it.
+  const DIRECTION = 'data-pagolin-direction';
 
   function isBookDocument(doc) {
     const root = doc.documentElement;
@@ -73,7 +75,13 @@
         'width: ' + g.column + 'px', 'height: ' + height + 'px',
         'min-width: 0', 'max-width: none', 'min-height: 0', 'max-height: none',
         'column-width: ' + g.column + 'px', 'column-gap: ' + (2 * g.side) + 'px',
-        'column-count: auto', 'column-fill: auto', 'overflow: hidden']) + ' }',
+        'column-count: auto', 'column-fill: auto', 'overflow: hidden',
+        // Columns follow one another from left to right whatever the text's direction, so
+        // that a page is always one page width further; the text keeps its own direction.
+        'direction: ltr']) + ' }',
+      // The body's direction would become the root's: the text inside it takes the document's.
+      root + ' > body { ' + important(['direction: ltr']) + ' }',
+      root + '[' + DIRECTION + '="rtl"] > body > * { direction: rtl; }',
       // A body stretched to the page height would be one page long whatever it holds.
       root + ' > body { ' + important([
         'overflow: visible', 'border-style: none', 'height: auto', 'min-height: 0',
@@ -201,8 +209,16 @@
     return last + 1;
   }
 
+  // Remembers the direction of the document's text before the page layout sets the body's.
+  function keepDirection(doc, win) {
+    const root = doc.documentElement;
+    if (!root.hasAttribute(PAGED) && !root.hasAttribute(DIRECTION))
+      root.setAttribute(DIRECTION, win.getComputedStyle(doc.body).direction);
+  }
+
   function layout(doc, win, g) {
     if (!isBookDocument(doc)) return presentOther(doc, win);
+    keepDirection(doc, win);
     doc.documentElement.setAttribute(PAGED, '');
     installRules(doc, g);
     fitWideContent(doc, g);
