@@ -20,9 +20,8 @@ bool fixedByMetadata(const QDomNode& metadata) {
     const QDomNodeList children = metadata.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode node = children.item(i);
-        if (isMeta(node) &&
-            AttributeText(node, QStringLiteral("property")).trimmed() ==
-                QStringLiteral("rendition:layout"))
+        if (isMeta(node) && AttributeText(node, QStringLiteral("property")).trimmed() ==
+                                QStringLiteral("rendition:layout"))
             return NodeText(node).trimmed() == QStringLiteral("pre-paginated");
     }
     return false;
@@ -106,7 +105,8 @@ DocumentRendition Rendition::spineItem(int index) const {
 }
 
 DocumentRendition Rendition::of(const QString& url) const {
-    return FByDocument.value(DocumentKey(url), DocumentRendition{FFixedByDefault, PageSpread::Auto});
+    return FByDocument.value(DocumentKey(url),
+                             DocumentRendition{FFixedByDefault, PageSpread::Auto});
 }
 
 QHash<QString, DocumentRendition> Rendition::fixedDocuments() const {

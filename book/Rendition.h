@@ -17,7 +17,7 @@ enum class PageSpread {
 
 /// The way the pages of a book follow one another.
 enum class PageProgression {
-    Default,     ///< the book does not say: left to right
+    Default, ///< the book does not say: left to right
     LeftToRight,
     RightToLeft, ///< the next page is to the left, as in Arabic, Hebrew or Japanese books
 };

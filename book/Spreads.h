@@ -6,7 +6,7 @@
 
 /// Where one page laid out at a fixed size stands when two pages are shown side by side.
 struct SpreadPlace {
-    int first = 0;   ///< the first page (lowest index) of its view
+    int first = 0;    ///< the first page (lowest index) of its view
     int partner = -1; ///< the other page of its view; -1 when it stands alone
     /// The half it takes: Left or Right, or Center when it stands alone in the middle.
     PageSpread side = PageSpread::Center;

@@ -5,6 +5,7 @@
 #include "tests/TestPictures.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
+#include "viewer/LayoutScripts.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,8 +22,9 @@ namespace {
 /// A page of `width` x `height` whose body is filled by one coloured block; the viewport meta
 /// is `viewport` (none when empty).
 QByteArray fixedPage(const QByteArray& viewport, const QByteArray& body = "<div>page</div>") {
-    const QByteArray meta =
-        viewport.isEmpty() ? QByteArray() : "<meta name=\"viewport\" content=\"" + viewport + "\"/>";
+    const QByteArray meta = viewport.isEmpty()
+                                ? QByteArray()
+                                : "<meta name=\"viewport\" content=\"" + viewport + "\"/>";
     return xhtml(body, meta + "<style>html { background: #0f0 } body { margin: 0; background: "
                               "#f00 }</style>");
 }
@@ -125,17 +127,15 @@ private slots:
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<QRectF>("expected");
 
-        QTest::newRow("landscape") << fixedPage("width=800, height=400")
-                                   << QRectF(0, 50, 400, 200);
-        QTest::newRow("portrait") << fixedPage("width=600,height=900")
-                                  << QRectF(100, 0, 200, 300);
+        QTest::newRow("landscape") << fixedPage("width=800, height=400") << QRectF(0, 50, 400, 200);
+        QTest::newRow("portrait") << fixedPage("width=600,height=900") << QRectF(100, 0, 200, 300);
         // Only a width: the height is that of the content laid out that wide.
         QTest::newRow("width only, tall content")
             << fixedPage("width=500", "<div style=\"height: 1000px\">tall</div>")
             << QRectF(125, 0, 150, 300);
         // Only a width and no content to speak of: the view's proportions.
-        QTest::newRow("width only, no content") << fixedPage("width=500", "")
-                                                << QRectF(0, 0, 400, 300);
+        QTest::newRow("width only, no content")
+            << fixedPage("width=500", "") << QRectF(0, 0, 400, 300);
         // No viewport, one picture filling the page: the picture's own proportions.
         QTest::newRow("one full-page picture")
             << fixedPage({}, "<img src=\"pic.png\" alt=\"\" style=\"width: 100%\"/>")
@@ -147,15 +147,17 @@ private slots:
         BookFolder folder;
         ReaderWindow r(QSize(400, 300));
         // A long text on the page is still one page: it is not flowed into columns.
-        const QString path = fixedBook(folder, {{"p1", page}, {"p2", fixedPage("width=400,height=300", manyLines(200))}});
+        const QString path = fixedBook(
+            folder, {{"p1", page}, {"p2", fixedPage("width=400,height=300", manyLines(200))}});
         openCounted(r.window, path);
         QCOMPARE(r.pageCount(), 2);
         QCOMPARE(r.page(), 1);
         const QRectF shown = shownPage(r);
         QVERIFY2(near(shown, expected), qPrintable(text(shown)));
         // Nothing scrolls: the page is all there is.
-        QCOMPARE(r.viewer().view()->evaluate(QStringLiteral("window.scrollX + window.scrollY")).toInt(),
-                 0);
+        QCOMPARE(
+            r.viewer().view()->evaluate(QStringLiteral("window.scrollX + window.scrollY")).toInt(),
+            0);
     }
 
     // One page per document whatever it holds, in a book that mixes them with documents that
@@ -193,10 +195,10 @@ private slots:
         BookFolder folder;
         ReaderWindow r(QSize(800, 300), PageDisplay::Double);
         const QByteArray size = "width=600,height=900";
-        const QString path = fixedBook(
-            folder, {{"p1", fixedPage(size), "rendition:page-spread-left"},
-                     {"p2", fixedPage(size), "rendition:page-spread-right"},
-                     {"p3", fixedPage(size), "rendition:page-spread-center"}});
+        const QString path =
+            fixedBook(folder, {{"p1", fixedPage(size), "rendition:page-spread-left"},
+                               {"p2", fixedPage(size), "rendition:page-spread-right"},
+                               {"p3", fixedPage(size), "rendition:page-spread-center"}});
         openCounted(r.window, path);
         QCOMPARE(r.pageCount(), 3);
         QCOMPARE(r.page(), 1);
@@ -229,11 +231,9 @@ private slots:
         BookFolder folder;
         ReaderWindow r(QSize(800, 300), PageDisplay::Double);
         const QByteArray size = "width=600,height=900";
-        const QString path = fixedBook(folder,
-                                       {{"p1", fixedPage(size)},
-                                        {"p2", fixedPage(size)},
-                                        {"p3", fixedPage(size)}},
-                                       " page-progression-direction=\"rtl\"");
+        const QString path = fixedBook(
+            folder, {{"p1", fixedPage(size)}, {"p2", fixedPage(size)}, {"p3", fixedPage(size)}},
+            " page-progression-direction=\"rtl\"");
         openCounted(r.window, path);
         QVERIFY(r.viewer().isRightToLeft());
         QCOMPARE(r.pageCount(), 3);
@@ -249,16 +249,45 @@ private slots:
         QVERIFY(shownPartner(r).isEmpty());
     }
 
+    // Text that flows into pages in a book whose pages turn from right to left: as many pages as
+    // from left to right, the earlier of two side by side on the right, and places found on
+    // the right page.
+    void rightToLeftTextPages() {
+        BookFolder folder;
+        ReaderWindow r(QSize(800, 300), PageDisplay::Double);
+        const int lines = r.linesPerPage();
+        const QString path = fixedBook(
+            folder,
+            {{"c", linesChapter(3 * lines - 2, 2 * lines + 2), "rendition:layout-reflowable"}},
+            " page-progression-direction=\"rtl\"");
+        openCounted(r.window, path);
+        QCOMPARE(r.pageCount(), 3);
+        QCOMPARE(r.viewer().lastShownPage(), 2);
+        const auto lineAt = [&r](int line) {
+            return shownRect(
+                r, QStringLiteral("document.getElementsByTagName('p')[%1]").arg(line - 1));
+        };
+        QVERIFY2(lineAt(1).left() >= 400, qPrintable(text(lineAt(1))));
+        QVERIFY2(lineAt(lines + 1).right() <= 400, qPrintable(text(lineAt(lines + 1))));
+        const QString pageOfMark =
+            LayoutScripts::call(QStringLiteral("pageOfElement"), r.viewer().geometry(), {"'mark'"});
+        QCOMPARE(r.viewer().view()->evaluate(pageOfMark).toInt(), 2);
+        r.viewer().turnPage(1);
+        QTRY_COMPARE(r.page(), 3);
+        QVERIFY2(lineAt(2 * lines + 1).left() >= 400, qPrintable(text(lineAt(2 * lines + 1))));
+        QCOMPARE(r.viewer().view()->evaluate(pageOfMark).toInt(), 2);
+    }
+
     // In a book whose pages turn from right to left, Left goes on and Right goes back; the
     // wheel turned down goes on as in any book. In any other book the arrows go the other way.
     void arrowKeysFollowThePages_data() {
         QTest::addColumn<QByteArray>("spine");
         QTest::addColumn<int>("afterLeft");
         QTest::addColumn<int>("afterRight");
-        QTest::newRow("right to left") << QByteArray(" page-progression-direction=\"rtl\"") << 3
-                                       << 1;
-        QTest::newRow("left to right") << QByteArray(" page-progression-direction=\"ltr\"") << 1
-                                       << 3;
+        QTest::newRow("right to left")
+            << QByteArray(" page-progression-direction=\"rtl\"") << 3 << 1;
+        QTest::newRow("left to right")
+            << QByteArray(" page-progression-direction=\"ltr\"") << 1 << 3;
     }
     void arrowKeysFollowThePages() {
         QFETCH(QByteArray, spine);

@@ -20,10 +20,10 @@ QByteArray package(const QByteArray& metadata, const QByteArray& attributes,
     for (int i = 0; i < ids.size(); ++i) {
         manifest += "<item id=\"" + ids[i] + "\" href=\"" + ids[i] +
                     ".xhtml\" media-type=\"application/xhtml+xml\"/>";
-        spine += "<itemref idref=\"" + ids[i] + "\"" +
-                 (properties[i].isEmpty() ? QByteArray()
-                                          : " properties=\"" + properties[i] + "\"") +
-                 "/>";
+        spine +=
+            "<itemref idref=\"" + ids[i] + "\"" +
+            (properties[i].isEmpty() ? QByteArray() : " properties=\"" + properties[i] + "\"") +
+            "/>";
     }
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\" "
@@ -46,8 +46,8 @@ QString shownAs(const Book& book) {
     QStringList out;
     for (const char* name : {"a.xhtml", "b.xhtml", "c.xhtml"}) {
         const DocumentRendition r = book.FRendition.of(QStringLiteral("epub://local/") + name);
-        const QString spread = r.spread == PageSpread::Left    ? "L"
-                               : r.spread == PageSpread::Right ? "R"
+        const QString spread = r.spread == PageSpread::Left     ? "L"
+                               : r.spread == PageSpread::Right  ? "R"
                                : r.spread == PageSpread::Center ? "C"
                                                                 : "";
         out << (r.fixedLayout ? "F" : "R") + spread;
@@ -72,7 +72,8 @@ private slots:
         const QList<QByteArray> none = {{}, {}, {}};
         QTest::newRow("reflowable book") << QByteArray() << QByteArray() << none << "R R R"
                                          << "default";
-        QTest::newRow("fixed book") << FixedBook << QByteArray() << none << "F F F" << "default";
+        QTest::newRow("fixed book") << FixedBook << QByteArray() << none << "F F F"
+                                    << "default";
         QTest::newRow("fixed book, blanks around the value")
             << QByteArray("<meta property=\"rendition:layout\"> pre-paginated </meta>")
             << QByteArray() << none << "F F F"
@@ -83,12 +84,12 @@ private slots:
             << "default";
         QTest::newRow("items override the book both ways")
             << FixedBook << QByteArray()
-            << QList<QByteArray>{"rendition:layout-reflowable", {}, "page-spread-left"}
-            << "R F FL"
+            << QList<QByteArray>{"rendition:layout-reflowable", {}, "page-spread-left"} << "R F FL"
             << "default";
         QTest::newRow("one fixed item in a reflowable book")
             << QByteArray() << QByteArray()
-            << QList<QByteArray>{{}, "rendition:layout-pre-paginated rendition:page-spread-right",
+            << QList<QByteArray>{{},
+                                 "rendition:layout-pre-paginated rendition:page-spread-right",
                                  {}}
             << "R FR R"
             << "default";
@@ -99,8 +100,7 @@ private slots:
             << "FR FL FC"
             << "rtl";
         QTest::newRow("left to right said")
-            << QByteArray() << QByteArray(" page-progression-direction=\"ltr\"") << none
-            << "R R R"
+            << QByteArray() << QByteArray(" page-progression-direction=\"ltr\"") << none << "R R R"
             << "ltr";
         QTest::newRow("unknown direction")
             << QByteArray() << QByteArray(" page-progression-direction=\"sideways\"") << none
@@ -160,8 +160,7 @@ private slots:
         QTest::newRow("a left page breaks an open spread") << "ALAR" << false << "0|12|3";
         QTest::newRow("centred between pairs") << "AACAA" << false << "01|2|34";
         QTest::newRow("right to left pairs from the right") << "AAAAA" << true << "01|23|4";
-        QTest::newRow("right to left, a left page first stands alone")
-            << "LAA" << true << "0|12";
+        QTest::newRow("right to left, a left page first stands alone") << "LAA" << true << "0|12";
         QTest::newRow("right to left, declared sides") << "RLRL" << true << "01|23";
         QTest::newRow("two right pages in a row") << "RR" << false << "0|1";
     }

@@ -240,6 +240,7 @@ void BookViewer::showOpenedBook() {
     m_search->reset();
     m_bookSearch->clear();
     m_presenter->setFixedDocuments(m_book.FRendition.fixedDocuments().keys());
+    m_layout.setRightToLeft(isRightToLeft());
     m_counter->bookOpened();
     QByteArray key;
     if (beginTable(key))

@@ -92,8 +92,8 @@ void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& 
 void installFixedDocuments(QWebEngineScriptCollection& scripts, const QStringList& keys) {
     const QByteArray list =
         QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact);
-    const QString code = QStringLiteral("window.pagolinFixedDocuments = new Set(%1);")
-                             .arg(QString::fromUtf8(list));
+    const QString code =
+        QStringLiteral("window.pagolinFixedDocuments = new Set(%1);").arg(QString::fromUtf8(list));
     replace(scripts, script(QStringLiteral("pagolin-fixed-documents"), code,
                             QWebEngineScript::DocumentCreation));
 }

@@ -15,6 +15,9 @@
 //   side        margin left and right of the text column
 //   top         margin above and below the text
 //   zoom        zoom of the document's text
+//   rtl         true when pages follow one another from right to left: the first page of a
+//               document is the rightmost, and of two pages side by side the earlier is on the
+//               right
 (function () {
   'use strict';
 
@@ -26,8 +29,9 @@
   const PAGED = 'data-pagolin-paged';
   // Marks a document whose selection is text a search found.
   const FOUND = 'data-pagolin-found';
-  // The direction of the document's text, as the document gives it.
+  // The direction and writing mode of the document's text, as the document gives them.
   const DIRECTION = 'data-pagolin-direction';
+  const WRITING = 'data-pagolin-writing';
 
   function isBookDocument(doc) {
     const root = doc.documentElement;
@@ -49,6 +53,32 @@
       if (z > 0) zoom *= z;
     }
     return zoom;
+  }
+
+  function progression(g) {
+    return g.rtl ? 'rtl' : 'ltr';
+  }
+
+  // True when the pages of the document in `win` follow one another from right to left: in a
+  // book whose pages turn that way, a document of horizontal lines.
+  function rightToLeft(win, g) {
+    return !!g.rtl && win.document.documentElement.getAttribute(WRITING) === 'horizontal-tb';
+  }
+
+  // How far along the pages, from the start of the first, the viewport's `x` lies (in page
+  // pixels). Pages that follow one another from right to left start at the view's right edge.
+  function alongPages(win, g, x) {
+    const inDocument = x + win.scrollX;
+    return rightToLeft(win, g) ? g.pages * g.pageWidth - inDocument : inDocument;
+  }
+
+  // Where a rectangle, reported under `zoom`, starts and ends along the pages.
+  function rectStart(win, g, rect, zoom) {
+    return alongPages(win, g, (rightToLeft(win, g) ? rect.right : rect.left) * zoom);
+  }
+
+  function rectEnd(win, g, rect, zoom) {
+    return alongPages(win, g, (rightToLeft(win, g) ? rect.left : rect.right) * zoom);
   }
 
   function textHeight(g) {
@@ -76,12 +106,15 @@
         'min-width: 0', 'max-width: none', 'min-height: 0', 'max-height: none',
         'column-width: ' + g.column + 'px', 'column-gap: ' + (2 * g.side) + 'px',
         'column-count: auto', 'column-fill: auto', 'overflow: hidden',
-        // Columns follow one another from left to right whatever the text's direction, so
-        // that a page is always one page width further; the text keeps its own direction.
+        // Columns follow one another the way the book's pages turn, whatever the direction of
+        // its text; the text keeps its own.
         'direction: ltr']) + ' }',
       // The body's direction would become the root's: the text inside it takes the document's.
       root + ' > body { ' + important(['direction: ltr']) + ' }',
-      root + '[' + DIRECTION + '="rtl"] > body > * { direction: rtl; }',
+      root + '[' + WRITING + '="horizontal-tb"], ' + root + '[' + WRITING +
+        '="horizontal-tb"] > body { ' + important(['direction: ' + progression(g)]) + ' }',
+      ':where(' + root + '[' + DIRECTION + '="rtl"] > body) > :not([dir]) { direction: rtl; }',
+      ':where(' + root + '[' + DIRECTION + '="ltr"] > body) > :not([dir]) { direction: ltr; }',
       // A body stretched to the page height would be one page long whatever it holds.
       root + ' > body { ' + important([
         'overflow: visible', 'border-style: none', 'height: auto', 'min-height: 0',
@@ -189,8 +222,11 @@
       doc.documentElement.appendChild(end);
     }
     const views = Math.max(1, Math.ceil(count / g.pages));
-    end.setAttribute('style', 'position: absolute; top: 0; left: ' +
-                     (views * g.pages * g.pageWidth - 1) + 'px; width: 1px; height: 1px; ' +
+    const reach = views * g.pages * g.pageWidth;
+    // Pages that go right to left reach out to the left of the view.
+    const left = rightToLeft(win, g) ? g.pages * g.pageWidth - reach : reach - 1;
+    end.setAttribute('style', 'position: absolute; top: 0; left: ' + left +
+                     'px; width: 1px; height: 1px; ' +
                      'margin: 0; padding: 0; border: 0; visibility: hidden; pointer-events: none');
   }
 
@@ -209,11 +245,14 @@
     return last + 1;
   }
 
-  // Remembers the direction of the document's text before the page layout sets the body's.
+  // Remembers the direction and writing mode of the document's text before the page layout
+  // sets the body's direction.
   function keepDirection(doc, win) {
     const root = doc.documentElement;
-    if (!root.hasAttribute(PAGED) && !root.hasAttribute(DIRECTION))
-      root.setAttribute(DIRECTION, win.getComputedStyle(doc.body).direction);
+    if (root.hasAttribute(PAGED) || root.hasAttribute(DIRECTION)) return;
+    const style = win.getComputedStyle(doc.body);
+    root.setAttribute(DIRECTION, style.direction);
+    root.setAttribute(WRITING, style.writingMode);
   }
 
   function layout(doc, win, g) {
@@ -260,13 +299,14 @@
   }
 
   function showPage(doc, win, g, index) {
-    win.scrollTo(viewStart(g, Math.max(0, index)) * g.pageWidth, 0);
-    return Math.round(win.scrollX / g.pageWidth);
+    const start = viewStart(g, Math.max(0, index)) * g.pageWidth;
+    win.scrollTo(rightToLeft(win, g) ? -start : start, 0);
+    return Math.round(Math.abs(win.scrollX) / g.pageWidth);
   }
 
   // The page (from 0) that a client rectangle, reported under `zoom`, lies on.
   function pageOfRect(win, g, rect, zoom) {
-    return Math.max(0, Math.floor((rect.left * zoom + win.scrollX) / g.pageWidth));
+    return Math.max(0, Math.floor(rectStart(win, g, rect, zoom) / g.pageWidth));
   }
 
   function firstRect(target) {
@@ -335,7 +375,7 @@
       range.selectNodeContents(node);
       const rects = range.getClientRects();
       const end = rects.length ? rects[rects.length - 1] : null;
-      return !!end && end.right * zoomAt(node) + win.scrollX > left;
+      return !!end && rectEnd(win, g, end, zoomAt(node)) > left;
     };
     // Text flows from page to page: the first text that reaches the page is found by halving.
     let low = 0, high = nodes.length;
@@ -345,10 +385,10 @@
     }
     if (low === nodes.length) return 1;
     const node = nodes[low];
-    return (starts[low] + firstOffsetFrom(doc, win, node, zoomAt(node), left)) / total;
+    return (starts[low] + firstOffsetFrom(doc, win, g, node, zoomAt(node), left)) / total;
   }
 
-  function firstOffsetFrom(doc, win, node, zoom, left) {
+  function firstOffsetFrom(doc, win, g, node, zoom, left) {
     let low = 0, high = node.length;
     const range = doc.createRange();
     while (low < high) {
@@ -356,7 +396,7 @@
       range.setStart(node, middle);
       range.setEnd(node, Math.min(node.length, middle + 1));
       const r = range.getBoundingClientRect();
-      if (r.right * zoom + win.scrollX > left) high = middle; else low = middle + 1;
+      if (rectEnd(win, g, r, zoom) > left) high = middle; else low = middle + 1;
     }
     return low;
   }
