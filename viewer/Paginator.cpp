@@ -62,14 +62,9 @@ int Paginator::loadLimitMs(const QString& url) const {
 }
 
 DocumentMeasure Paginator::measureDocument(const QString& url) {
+    if (FBook.FRendition.of(url).fixedLayout)
+        return FixedLayoutMeasure();
     DocumentMeasure m;
-    if (FBook.FRendition.of(url).fixedLayout) {
-        // Laid out at the size it asks for and scaled into the view: one page, whatever the view.
-        m.hasDocument = true;
-        m.pageCount = 1;
-        m.textPlaces = {0};
-        return m;
-    }
     FView.Navigate2(url);
     if (!WaitForDocument(FView, FPresenter, loadLimitMs(url))) {
         // Whatever it does, a document that never finishes must not hold up the count, and

@@ -98,15 +98,9 @@ void PagingRun::dispatch() {
 }
 
 void PagingRun::takeFixedPage(int index) {
-    // Laid out at the size it asks for and scaled into the view, such a document is one page
-    // whatever the view: nothing to lay out or load.
     Batch& batch = FBatches[index];
     batch.urls = QStringList{FUrls.at(index)};
-    DocumentMeasure page;
-    page.hasDocument = true;
-    page.pageCount = 1;
-    page.textPlaces = {0};
-    batch.measures = {page};
+    batch.measures = {FixedLayoutMeasure()};
     batch.measured = true;
     batch.fixed = true;
 }
