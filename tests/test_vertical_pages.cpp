@@ -100,9 +100,9 @@ QString oneChapter(BookFolder& folder, const QByteArray& content) {
     return bookOf(folder, {{"c", content}});
 }
 
-/// Everything the reader shows of a vertical document (each line of text, each picture) that
-/// does not lie inside the text area of one view: cut by a page edge, in a margin or spilling
-/// into the next page. Empty when all is well.
+/// Everything the reader shows of the document (each line of text, each picture) that does not
+/// lie inside the text area of one view of a vertical document, or of one page of another:
+/// cut by a page edge, in a margin or spilling into the next page. Empty when all is well.
 QStringList outsideTheirView(HtmlView& view, const PageGeometry& g) {
     const QString script = QStringLiteral(R"js(
 (function (g) {
@@ -114,13 +114,21 @@ QStringList outsideTheirView(HtmlView& view, const PageGeometry& g) {
       zoom *= parseFloat(getComputedStyle(e).zoom) || 1;
     return zoom;
   }
+  const vertical = document.documentElement.hasAttribute('data-pagolin-vertical');
   function check(rect, zoom, what) {
     if (rect.width < 1 || rect.height < 1) return;
     const left = rect.left * zoom + scrollX, right = rect.right * zoom + scrollX;
     const top = rect.top * zoom + scrollY, bottom = rect.bottom * zoom + scrollY;
-    const start = Math.floor(top / g.pageHeight) * g.pageHeight + g.top;
-    if (top < start - 1 || bottom > start + g.pageHeight - 2 * g.top + 1 || left < g.side - 1 ||
-        right > g.side + span + 1)
+    const outside = vertical ? function () {
+      const start = Math.floor(top / g.pageHeight) * g.pageHeight + g.top;
+      return top < start - 1 || bottom > start + g.pageHeight - 2 * g.top + 1 ||
+             left < g.side - 1 || right > g.side + span + 1;
+    } : function () {
+      const start = Math.floor(left / g.pageWidth) * g.pageWidth + g.side;
+      return left < start - 1 || right > start + g.column + 1 || top < g.top - 1 ||
+             bottom > g.pageHeight - g.top + 1;
+    };
+    if (outside())
       problems.push(what + ' at ' + [left, right, top, bottom].map(Math.round).join(','));
   }
   const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
@@ -402,6 +410,39 @@ private slots:
             QCOMPARE(shown, whole);
         }
     }
+    // A row of pictures across a horizontal page, wider than the page, is never cut off: the
+    // pictures that do not fit beside each other go on below and on the next pages, each whole
+    // on some page.
+    void aRowAcrossIsPagedThrough_data() {
+        QTest::addColumn<QByteArray>("row");
+        QByteArray scenes;
+        for (int i = 1; i <= 8; ++i)
+            scenes += "<img id=\"p" + QByteArray::number(i) + "\" src=\"scene.png\" alt=\"\"/>";
+        QTest::newRow("pictures that do not wrap")
+            << "<div style=\"white-space: nowrap\">" + scenes + "</div>";
+        QTest::newRow("a row of boxes") << "<div style=\"display: flex\">" + scenes + "</div>";
+        QTest::newRow("a strip wider than the page")
+            << "<div style=\"width: 3000px\">" + scenes + "</div>";
+    }
+    void aRowAcrossIsPagedThrough() {
+        QFETCH(QByteArray, row);
+        BookFolder folder;
+        ReaderWindow r(QSize(400, 300));
+        r.viewer().setUseCache(false);
+        openCounted(r.window, oneChapter(folder, xhtml("<p>Before</p>" + row + "<p>After</p>")));
+        HtmlView& v = *r.window.htmlView();
+        const QStringList problems = outsideTheirView(v, r.viewer().geometry());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(" | ")));
+        for (int i = 1; i <= 8; ++i) {
+            const QString id = QStringLiteral("p%1").arg(i);
+            const int index = evaluateInt(r, "pageOfElement", {LayoutScripts::quoted(id)});
+            QVERIFY(index >= 0);
+            r.viewer().goToPage(index + 1);
+            QVERIFY2(shownPart(v, "#" + id) != "none", qPrintable(id));
+        }
+        QVERIFY(v.evaluate("document.images[7].getBoundingClientRect().width").toDouble() > 50);
+    }
+
     void aRowOfPicturesIsPagedThrough_data() {
         QTest::addColumn<QByteArray>("pictures");
         QTest::addColumn<int>("count");

@@ -110,7 +110,9 @@
     }
     const v = vertical(doc);
     const mode = v ? doc.documentElement.getAttribute('data-pagolin-vertical') : '';
-    const text = pageRules(g) + (v ? '\n' + v.rules(g, mode, zoomOf(g)) : '');
+    const rows = window.pagolinRows;
+    const text = pageRules(g) + (v ? '\n' + v.rules(g, mode, zoomOf(g)) : '') +
+                 (rows ? '\n' + rows.rules() : '');
     if (style.textContent !== text) style.textContent = text;
   }
 
@@ -167,6 +169,7 @@
   function fitWideContent(doc, g) {
     const v = vertical(doc);
     if (v) return v.fitLargeContent(doc, g, zoomAt);
+    if (window.pagolinRows) window.pagolinRows.unfold(doc, g, zoomAt);
     for (const element of doc.body.querySelectorAll('table, pre, svg, math, figure')) {
       if (element.hasAttribute('data-pagolin-fitted')) {
         element.style.removeProperty('zoom');
