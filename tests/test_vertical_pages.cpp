@@ -2,6 +2,7 @@
 #include "app/MessageBoxes.h"
 #include "book/BookSearch.h"
 #include "tests/EngineTestMain.h"
+#include "tests/PageChecks.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
@@ -16,7 +17,8 @@
 // Documents written vertically are paged along their lines' progression: one page is one view
 // of whole lines, the pages of right-to-left lines follow each other from right to left, and
 // whatever finds a page (a search, an entry of the contents, a reading place) finds the one
-// the view shows. A row of pictures laid out that way is paged picture by picture.
+// the view shows. A row of pictures laid out that way is paged picture by picture, and one too
+// wide for a horizontal page goes on over the next pages, never cut off.
 
 namespace {
 
@@ -98,54 +100,6 @@ QString bookOf(BookFolder& folder, const QList<std::pair<QByteArray, QByteArray>
 
 QString oneChapter(BookFolder& folder, const QByteArray& content) {
     return bookOf(folder, {{"c", content}});
-}
-
-/// Everything the reader shows of the document (each line of text, each picture) that does not
-/// lie inside the text area of one view of a vertical document, or of one page of another:
-/// cut by a page edge, in a margin or spilling into the next page. Empty when all is well.
-QStringList outsideTheirView(HtmlView& view, const PageGeometry& g) {
-    const QString script = QStringLiteral(R"js(
-(function (g) {
-  const problems = [];
-  const span = g.pages * g.pageWidth - 2 * g.side;
-  function zoomAt(node) {
-    let zoom = 1;
-    for (let e = node.nodeType === 1 ? node : node.parentElement; e; e = e.parentElement)
-      zoom *= parseFloat(getComputedStyle(e).zoom) || 1;
-    return zoom;
-  }
-  const vertical = document.documentElement.hasAttribute('data-pagolin-vertical');
-  function check(rect, zoom, what) {
-    if (rect.width < 1 || rect.height < 1) return;
-    const left = rect.left * zoom + scrollX, right = rect.right * zoom + scrollX;
-    const top = rect.top * zoom + scrollY, bottom = rect.bottom * zoom + scrollY;
-    const outside = vertical ? function () {
-      const start = Math.floor(top / g.pageHeight) * g.pageHeight + g.top;
-      return top < start - 1 || bottom > start + g.pageHeight - 2 * g.top + 1 ||
-             left < g.side - 1 || right > g.side + span + 1;
-    } : function () {
-      const start = Math.floor(left / g.pageWidth) * g.pageWidth + g.side;
-      return left < start - 1 || right > start + g.column + 1 || top < g.top - 1 ||
-             bottom > g.pageHeight - g.top + 1;
-    };
-    if (outside())
-      problems.push(what + ' at ' + [left, right, top, bottom].map(Math.round).join(','));
-  }
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  const range = document.createRange();
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (!/\S/.test(node.data)) continue;
-    range.selectNodeContents(node);
-    for (const rect of range.getClientRects())
-      check(rect, zoomAt(node), JSON.stringify(node.data.trim().slice(0, 12)));
-  }
-  for (const e of document.body.querySelectorAll('img, table, svg'))
-    for (const rect of e.getClientRects()) check(rect, zoomAt(e), e.localName);
-  return problems.slice(0, 5);
-})(%1)
-)js")
-                               .arg(g.toScript());
-    return view.evaluate(script).toStringList();
 }
 
 /// The part of the element `selector` (or the selection, for an empty selector) that the view
@@ -302,7 +256,7 @@ private slots:
                      .toString()
                      .left(8),
                  QString("vertical"));
-        const QStringList problems = outsideTheirView(v, r.viewer().geometry());
+        const QStringList problems = outsideTheirPage(v, r.viewer().geometry());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(" | ")));
         // The last page counted is the last one with anything on it.
         r.viewer().goToLastPage();
@@ -395,8 +349,8 @@ private slots:
                                              "</style>")));
         HtmlView& v = *r.window.htmlView();
         QCOMPARE(r.pageCount(), count);
-        QVERIFY2(outsideTheirView(v, r.viewer().geometry()).isEmpty(),
-                 qPrintable(outsideTheirView(v, r.viewer().geometry()).join(" | ")));
+        QVERIFY2(outsideTheirPage(v, r.viewer().geometry()).isEmpty(),
+                 qPrintable(outsideTheirPage(v, r.viewer().geometry()).join(" | ")));
         for (int page = 1; page <= count; ++page) {
             r.viewer().goToPage(page);
             const QString selector = QStringLiteral("img:nth-of-type(%1)").arg(page);
@@ -431,7 +385,7 @@ private slots:
         r.viewer().setUseCache(false);
         openCounted(r.window, oneChapter(folder, xhtml("<p>Before</p>" + row + "<p>After</p>")));
         HtmlView& v = *r.window.htmlView();
-        const QStringList problems = outsideTheirView(v, r.viewer().geometry());
+        const QStringList problems = outsideTheirPage(v, r.viewer().geometry());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(" | ")));
         for (int i = 1; i <= 8; ++i) {
             const QString id = QStringLiteral("p%1").arg(i);

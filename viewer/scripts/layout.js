@@ -88,7 +88,9 @@
         ' object, ' + root + ' embed, ' + root + ' iframe { ' +
         important(['max-width: 100%', 'max-height: ' + maxHeight + 'px']) +
         ' object-fit: contain; box-sizing: border-box; break-inside: avoid; }',
-      root + ' img { height: auto; }',
+      // Only across: the height of a picture in vertical text is the length along its line,
+      // which the book's own rules give (a picture one line high, a scroll one page high).
+      root + ':where(:not([data-pagolin-vertical])) img { height: auto; }',
       root + ' pre, ' + root + ' pre * { ' +
         important(['white-space: pre-wrap', 'overflow-wrap: anywhere']) + ' }',
       root + ' td, ' + root + ' th { overflow-wrap: anywhere; }',
