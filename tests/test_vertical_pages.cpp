@@ -397,6 +397,26 @@ private slots:
         QVERIFY(v.evaluate("document.images[7].getBoundingClientRect().width").toDouble() > 50);
     }
 
+    // A long block that holds pictures and runs over many pages is no row: it keeps its own
+    // layout, its lines as the book breaks them.
+    void aLongBlockWithPicturesIsLeftAlone() {
+        BookFolder folder;
+        ReaderWindow r(QSize(400, 300));
+        r.viewer().setUseCache(false);
+        QByteArray lines;
+        for (int i = 0; i < 60; ++i)
+            lines += "line " + QByteArray::number(i) + "\n";
+        openCounted(r.window, oneChapter(folder, xhtml("<div style=\"white-space: pre-line\">" +
+                                                       lines + "<img src=\"scene.png\" alt=\"\"/>" +
+                                                       lines + "</div>")));
+        QVERIFY(r.pageCount() > 4);
+        HtmlView& v = *r.window.htmlView();
+        QCOMPARE(v.evaluate("document.querySelectorAll('[data-pagolin-row]').length").toInt(), 0);
+        QCOMPARE(
+            v.evaluate("getComputedStyle(document.querySelector('div')).whiteSpace").toString(),
+            QString("pre-line"));
+    }
+
     void aRowOfPicturesIsPagedThrough_data() {
         QTest::addColumn<QByteArray>("pictures");
         QTest::addColumn<int>("count");

@@ -12,7 +12,8 @@
 (function () {
   'use strict';
 
-  // Marks a block whose row of pictures wraps, and one that is scaled down to the column.
+  // Marks a block whose row of pictures wraps, with what it was made to do: "nowrap" (its
+  // lines wrap), "flex" (its boxes wrap); and a block that is scaled down to the column.
   const ROW = 'data-pagolin-row';
   const SCALED = 'data-pagolin-row-scaled';
 
@@ -20,8 +21,9 @@
   function rules() {
     return [
       '@media screen {',
-      'html[data-pagolin-paged] [' + ROW + '] { max-width: 100% !important; ' +
-        'flex-wrap: wrap !important; white-space: normal !important; }',
+      'html[data-pagolin-paged] [' + ROW + '] { max-width: 100% !important; }',
+      'html[data-pagolin-paged] [' + ROW + '~="nowrap"] { white-space: normal !important; }',
+      'html[data-pagolin-paged] [' + ROW + '~="flex"] { flex-wrap: wrap !important; }',
       '}',
     ].join('\n');
   }
@@ -51,6 +53,15 @@
     return blocks;
   }
 
+  // What keeps the pictures of `block` side by side.
+  function kindsOf(block) {
+    const style = block.ownerDocument.defaultView.getComputedStyle(block);
+    const kinds = [];
+    if (style.whiteSpace === 'nowrap') kinds.push('nowrap');
+    if (/flex/.test(style.display) && !/column/.test(style.flexDirection)) kinds.push('flex');
+    return kinds.join(' ');
+  }
+
   function unmark(doc) {
     for (const element of Array.from(doc.querySelectorAll('[' + ROW + ']')))
       element.removeAttribute(ROW);
@@ -67,7 +78,7 @@
     const wide = blocksAroundPictures(doc).filter(function (block) {
       return tooWide(block, g.column, zoomAt);
     });
-    for (const block of wide) block.setAttribute(ROW, '');
+    for (const block of wide) block.setAttribute(ROW, kindsOf(block));
     for (const block of wide) {
       if (!tooWide(block, g.column, zoomAt)) continue;
       const zoom = zoomAt(block);
