@@ -264,6 +264,45 @@ private slots:
         QVERIFY(shownPart(v, "body > :last-child") != "none");
     }
 
+    // A document whose root is written vertically but whose body is written across is paged
+    // across, like any other: the engine lays the root out in the body's writing mode.
+    void aHorizontalBodyInAVerticalRootIsPagedAcross() {
+        BookFolder folder;
+        ReaderWindow r(QSize(400, 300));
+        r.viewer().setUseCache(false);
+        QByteArray chapter = linesChapter(3 * r.linesPerPage());
+        chapter.replace("<style>", "<style>html { writing-mode: vertical-rl } body { writing-mode: "
+                                   "horizontal-tb } ");
+        openCounted(r.window, oneChapter(folder, chapter));
+        QCOMPARE(r.pageCount(), 3);
+        HtmlView& v = *r.window.htmlView();
+        QVERIFY2(outsideTheirPage(v, r.viewer().geometry()).isEmpty(),
+                 qPrintable(outsideTheirPage(v, r.viewer().geometry()).join(" | ")));
+        r.viewer().goToPage(2);
+        QCOMPARE(v.scrollLeft(), 400);
+    }
+
+    // The reader's zoom makes the lines of a vertical chapter larger and more pages of them,
+    // still none cut.
+    void aZoomedVerticalChapter() {
+        BookFolder folder;
+        ReaderWindow r(QSize(400, 300));
+        r.viewer().setUseCache(false);
+        openCounted(r.window, oneChapter(folder, xhtml(japaneseProse(20),
+                                                       "<style>html { writing-mode: vertical-rl }"
+                                                       "</style>")));
+        const int pages = r.pageCount();
+        r.viewer().setZoom(1.5f);
+        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
+        QVERIFY2(r.pageCount() > pages, qPrintable(QString::number(r.pageCount())));
+        HtmlView& v = *r.window.htmlView();
+        QVERIFY2(outsideTheirPage(v, r.viewer().geometry()).isEmpty(),
+                 qPrintable(outsideTheirPage(v, r.viewer().geometry()).join(" | ")));
+        r.viewer().goToLastPage();
+        QTRY_COMPARE(r.page(), r.pageCount());
+        QVERIFY(shownPart(v, "p:last-child") != "none");
+    }
+
     // A search hit in a vertical chapter is listed on the page that the view shows it on.
     void aSearchHitLandsOnItsPage() {
         BookFolder folder;
