@@ -21,9 +21,13 @@ inline QStringList outsideTheirPage(HtmlView& view, const PageGeometry& g) {
     return zoom;
   }
   const vertical = document.documentElement.hasAttribute('data-pagolin-vertical');
+  // A vertical document's pages are measured from its root's box, which the view shows from
+  // its left edge.
+  const across = vertical ? -document.documentElement.getBoundingClientRect().left : scrollX;
+  if (Math.abs(across) > 0.5 && vertical) problems.push('the view stands ' + across + ' across');
   function check(rect, zoom, what) {
     if (rect.width < 1 || rect.height < 1) return;
-    const left = rect.left * zoom + scrollX, right = rect.right * zoom + scrollX;
+    const left = rect.left * zoom + across, right = rect.right * zoom + across;
     const top = rect.top * zoom + scrollY, bottom = rect.bottom * zoom + scrollY;
     const outside = vertical ? function () {
       const start = Math.floor(top / g.pageHeight) * g.pageHeight + g.top;
