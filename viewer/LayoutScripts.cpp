@@ -29,11 +29,20 @@ const QString& source(const QString& name) {
         return true;
     }();
     (void)registered;
-    static const QString layout = resource(QStringLiteral("layout.js"));
+    // Pages laid out at a size of their own wrap the layout library: one script, so that they
+    // always come after it.
+    static const QString layout =
+        resource(QStringLiteral("layout.js")) + u'\n' + resource(QStringLiteral("fixed.js"));
     static const QString frames = resource(QStringLiteral("frames.js"));
     static const QString links = resource(QStringLiteral("links.js"));
+    static const QString vertical = resource(QStringLiteral("vertical.js"));
+    static const QString rows = resource(QStringLiteral("rows.js"));
     if (name == QStringLiteral("frames.js"))
         return frames;
+    if (name == QStringLiteral("vertical.js"))
+        return vertical;
+    if (name == QStringLiteral("rows.js"))
+        return rows;
     return name == QStringLiteral("links.js") ? links : layout;
 }
 
@@ -59,6 +68,12 @@ void replace(QWebEngineScriptCollection& scripts, const QWebEngineScript& s) {
 namespace LayoutScripts {
 
 void installLibrary(QWebEngineScriptCollection& scripts) {
+    // What layout.js calls on for documents written vertically and for rows of pictures.
+    replace(scripts,
+            script(QStringLiteral("pagolin-vertical-pages"), source(QStringLiteral("vertical.js")),
+                   QWebEngineScript::DocumentCreation));
+    replace(scripts, script(QStringLiteral("pagolin-picture-rows"),
+                            source(QStringLiteral("rows.js")), QWebEngineScript::DocumentCreation));
     replace(scripts,
             script(QStringLiteral("pagolin-layout-library"), source(QStringLiteral("layout.js")),
                    QWebEngineScript::DocumentCreation));
@@ -106,6 +121,26 @@ void installHoldUntilShown(QWebEngineScriptCollection& scripts) {
                              .arg(HoldLimitMs);
     replace(scripts,
             script(QStringLiteral("pagolin-hold"), code, QWebEngineScript::DocumentCreation));
+}
+
+void installFixedDocuments(QWebEngineScriptCollection& scripts, const QStringList& keys) {
+    const QByteArray list =
+        QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact);
+    const QString code =
+        QStringLiteral("window.pagolinFixedDocuments = new Set(%1);").arg(QString::fromUtf8(list));
+    replace(scripts, script(QStringLiteral("pagolin-fixed-documents"), code,
+                            QWebEngineScript::DocumentCreation));
+}
+
+QString showSpread(const QString& side, const QString& partnerUrl) {
+    return QStringLiteral("(window.pagolinFixed && window.pagolinFixed.applies(document) ? "
+                          "window.pagolinFixed.spread(document, window, %1, %2) : false)")
+        .arg(quoted(side), quoted(partnerUrl));
+}
+
+QString spreadReady() {
+    return QStringLiteral(
+        "(window.pagolinFixed ? window.pagolinFixed.spreadReady(document) : true)");
 }
 
 void installTheme(QWebEngineScriptCollection& scripts, const QString& theme) {

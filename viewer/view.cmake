@@ -9,6 +9,7 @@ add_library(pagolin_view STATIC
   NavigationPolicy.cpp NavigationPolicy.h
   PaintTrace.cpp PaintTrace.h
   Zoom.cpp Zoom.h
-  scripts/scripts.qrc scripts/layout.js scripts/frames.js scripts/links.js)
+  scripts/scripts.qrc scripts/layout.js scripts/frames.js scripts/links.js
+  scripts/vertical.js scripts/rows.js)
 target_link_libraries(pagolin_view PUBLIC pagolin_core pagolin_reading Qt6::WebEngineWidgets
                       Qt6::PrintSupport)

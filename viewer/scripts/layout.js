@@ -15,6 +15,9 @@
 //   side        margin left and right of the text column
 //   top         margin above and below the text
 //   zoom        zoom of the document's text
+//   rtl         true when pages follow one another from right to left: the first page of a
+//               document is the rightmost, and of two pages side by side the earlier is on the
+//               right
 (function () {
   'use strict';
 
@@ -26,6 +29,11 @@
   const PAGED = 'data-pagolin-paged';
   // Marks a document whose selection is text a search found.
   const FOUND = 'data-pagolin-found';
+  // The direction and writing mode of the document's text, as the document gives them.
+  const DIRECTION = 'data-pagolin-direction';
+  const WRITING = 'data-pagolin-writing';
+  // Marks a document written vertically (vertical.js).
+  const VERTICAL = 'data-pagolin-vertical';
 
   function isBookDocument(doc) {
     const root = doc.documentElement;
@@ -49,8 +57,42 @@
     return zoom;
   }
 
+  function progression(g) {
+    return g.rtl ? 'rtl' : 'ltr';
+  }
+
+  // True when the pages of the document in `win` follow one another from right to left: in a
+  // book whose pages turn that way, a document of horizontal lines.
+  function rightToLeft(win, g) {
+    const root = win.document.documentElement;
+    return !!g.rtl && root.getAttribute(WRITING) === 'horizontal-tb' &&
+        !root.hasAttribute(VERTICAL);
+  }
+
+  // How far along the pages, from the start of the first, the viewport's `x` lies (in page
+  // pixels). Pages that follow one another from right to left start at the view's right edge.
+  function alongPages(win, g, x) {
+    const inDocument = x + win.scrollX;
+    return rightToLeft(win, g) ? g.pages * g.pageWidth - inDocument : inDocument;
+  }
+
+  // Where a rectangle, reported under `zoom`, starts and ends along the pages.
+  function rectStart(win, g, rect, zoom) {
+    return alongPages(win, g, (rightToLeft(win, g) ? rect.right : rect.left) * zoom);
+  }
+
+  function rectEnd(win, g, rect, zoom) {
+    return alongPages(win, g, (rightToLeft(win, g) ? rect.left : rect.right) * zoom);
+  }
+
   function textHeight(g) {
     return g.pageHeight - 2 * g.top;
+  }
+
+  // The pages of a document written vertically (vertical.js) when `doc` is one, else null.
+  function vertical(doc) {
+    const v = window.pagolinVertical;
+    return v && v.isVertical(doc) ? v : null;
   }
 
   // The page layout, for the screen only: printing lays the document out its own way. The root
@@ -62,6 +104,7 @@
     const height = textHeight(g);
     const maxHeight = Math.max(1, Math.floor(height / zoom));
     const root = 'html[' + PAGED + ']';
+    const horizontal = root + '[' + WRITING + '="horizontal-tb"]:not([' + VERTICAL + '])';
     const important = function (declarations) {
       return declarations.map(function (d) { return d + ' !important;'; }).join(' ');
     };
@@ -73,7 +116,16 @@
         'width: ' + g.column + 'px', 'height: ' + height + 'px',
         'min-width: 0', 'max-width: none', 'min-height: 0', 'max-height: none',
         'column-width: ' + g.column + 'px', 'column-gap: ' + (2 * g.side) + 'px',
-        'column-count: auto', 'column-fill: auto', 'overflow: hidden']) + ' }',
+        'column-count: auto', 'column-fill: auto', 'overflow: hidden',
+        // Columns follow one another the way the book's pages turn, whatever the direction of
+        // its text; the text keeps its own.
+        'direction: ltr']) + ' }',
+      // The body's direction would become the root's: the text inside it takes the document's.
+      root + ' > body { ' + important(['direction: ltr']) + ' }',
+      horizontal + ', ' + horizontal + ' > body { ' +
+        important(['direction: ' + progression(g)]) + ' }',
+      ':where(' + root + '[' + DIRECTION + '="rtl"] > body) > :not([dir]) { direction: rtl; }',
+      ':where(' + root + '[' + DIRECTION + '="ltr"] > body) > :not([dir]) { direction: ltr; }',
       // A body stretched to the page height would be one page long whatever it holds.
       root + ' > body { ' + important([
         'overflow: visible', 'border-style: none', 'height: auto', 'min-height: 0',
@@ -82,7 +134,9 @@
         ' object, ' + root + ' embed, ' + root + ' iframe { ' +
         important(['max-width: 100%', 'max-height: ' + maxHeight + 'px']) +
         ' object-fit: contain; box-sizing: border-box; break-inside: avoid; }',
-      root + ' img { height: auto; }',
+      // Only across: the height of a picture in vertical text is the length along its line,
+      // which the book's own rules give (a picture one line high, a scroll one page high).
+      root + ':where(:not([data-pagolin-vertical])) img { height: auto; }',
       root + ' pre, ' + root + ' pre * { ' +
         important(['white-space: pre-wrap', 'overflow-wrap: anywhere']) + ' }',
       root + ' td, ' + root + ' th { overflow-wrap: anywhere; }',
@@ -102,7 +156,11 @@
       style.setAttribute('id', STYLE_ID);
       (doc.head || doc.documentElement).appendChild(style);
     }
-    const text = pageRules(g);
+    const v = vertical(doc);
+    const mode = v ? doc.documentElement.getAttribute('data-pagolin-vertical') : '';
+    const rows = window.pagolinRows;
+    const text = pageRules(g) + (v ? '\n' + v.rules(g, mode, zoomOf(g)) : '') +
+                 (rows ? '\n' + rows.rules() : '');
     if (style.textContent !== text) style.textContent = text;
   }
 
@@ -157,6 +215,9 @@
   // Scales down what is still wider than the column once the text has wrapped (a wide table,
   // a drawing with a fixed width), so that nothing spills into the next page.
   function fitWideContent(doc, g) {
+    const v = vertical(doc);
+    if (v) return v.fitLargeContent(doc, g, zoomAt);
+    if (window.pagolinRows) window.pagolinRows.unfold(doc, g, zoomAt);
     for (const element of doc.body.querySelectorAll('table, pre, svg, math, figure')) {
       if (element.hasAttribute('data-pagolin-fitted')) {
         element.style.removeProperty('zoom');
@@ -180,14 +241,21 @@
       end.setAttribute('aria-hidden', 'true');
       doc.documentElement.appendChild(end);
     }
+    const v = vertical(doc);
+    if (v) return end.setAttribute('style', v.endMarkStyle(g, count));
     const views = Math.max(1, Math.ceil(count / g.pages));
-    end.setAttribute('style', 'position: absolute; top: 0; left: ' +
-                     (views * g.pages * g.pageWidth - 1) + 'px; width: 1px; height: 1px; ' +
+    const reach = views * g.pages * g.pageWidth;
+    // Pages that go right to left reach out to the left of the view.
+    const left = rightToLeft(win, g) ? g.pages * g.pageWidth - reach : reach - 1;
+    end.setAttribute('style', 'position: absolute; top: 0; left: ' + left +
+                     'px; width: 1px; height: 1px; ' +
                      'margin: 0; padding: 0; border: 0; visibility: hidden; pointer-events: none');
   }
 
   // The number of columns the laid-out document fills, at least one.
   function countColumns(doc, win, g) {
+    const v = vertical(doc);
+    if (v) return v.countPages(doc, win, g, doc.body ? zoomAt(doc.body) : 1);
     let last = 0;
     const body = doc.body;
     if (body) {
@@ -201,9 +269,21 @@
     return last + 1;
   }
 
+  // Remembers the direction and writing mode of the document's text before the page layout
+  // sets the body's direction.
+  function keepDirection(doc, win) {
+    const root = doc.documentElement;
+    if (root.hasAttribute(PAGED) || root.hasAttribute(DIRECTION)) return;
+    const style = win.getComputedStyle(doc.body);
+    root.setAttribute(DIRECTION, style.direction);
+    root.setAttribute(WRITING, style.writingMode);
+  }
+
   function layout(doc, win, g) {
     if (!isBookDocument(doc)) return presentOther(doc, win);
+    keepDirection(doc, win);
     doc.documentElement.setAttribute(PAGED, '');
+    if (window.pagolinVertical) window.pagolinVertical.detect(doc, win);
     installRules(doc, g);
     fitWideContent(doc, g);
     const count = countColumns(doc, win, g);
@@ -243,15 +323,27 @@
     return index - (index % g.pages);
   }
 
+  // Shows page `index`; a document kept hidden until its page is shown (see the view's hold)
+  // appears with it.
   function showPage(doc, win, g, index) {
-    win.scrollTo(viewStart(g, Math.max(0, index)) * g.pageWidth, 0);
+    const shown = scrollToPage(doc, win, g, index);
     if (win.pagolinReveal) win.pagolinReveal();
-    return Math.round(win.scrollX / g.pageWidth);
+    return shown;
+  }
+
+  function scrollToPage(doc, win, g, index) {
+    const v = vertical(doc);
+    if (v) return v.showPage(win, g, index);
+    const start = viewStart(g, Math.max(0, index)) * g.pageWidth;
+    win.scrollTo(rightToLeft(win, g) ? -start : start, 0);
+    return Math.round(Math.abs(win.scrollX) / g.pageWidth);
   }
 
   // The page (from 0) that a client rectangle, reported under `zoom`, lies on.
   function pageOfRect(win, g, rect, zoom) {
-    return Math.max(0, Math.floor((rect.left * zoom + win.scrollX) / g.pageWidth));
+    const v = vertical(win.document);
+    if (v) return v.pageOfRect(win, g, rect, zoom);
+    return Math.max(0, Math.floor(rectStart(win, g, rect, zoom) / g.pageWidth));
   }
 
   function firstRect(target) {
@@ -315,12 +407,16 @@
       return count > 1 ? index / count : 0;
     }
     const left = index * g.pageWidth + g.side;
+    // Whether text in a rectangle reported under `zoom` lies on the page or after it.
+    const v = vertical(doc);
+    const fromPage = v ? function (rect, zoom) { return v.pageOfRect(win, g, rect, zoom) >= index; }
+                       : function (rect, zoom) { return rectEnd(win, g, rect, zoom) > left; };
     const range = doc.createRange();
     const reaches = function (node) {
       range.selectNodeContents(node);
       const rects = range.getClientRects();
       const end = rects.length ? rects[rects.length - 1] : null;
-      return !!end && end.right * zoomAt(node) + win.scrollX > left;
+      return !!end && fromPage(end, zoomAt(node));
     };
     // Text flows from page to page: the first text that reaches the page is found by halving.
     let low = 0, high = nodes.length;
@@ -330,18 +426,17 @@
     }
     if (low === nodes.length) return 1;
     const node = nodes[low];
-    return (starts[low] + firstOffsetFrom(doc, win, node, zoomAt(node), left)) / total;
+    return (starts[low] + firstOffsetFrom(doc, node, zoomAt(node), fromPage)) / total;
   }
 
-  function firstOffsetFrom(doc, win, node, zoom, left) {
+  function firstOffsetFrom(doc, node, zoom, fromPage) {
     let low = 0, high = node.length;
     const range = doc.createRange();
     while (low < high) {
       const middle = (low + high) >> 1;
       range.setStart(node, middle);
       range.setEnd(node, Math.min(node.length, middle + 1));
-      const r = range.getBoundingClientRect();
-      if (r.right * zoom + win.scrollX > left) high = middle; else low = middle + 1;
+      if (fromPage(range.getBoundingClientRect(), zoom)) high = middle; else low = middle + 1;
     }
     return low;
   }
