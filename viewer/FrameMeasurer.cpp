@@ -1,6 +1,7 @@
 #include "viewer/FrameMeasurer.h"
 
 #include "viewer/LayoutScripts.h"
+#include "viewer/MathSupport.h"
 #include "viewer/Paginator.h"
 
 #include <QJsonArray>
@@ -62,6 +63,7 @@ FrameMeasurer::FrameMeasurer(QWebEngineProfile* profile, QObject* parent)
     // Documents that do not name their character set are read as UTF-8, as in the view.
     settings->setDefaultTextEncoding(QStringLiteral("UTF-8"));
     LayoutScripts::installFrames(FPage->scripts());
+    MathSupport::install(FPage->scripts(), true);
     connect(FPage, &QWebEnginePage::loadFinished, this, &FrameMeasurer::hostLoaded);
     FPollTimer.setSingleShot(true);
     FPollTimer.setInterval(4);
