@@ -31,8 +31,7 @@ bool hasMath() {
 }
 
 bool isReaderUrl(const QUrl& url) {
-    return url.scheme() == u"epub" && url.host() == u"local" &&
-           url.path().startsWith(ReaderPath);
+    return url.scheme() == u"epub" && url.host() == u"local" && url.path().startsWith(ReaderPath);
 }
 
 std::optional<QByteArray> read(const QUrl& url) {

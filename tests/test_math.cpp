@@ -187,8 +187,10 @@ private slots:
         // Drawn, the formulas took more room than their tokens in a row.
         if (m_drawnPages)
             QVERIFY2(count < m_drawnPages, qPrintable(QString::number(count)));
-        QVERIFY(r.window.htmlView()->evaluate("document.body.innerText").toString().contains(
-            "stands inside this sentence"));
+        QVERIFY(r.window.htmlView()
+                    ->evaluate("document.body.innerText")
+                    .toString()
+                    .contains("stands inside this sentence"));
     }
 
 private:

@@ -15,8 +15,9 @@
   const SVG = 'http://www.w3.org/2000/svg';
   const MATHML = 'http://www.w3.org/1998/Math/MathML';
 
-  // Frame states that poll() reports.
-  const LOADING = 0, READY = 1, FAILED = -1;
+  // Frame states that poll() reports; DRAWING is a loaded document whose mathematics is being
+  // drawn.
+  const LOADING = 0, READY = 1, FAILED = -1, DRAWING = 2;
 
   let pool = null;
   let batch = null;
@@ -183,14 +184,14 @@
       if (doc.URL !== item.href || doc.readyState !== 'complete') return LOADING;
       // Its mathematics is drawn after it has loaded.
       const root = doc.documentElement;
-      if (root && root.getAttribute('data-pagolin-math') === 'drawing') return LOADING;
+      if (root && root.getAttribute('data-pagolin-math') === 'drawing') return DRAWING;
       item.stage = 'ready';
     }
     return READY;
   }
 
-  // Advances every frame of the batch and tells its state: 1 ready to measure, 0 not yet, -1
-  // failed; null when no batch runs.
+  // Advances every frame of the batch and tells its state: 1 ready to measure, 0 not yet, 2 not
+  // yet as its mathematics is being drawn, -1 failed; null when no batch runs.
   function poll(buildTimeoutMs) {
     if (!batch) return null;
     return batch.items.map(function (item) { return step(item, buildTimeoutMs); });
