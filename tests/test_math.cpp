@@ -107,6 +107,16 @@ QJsonObject mathShown(HtmlView& view) {
     return QJsonDocument::fromJson(view.evaluate(script).toString().toUtf8()).object();
 }
 
+/// Opens the book of mathBook() in `r`, counts it and shows the chapter with mathematics;
+/// returns the pages counted for that chapter (0 without any).
+int showMathChapter(ReaderWindow& r, BookFolder& folder) {
+    openCounted(r.window, mathBook(folder));
+    const auto [first, count] = pagesOf(r.viewer().pageTable(), "math.xhtml");
+    if (first > 0)
+        r.viewer().goToPage(first);
+    return count;
+}
+
 /// The pages the view lays the document shown out in.
 int viewPages(ReaderWindow& r) {
     return r.window.htmlView()
@@ -136,10 +146,8 @@ private slots:
             QSKIP("the math typesetter is not installed");
         BookFolder folder;
         ReaderWindow r(QSize(500, 400));
-        openCounted(r.window, mathBook(folder));
-        const auto [first, count] = pagesOf(r.viewer().pageTable(), "math.xhtml");
-        QVERIFY(first > 0);
-        r.viewer().goToPage(first);
+        const int count = showMathChapter(r, folder);
+        QVERIFY(count > 0);
         const QJsonObject shown = mathShown(*r.window.htmlView());
         QCOMPARE(shown["state"].toString(), QString("drawn"));
         QCOMPARE(shown["drawings"].toInt(), 15);
@@ -175,10 +183,8 @@ private slots:
         ReaderFiles::setMathFolder(QStringLiteral("/nonexistent/mathjax"));
         BookFolder folder;
         ReaderWindow r(QSize(500, 400));
-        openCounted(r.window, mathBook(folder));
-        const auto [first, count] = pagesOf(r.viewer().pageTable(), "math.xhtml");
-        QVERIFY(first > 0);
-        r.viewer().goToPage(first);
+        const int count = showMathChapter(r, folder);
+        QVERIFY(count > 0);
         const QJsonObject shown = mathShown(*r.window.htmlView());
         QCOMPARE(shown["state"].toString(), QString("failed"));
         QCOMPARE(shown["drawings"].toInt(), 0);

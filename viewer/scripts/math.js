@@ -12,7 +12,7 @@
 // fails, the MathML is shown as it was.
 //
 // The root element says how far it got: data-pagolin-math is "drawing" until every formula is
-// drawn, then "drawn", or "failed" when the typesetter did not come or gave up; a document
+// drawn, then "drawn", or "failed" when the typesetter or one of its files did not load; a document
 // without MathML does not get it.
 //
 // Called with the typesetter's root URL and whether to draw the documents of frames only (the
