@@ -4,6 +4,7 @@
 #include "viewer/ReadMode.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
 
@@ -54,4 +55,5 @@ private:
     int m_pageCount = 0;
     // Counts navigations, so that presenting a document can tell that a newer one has begun.
     quint64 m_navigations = 0;
+    QTimer m_revealTimer;
 };

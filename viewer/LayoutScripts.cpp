@@ -105,7 +105,7 @@ void installHoldUntilShown(QWebEngineScriptCollection& scripts) {
     // A sheet of the view's own, there before the document has any content, hides it; the
     // first page shown takes it away. Until then the engine keeps showing the page before, so
     // a turn to another document paints once, the new page laid out and turned to. A document
-    // that is never turned to a page shows after a while all the same.
+    // that is never turned to a page is shown by reveal() after a while all the same.
     const QString code = QStringLiteral(
         "(function () {"
         "  if (!location.href.startsWith('epub://local/') || !document.adoptedStyleSheets) return;"
@@ -116,11 +116,13 @@ void installHoldUntilShown(QWebEngineScriptCollection& scripts) {
         "    document.adoptedStyleSheets ="
         "      document.adoptedStyleSheets.filter(function (s) { return s !== sheet; });"
         "  };"
-        "  setTimeout(window.pagolinReveal, %1);"
-        "})();")
-                             .arg(HoldLimitMs);
+        "})();");
     replace(scripts,
             script(QStringLiteral("pagolin-hold"), code, QWebEngineScript::DocumentCreation));
+}
+
+QString reveal() {
+    return QStringLiteral("if (window.pagolinReveal) window.pagolinReveal();");
 }
 
 void installFixedDocuments(QWebEngineScriptCollection& scripts, const QStringList& keys) {

@@ -25,9 +25,12 @@ void installLinks(QWebEngineScriptCollection& scripts);
 void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& geometry);
 
 /// Keeps every book document that `scripts` loads hidden until a page of it is shown (by the
-/// library's showPage), or HoldLimitMs after it began, so that the view goes from the page
-/// before to the page shown in one paint.
+/// library's showPage) or reveal() is run, so that the view goes from the page before to the
+/// page shown in one paint.
 void installHoldUntilShown(QWebEngineScriptCollection& scripts);
+/// The script that shows the page's own document if it is still kept hidden.
+QString reveal();
+/// How long after its load a document kept hidden is shown whatever happened.
 constexpr int HoldLimitMs = 1500;
 
 /// Names the documents that are laid out at a size of their own, one page each, by their
