@@ -68,6 +68,7 @@ int DocumentPresenter::relayout() {
 void DocumentPresenter::wbBeforeNavigate2(QString& url) {
     ++m_navigations;
     FLoaded = false;
+    m_revealTimer.stop(); // the next document's own load starts it again
     url = RewriteAboutUrl(url);
 }
 
