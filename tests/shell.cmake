@@ -11,3 +11,5 @@ pagolin_add_test(test_thumbnail PROGRAM SOURCES test_thumbnail.cpp TestBooks.h T
 pagolin_add_test(test_notes SOURCES test_notes.cpp TestBooks.h ReaderWindow.h EngineTestMain.h LIBS pagolin_shell)
 pagolin_add_test(test_text_settings SOURCES test_text_settings.cpp TestBooks.h ReaderWindow.h EngineTestMain.h
                  LIBS pagolin_shell)
+pagolin_add_test(test_bookmark_pages SOURCES test_bookmark_pages.cpp TestBooks.h ReaderWindow.h EngineTestMain.h
+                 LIBS pagolin_shell)

@@ -452,14 +452,21 @@
     const total = textLength(doc);
     const count = countColumns(doc, win, g);
     if (total === 0) return Math.min(count - 1, Math.floor(fraction * count));
-    let target = Math.min(total - 1, Math.max(0, Math.floor(fraction * total)));
+    // The small step keeps a place that is the top of a page from falling onto the page before
+    // through rounding.
+    let target = Math.min(total - 1, Math.max(0, Math.floor(fraction * total + 1e-6)));
     for (let walker = textNodes(doc), node = walker.nextNode(); node; node = walker.nextNode()) {
       if (target < node.length) {
         const range = doc.createRange();
         range.setStart(node, target);
         range.setEnd(node, Math.min(node.length, target + 1));
-        return Math.min(count - 1,
-                        pageOfRect(win, g, range.getBoundingClientRect(), zoomAt(node)));
+        const r = range.getBoundingClientRect();
+        if (r.width || r.height || r.left || r.top)
+          return Math.min(count - 1, pageOfRect(win, g, r, zoomAt(node)));
+        // Text that shows nowhere (hidden, a style sheet): the place is where the next text
+        // that shows stands.
+        target = 0;
+        continue;
       }
       target -= node.length;
     }
@@ -748,10 +755,17 @@
     const at = positionOfPlace(text, place);
     if (!at) return '';
     let i = text.nodes.indexOf(at.node);
-    let out = at.node.data.substring(at.offset);
+    // Only text that shows: not what is hidden.
+    const range = doc.createRange();
+    const shows = function (node) {
+      range.selectNodeContents(node);
+      return range.getClientRects().length > 0;
+    };
+    let out = shows(at.node) ? at.node.data.substring(at.offset) : '';
     const partial = at.offset > 0 && !isBlank(at.node.data.charCodeAt(at.offset - 1));
     let block = blockOf(at.node, win);
     for (++i; i < text.nodes.length && out.length < 400; ++i) {
+      if (!shows(text.nodes[i])) continue;
       const next = blockOf(text.nodes[i], win);
       out += (next !== block ? ' ' : '') + text.nodes[i].data;
       block = next;
