@@ -114,7 +114,8 @@ private slots:
             r.window.action("actAddBookmark")->trigger();
             QTRY_VERIFY(list->bookmarks().size() == (page == 6 ? 1 : 2));
             const Bookmark& added = list->bookmarks().last();
-            QVERIFY2(added.caption.startsWith(shown + " "), qPrintable(added.caption + " / " + shown));
+            QVERIFY2(added.caption.startsWith(shown + " "),
+                     qPrintable(added.caption + " / " + shown));
             QVERIFY(added.textPlace > 0);
         }
         settle(r);

@@ -109,28 +109,40 @@ private slots:
         QTest::addColumn<QString>("property"); // its computed style
         QTest::addColumn<QString>("expected"); // what that becomes (a part of it)
         QTest::addColumn<bool>("morePages");   // whether the book must have more pages
-        QTest::newRow("serif") << "fontBox" << QVariant("serif") << "p" << "fontFamily"
+        QTest::newRow("serif") << "fontBox" << QVariant("serif") << "p"
+                               << "fontFamily"
                                << "serif" << false;
         QTest::newRow("sans-serif") << "fontBox" << QVariant("sans-serif") << "p"
-                                    << "fontFamily" << "sans-serif" << false;
+                                    << "fontFamily"
+                                    << "sans-serif" << false;
         QTest::newRow("not installed") << "fontBox" << QVariant("No Such Family Anywhere") << "p"
-                                       << "fontFamily" << "\"No Such Family Anywhere\", serif"
-                                       << false;
-        QTest::newRow("line spacing") << "lineSpacingBox" << QVariant(1.8) << "p" << "lineHeight"
+                                       << "fontFamily"
+                                       << "\"No Such Family Anywhere\", serif" << false;
+        QTest::newRow("line spacing") << "lineSpacingBox" << QVariant(1.8) << "p"
+                                      << "lineHeight"
                                       << "px" << true;
-        QTest::newRow("narrow margins") << "marginsBox" << QVariant(int(PageMargins::Narrow))
-                                        << "p" << "display" << "block" << false;
+        QTest::newRow("narrow margins") << "marginsBox" << QVariant(int(PageMargins::Narrow)) << "p"
+                                        << "display"
+                                        << "block" << false;
         QTest::newRow("wide margins") << "marginsBox" << QVariant(int(PageMargins::Wide)) << "p"
-                                      << "display" << "block" << false;
-        QTest::newRow("justified") << "justificationBox" << QVariant(int(Justification::On))
-                                   << "p:not(.centre)" << "textAlign" << "justify" << false;
-        QTest::newRow("not justified") << "justificationBox" << QVariant(int(Justification::Off))
-                                       << "p:not(.centre)" << "textAlign" << "start" << false;
-        QTest::newRow("hyphenated") << "hyphenationBox" << QVariant(true) << "p" << "hyphens"
+                                      << "display"
+                                      << "block" << false;
+        QTest::newRow("justified")
+            << "justificationBox" << QVariant(int(Justification::On)) << "p:not(.centre)"
+            << "textAlign"
+            << "justify" << false;
+        QTest::newRow("not justified")
+            << "justificationBox" << QVariant(int(Justification::Off)) << "p:not(.centre)"
+            << "textAlign"
+            << "start" << false;
+        QTest::newRow("hyphenated") << "hyphenationBox" << QVariant(true) << "p"
+                                    << "hyphens"
                                     << "auto" << false;
-        QTest::newRow("larger") << "sizeBox" << QVariant(ZoomStep(ZoomStep(1.0f, ZoomInFactor),
-                                                                  ZoomInFactor))
-                                << "body" << "zoom" << "1.3" << true;
+        QTest::newRow("larger") << "sizeBox"
+                                << QVariant(ZoomStep(ZoomStep(1.0f, ZoomInFactor), ZoomInFactor))
+                                << "body"
+                                << "zoom"
+                                << "1.3" << true;
     }
     void eachSettingIsCountedAsTheViewShowsIt() {
         QFETCH(QString, box);
@@ -178,8 +190,8 @@ private slots:
                             ? r.viewer().geometry().side > geometry.side
                             : r.viewer().geometry().side < geometry.side);
             // The page shown holds the text read before.
-            const QString pageOfPlace = LayoutScripts::call(
-                "pageOfPlace", r.viewer().geometry(), {QString::number(place, 'g', 17)});
+            const QString pageOfPlace = LayoutScripts::call("pageOfPlace", r.viewer().geometry(),
+                                                            {QString::number(place, 'g', 17)});
             QCOMPARE(r.window.htmlView()->evaluate(pageOfPlace).toInt() + 1,
                      r.viewer().pageTable().row(r.page()).RelPage);
             QCOMPARE(countsAgainstTheView(r), QStringList());
@@ -211,7 +223,8 @@ private slots:
                 dialog.justificationBox->setCurrentIndex(
                     dialog.justificationBox->findData(int(Justification::On)));
                 dialog.hyphenationBox->setChecked(true);
-                dialog.sizeBox->setCurrentIndex(dialog.sizeBox->findData(ZoomStep(1.0f, ZoomInFactor)));
+                dialog.sizeBox->setCurrentIndex(
+                    dialog.sizeBox->findData(ZoomStep(1.0f, ZoomInFactor)));
                 QCOMPARE(dialog.sizeBox->currentText(), "115%");
                 dialog.accept();
             };
@@ -232,9 +245,12 @@ private slots:
                                              {{"PageDisplay", "single"}, {"ReadMode", "dark"}}));
         QCOMPARE(loadTextSettings(file), TextSettings());
         QCOMPARE(loadZoom(file), 1.0f);
-        QVERIFY(SettingsStore(file).writeKey(
-            ViewSettingsKey, {{"LineSpacing", "7"}, {"Margins", "vast"}, {"Justification", "x"},
-                              {"Hyphenation", "maybe"}, {"Zoom", "900"}, {"Font", " Serif Pro "}}));
+        QVERIFY(SettingsStore(file).writeKey(ViewSettingsKey, {{"LineSpacing", "7"},
+                                                               {"Margins", "vast"},
+                                                               {"Justification", "x"},
+                                                               {"Hyphenation", "maybe"},
+                                                               {"Zoom", "900"},
+                                                               {"Font", " Serif Pro "}}));
         TextSettings odd = loadTextSettings(file);
         QCOMPARE(odd.font, "Serif Pro");
         odd.font.clear();
@@ -270,9 +286,10 @@ private slots:
     void renderOptions_data() {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("error");
-        QTest::newRow("all") << QStringList{"--font", "DejaVu Sans", "--line-spacing", "1.2",
-                                            "--margins", "narrow", "--justify", "off",
-                                            "--hyphenate", "--zoom", "150"}
+        QTest::newRow("all") << QStringList{"--font",    "DejaVu Sans", "--line-spacing",
+                                            "1.2",       "--margins",   "narrow",
+                                            "--justify", "off",         "--hyphenate",
+                                            "--zoom",    "150"}
                              << "";
         QTest::newRow("spacing") << QStringList{"--line-spacing", "2"}
                                  << "--line-spacing takes book, 1.2, 1.5 or 1.8";
