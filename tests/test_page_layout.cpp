@@ -1,6 +1,7 @@
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
 #include "tests/EngineTestMain.h"
+#include "tests/PageChecks.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
@@ -43,45 +44,6 @@ QString oneChapter(BookFolder& folder, const QByteArray& body, const QByteArray&
         .add("tall.png", pictureBytes(QSize(300, 2000)))
         .add("wide.png", pictureBytes(QSize(2000, 300)));
     return folder.write(w);
-}
-
-/// Everything the reader shows of the document (each line of text, each picture, table and
-/// drawing) that does not lie inside the text area of one page: what is cut by a page edge,
-/// stands in a margin or spills into the next page. Empty when all is well.
-QStringList outsideTheirPage(HtmlView& view, const PageGeometry& g) {
-    const QString script = QStringLiteral(R"js(
-(function (g) {
-  const problems = [];
-  function zoomAt(node) {
-    let zoom = 1;
-    for (let e = node.nodeType === 1 ? node : node.parentElement; e; e = e.parentElement)
-      zoom *= parseFloat(getComputedStyle(e).zoom) || 1;
-    return zoom;
-  }
-  function check(rect, zoom, what) {
-    if (rect.width < 1 || rect.height < 1) return;
-    const left = rect.left * zoom + scrollX, right = rect.right * zoom + scrollX;
-    const top = rect.top * zoom, bottom = rect.bottom * zoom;
-    const start = Math.floor(left / g.pageWidth) * g.pageWidth + g.side;
-    if (left < start - 1 || right > start + g.column + 1 || top < g.top - 1 ||
-        bottom > g.pageHeight - g.top + 1)
-      problems.push(what + ' at ' + [left, right, top, bottom].map(Math.round).join(','));
-  }
-  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-  const range = document.createRange();
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (!/\S/.test(node.data)) continue;
-    range.selectNodeContents(node);
-    for (const rect of range.getClientRects())
-      check(rect, zoomAt(node), JSON.stringify(node.data.trim().slice(0, 20)));
-  }
-  for (const e of document.body.querySelectorAll('img, table, svg, pre'))
-    for (const rect of e.getClientRects()) check(rect, zoomAt(e), e.localName);
-  return problems.slice(0, 5);
-})(%1)
-)js")
-                               .arg(g.toScript());
-    return view.evaluate(script).toStringList();
 }
 
 } // namespace

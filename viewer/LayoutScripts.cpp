@@ -32,8 +32,14 @@ const QString& source(const QString& name) {
     static const QString layout = resource(QStringLiteral("layout.js"));
     static const QString frames = resource(QStringLiteral("frames.js"));
     static const QString links = resource(QStringLiteral("links.js"));
+    static const QString vertical = resource(QStringLiteral("vertical.js"));
+    static const QString rows = resource(QStringLiteral("rows.js"));
     if (name == QStringLiteral("frames.js"))
         return frames;
+    if (name == QStringLiteral("vertical.js"))
+        return vertical;
+    if (name == QStringLiteral("rows.js"))
+        return rows;
     return name == QStringLiteral("links.js") ? links : layout;
 }
 
@@ -59,6 +65,12 @@ void replace(QWebEngineScriptCollection& scripts, const QWebEngineScript& s) {
 namespace LayoutScripts {
 
 void installLibrary(QWebEngineScriptCollection& scripts) {
+    // What layout.js calls on for documents written vertically and for rows of pictures.
+    replace(scripts,
+            script(QStringLiteral("pagolin-vertical-pages"), source(QStringLiteral("vertical.js")),
+                   QWebEngineScript::DocumentCreation));
+    replace(scripts, script(QStringLiteral("pagolin-picture-rows"),
+                            source(QStringLiteral("rows.js")), QWebEngineScript::DocumentCreation));
     replace(scripts,
             script(QStringLiteral("pagolin-layout-library"), source(QStringLiteral("layout.js")),
                    QWebEngineScript::DocumentCreation));

@@ -8,6 +8,7 @@ add_library(pagolin_view STATIC
   LoadTracker.cpp LoadTracker.h
   NavigationPolicy.cpp NavigationPolicy.h
   Zoom.cpp Zoom.h
-  scripts/scripts.qrc scripts/layout.js scripts/frames.js scripts/links.js)
+  scripts/scripts.qrc scripts/layout.js scripts/frames.js scripts/links.js
+  scripts/vertical.js scripts/rows.js)
 target_link_libraries(pagolin_view PUBLIC pagolin_core pagolin_reading Qt6::WebEngineWidgets
                       Qt6::PrintSupport)

@@ -53,6 +53,12 @@
     return g.pageHeight - 2 * g.top;
   }
 
+  // The pages of a document written vertically (vertical.js) when `doc` is one, else null.
+  function vertical(doc) {
+    const v = window.pagolinVertical;
+    return v && v.isVertical(doc) ? v : null;
+  }
+
   // The page layout, for the screen only: printing lays the document out its own way. The root
   // flows in columns one page apart; the rules keep the content inside its column: pictures no
   // larger than a page's text area, long lines of preformatted text and long words wrapped,
@@ -82,7 +88,9 @@
         ' object, ' + root + ' embed, ' + root + ' iframe { ' +
         important(['max-width: 100%', 'max-height: ' + maxHeight + 'px']) +
         ' object-fit: contain; box-sizing: border-box; break-inside: avoid; }',
-      root + ' img { height: auto; }',
+      // Only across: the height of a picture in vertical text is the length along its line,
+      // which the book's own rules give (a picture one line high, a scroll one page high).
+      root + ':where(:not([data-pagolin-vertical])) img { height: auto; }',
       root + ' pre, ' + root + ' pre * { ' +
         important(['white-space: pre-wrap', 'overflow-wrap: anywhere']) + ' }',
       root + ' td, ' + root + ' th { overflow-wrap: anywhere; }',
@@ -102,7 +110,11 @@
       style.setAttribute('id', STYLE_ID);
       (doc.head || doc.documentElement).appendChild(style);
     }
-    const text = pageRules(g);
+    const v = vertical(doc);
+    const mode = v ? doc.documentElement.getAttribute('data-pagolin-vertical') : '';
+    const rows = window.pagolinRows;
+    const text = pageRules(g) + (v ? '\n' + v.rules(g, mode, zoomOf(g)) : '') +
+                 (rows ? '\n' + rows.rules() : '');
     if (style.textContent !== text) style.textContent = text;
   }
 
@@ -258,6 +270,9 @@
   // Scales down what is still wider than the column once the text has wrapped (a wide table,
   // a drawing with a fixed width), so that nothing spills into the next page.
   function fitWideContent(doc, g) {
+    const v = vertical(doc);
+    if (v) return v.fitLargeContent(doc, g, zoomAt);
+    if (window.pagolinRows) window.pagolinRows.unfold(doc, g, zoomAt);
     for (const element of doc.body.querySelectorAll('table, pre, svg, math, figure')) {
       if (element.hasAttribute('data-pagolin-fitted')) {
         element.style.removeProperty('zoom');
@@ -281,6 +296,8 @@
       end.setAttribute('aria-hidden', 'true');
       doc.documentElement.appendChild(end);
     }
+    const v = vertical(doc);
+    if (v) return end.setAttribute('style', v.endMarkStyle(g, count));
     const views = Math.max(1, Math.ceil(count / g.pages));
     end.setAttribute('style', 'position: absolute; top: 0; left: ' +
                      (views * g.pages * g.pageWidth - 1) + 'px; width: 1px; height: 1px; ' +
@@ -289,6 +306,8 @@
 
   // The number of columns the laid-out document fills, at least one.
   function countColumns(doc, win, g) {
+    const v = vertical(doc);
+    if (v) return v.countPages(doc, win, g, doc.body ? zoomAt(doc.body) : 1);
     let last = 0;
     const body = doc.body;
     if (body) {
@@ -305,6 +324,7 @@
   function layout(doc, win, g) {
     if (!isBookDocument(doc)) return presentOther(doc, win);
     doc.documentElement.setAttribute(PAGED, '');
+    if (window.pagolinVertical) window.pagolinVertical.detect(doc, win);
     installRules(doc, g);
     applyTextSettings(doc, g);
     fitWideContent(doc, g);
@@ -346,12 +366,16 @@
   }
 
   function showPage(doc, win, g, index) {
+    const v = vertical(doc);
+    if (v) return v.showPage(win, g, index);
     win.scrollTo(viewStart(g, Math.max(0, index)) * g.pageWidth, 0);
     return Math.round(win.scrollX / g.pageWidth);
   }
 
   // The page (from 0) that a client rectangle, reported under `zoom`, lies on.
   function pageOfRect(win, g, rect, zoom) {
+    const v = vertical(win.document);
+    if (v) return v.pageOfRect(win, g, rect, zoom);
     return Math.max(0, Math.floor((rect.left * zoom + win.scrollX) / g.pageWidth));
   }
 
@@ -416,12 +440,16 @@
       return count > 1 ? index / count : 0;
     }
     const left = index * g.pageWidth + g.side;
+    // Whether text in a rectangle reported under `zoom` lies on the page or after it.
+    const v = vertical(doc);
+    const fromPage = v ? function (rect, zoom) { return v.pageOfRect(win, g, rect, zoom) >= index; }
+                       : function (rect, zoom) { return rect.right * zoom + win.scrollX > left; };
     const range = doc.createRange();
     const reaches = function (node) {
       range.selectNodeContents(node);
       const rects = range.getClientRects();
       const end = rects.length ? rects[rects.length - 1] : null;
-      return !!end && end.right * zoomAt(node) + win.scrollX > left;
+      return !!end && fromPage(end, zoomAt(node));
     };
     // Text flows from page to page: the first text that reaches the page is found by halving.
     let low = 0, high = nodes.length;
@@ -431,18 +459,17 @@
     }
     if (low === nodes.length) return 1;
     const node = nodes[low];
-    return (starts[low] + firstOffsetFrom(doc, win, node, zoomAt(node), left)) / total;
+    return (starts[low] + firstOffsetFrom(doc, node, zoomAt(node), fromPage)) / total;
   }
 
-  function firstOffsetFrom(doc, win, node, zoom, left) {
+  function firstOffsetFrom(doc, node, zoom, fromPage) {
     let low = 0, high = node.length;
     const range = doc.createRange();
     while (low < high) {
       const middle = (low + high) >> 1;
       range.setStart(node, middle);
       range.setEnd(node, Math.min(node.length, middle + 1));
-      const r = range.getBoundingClientRect();
-      if (r.right * zoom + win.scrollX > left) high = middle; else low = middle + 1;
+      if (fromPage(range.getBoundingClientRect(), zoom)) high = middle; else low = middle + 1;
     }
     return low;
   }
