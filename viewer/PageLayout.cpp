@@ -53,7 +53,8 @@ int columnWidth(int pageWidth, double zoom, PageMargins margins) {
 
 QString PageGeometry::toScript() const {
     return QStringLiteral(
-               "{pages:%1,pageWidth:%2,pageHeight:%3,column:%4,side:%5,top:%6,zoom:%7,text:%8}")
+               "{pages:%1,pageWidth:%2,pageHeight:%3,column:%4,side:%5,top:%6,zoom:%7,rtl:%8,"
+               "text:%9}")
         .arg(pages)
         .arg(pageWidth)
         .arg(pageHeight)
@@ -61,6 +62,7 @@ QString PageGeometry::toScript() const {
         .arg(side)
         .arg(top)
         .arg(zoom, 0, 'g', 7)
+        .arg(rightToLeft ? u"true"_qs : u"false"_qs)
         .arg(text.toScript());
 }
 
@@ -68,7 +70,8 @@ QByteArray PageGeometry::key() const {
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
     out << qint32(pages) << qint32(pageWidth) << qint32(pageHeight) << qint32(column)
-        << qint32(side) << qint32(top) << qint64(qRound64(zoom * 10000)) << text.key();
+        << qint32(side) << qint32(top) << qint64(qRound64(zoom * 10000)) << rightToLeft
+        << text.key();
     return data;
 }
 
@@ -99,6 +102,7 @@ PageGeometry PageLayout::geometry(QSize viewSize) const {
     g.zoom = m_zoom;
     g.text = m_text;
     g.column = columnWidth(g.pageWidth, m_zoom, m_text.margins);
+    g.rightToLeft = m_rightToLeft;
     g.side = (g.pageWidth - g.column) / 2;
     // Whole pixels: the column takes what the halving leaves over.
     g.column = g.pageWidth - 2 * g.side;

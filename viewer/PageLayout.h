@@ -24,6 +24,9 @@ struct PageGeometry {
     int top = 0;        ///< margin above and below the text
     double zoom = 1.0;  ///< zoom of the document's text
     TextSettings text;  ///< font, line spacing and the like of the document's text
+    /// Pages follow one another from right to left: of two side by side, the earlier is on
+    /// the right.
+    bool rightToLeft = false;
 
     bool isValid() const { return pageWidth > 0 && pageHeight > 0 && column > 0; }
     /// The size of a page's text area.
@@ -51,6 +54,9 @@ public:
     void setZoom(double zoom) { m_zoom = zoom; }
     const TextSettings& text() const { return m_text; }
     void setText(const TextSettings& text) { m_text = text; }
+    /// The open book's pages turn from right to left.
+    bool isRightToLeft() const { return m_rightToLeft; }
+    void setRightToLeft(bool rightToLeft) { m_rightToLeft = rightToLeft; }
 
     /// The pages of a view of `viewSize`.
     PageGeometry geometry(QSize viewSize) const;
@@ -66,4 +72,5 @@ private:
     PageDisplay m_display = PageDisplay::Automatic;
     double m_zoom = 1.0;
     TextSettings m_text;
+    bool m_rightToLeft = false;
 };
