@@ -34,7 +34,10 @@ int runInfoCommand(const QString& path) {
         .add(QStringLiteral("entries"), entriesJson(book))
         .add(QStringLiteral("toc"), tocJson(book))
         .add(QStringLiteral("readingOrder"), readingOrderJson(book))
-        .add(QStringLiteral("missing"), missingJson(book));
+        .add(QStringLiteral("missing"), missingJson(book))
+        .add(QStringLiteral("pageProgression"),
+             Rendition::progressionName(book.FRendition.progression()))
+        .add(QStringLiteral("fixedLayout"), fixedLayoutJson(book));
     printJson(json);
     return exitCode;
 }

@@ -728,6 +728,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
         FMRU->AddItem(path);
         FMRU->SaveMRU();
     }
+    showPageProgression();
     m_viewer->showOpenedBook();
     FPaginateMs = clock.elapsed();
     restorePlace(path);
@@ -991,6 +992,33 @@ void MainWindow::keepPlacement() {
     saveWindowPlacement(p);
 }
 
+void MainWindow::showPageProgression() {
+    QAction* previous = action(QStringLiteral("actPrevPage"));
+    QAction* next = action(QStringLiteral("actNextPage"));
+    const bool rightToLeft = m_viewer->isRightToLeft();
+    // The images of the left and right arrows, as the action table gives them.
+    static const int LeftArrow = 4;
+    static const int RightArrow = 3;
+    previous->setIcon(actionImage(rightToLeft ? RightArrow : LeftArrow));
+    next->setIcon(actionImage(rightToLeft ? LeftArrow : RightArrow));
+    QAction* before = nullptr; // what follows the two arrows on the tool bar
+    const QList<QAction*> actions = tlbTop2->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (actions.at(i) != previous && actions.at(i) != next) {
+            before = actions.at(i);
+            break;
+        }
+    }
+    tlbTop2->removeAction(previous);
+    tlbTop2->removeAction(next);
+    tlbTop2->insertAction(before, rightToLeft ? next : previous);
+    tlbTop2->insertAction(before, rightToLeft ? previous : next);
+    for (QAction* a : {previous, next}) {
+        if (QWidget* button = tlbTop2->widgetForAction(a))
+            button->setFixedSize(ButtonWidth, ButtonHeight);
+    }
+}
+
 void MainWindow::createPageInput() {
     PageInputFilter::Targets targets{htmlView()->webView(), mmoPage, m_viewerPanel, tvTOC};
     PageInputFilter::Commands commands{
@@ -999,6 +1027,7 @@ void MainWindow::createPageInput() {
         [this] { m_viewer->goToPage(1); },
         [this] { m_viewer->goToLastPage(); },
         [this] { action(QStringLiteral("actFind"))->trigger(); },
+        [this] { return m_viewer->isRightToLeft(); },
     };
     qApp->installEventFilter(new PageInputFilter(targets, commands, this));
     mmoPage->installEventFilter(this);

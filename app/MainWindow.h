@@ -126,6 +126,9 @@ private:
     void rememberPlace();
     void restorePlace(const QString& path);
     void createPageInput();
+    /// Points the page arrows of the tool bar the way the open book's pages turn: in a book read
+    /// from right to left, the next page's arrow points left and comes first.
+    void showPageProgression();
     bool pageBoxEvent(QEvent* event);
     /// The page box and the scroll bar follow the page shown and the page count.
     void showPageNumber();

@@ -70,12 +70,14 @@ bool PageInputFilter::keyPressed(QWidget* target, QKeyEvent* event) {
 
 bool PageInputFilter::viewKeyPressed(QKeyEvent* event) {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    // The next page lies the way the pages turn: to the left in a right-to-left book.
+    const bool rightToLeft = FCommands.rightToLeft && FCommands.rightToLeft();
     switch (event->key()) {
     case Qt::Key_Left:
-        run(FCommands.previousPage);
+        run(rightToLeft ? FCommands.nextPage : FCommands.previousPage);
         return true;
     case Qt::Key_Right:
-        run(FCommands.nextPage);
+        run(rightToLeft ? FCommands.previousPage : FCommands.nextPage);
         return true;
     case Qt::Key_Space:
         run(shift ? FCommands.previousPage : FCommands.nextPage);

@@ -13,7 +13,8 @@ class QWheelEvent;
 ///   Down the next one, Ctrl+Home the first, Ctrl+End the last, Ctrl+F the Find command. These
 ///   keys never reach the view or the box, with or without Ctrl;
 /// - in the document view also Left / Shift+Space the previous page, Right / Space the next one,
-///   Home the first and End the last (in the page box they edit the text);
+///   Home the first and End the last (in the page box they edit the text); in a book whose pages
+///   turn from right to left, Left goes to the next page and Right to the previous one;
 /// - the wheel over the viewer panel turns one page a notch; over the tree it does nothing, and
 ///   the tree never scrolls by it.
 class PageInputFilter : public QObject {
@@ -31,6 +32,8 @@ public:
         std::function<void()> firstPage;
         std::function<void()> lastPage;
         std::function<void()> find;
+        /// True while the open book's pages turn from right to left.
+        std::function<bool()> rightToLeft;
     };
 
     PageInputFilter(Targets targets, Commands commands, QObject* parent = nullptr);

@@ -140,6 +140,7 @@ void Book::resetForOpen() {
     FPageCount = 0;
     FSpine.clear();
     FSpineLinear.clear();
+    FRendition.clear();
     FUniqueIdentifier.clear();
     FEncryption.clear();
     FCoverCount = 0;
@@ -209,6 +210,7 @@ OpenResult Book::OpenBook(const QString& path) {
         return unknownFormat(QStringLiteral("%1 The package document \"%2\" has no manifest.")
                                  .arg(UnknownFormatMessage, packageName));
     FReadingOrder.build(*this);
+    FRendition.assign(FReadingOrder);
     if (buildToc(sources) == OpenResult::UnknownFormat)
         return unknownFormat(
             QStringLiteral("%1 The package document \"%2\" has neither a spine nor an NCX "
@@ -250,6 +252,8 @@ OpenResult Book::readPackage(const QString& packageName, TocSources& sources) {
         return OpenResult::UnknownFormat;
     FManifestCount = int(FItems.size()) - FCoverCount;
     readSpineOrder(top);
+    FRendition.read(packageChild(top, QStringLiteral("metadata")),
+                    packageChild(top, QStringLiteral("spine")));
     sources.hasSpine = !packageChild(top, QStringLiteral("spine")).isNull();
     return OpenResult::Opened;
 }

@@ -5,6 +5,7 @@
 #include "book/EntryIndex.h"
 #include "book/PageInfo.h"
 #include "book/ReadingOrder.h"
+#include "book/Rendition.h"
 #include "book/THRef.h"
 #include "book/TocTree.h"
 
@@ -110,6 +111,9 @@ public:
     EntryIndex FEntryIndex;
     /// The documents read and paged, in order, and those missing from the archive.
     ReadingOrder FReadingOrder;
+    /// How the documents are presented: flowing into pages or one page each at a fixed size,
+    /// and which way the pages turn.
+    Rendition FRendition;
     /// The table of contents (the tree `tvTOC` shows it).
     TocTree FToc;
     /// The text of the identifier the package names as the book's unique one.

@@ -1,6 +1,7 @@
 #include "book/BookJson.h"
 
 #include "book/Book.h"
+#include "book/Pagination.h"
 
 #include <QHash>
 
@@ -74,4 +75,13 @@ OrderedJson readingOrderJson(const Book& book) {
 
 OrderedJson missingJson(const Book& book) {
     return hrefList(book.FReadingOrder.missing());
+}
+
+OrderedJson fixedLayoutJson(const Book& book) {
+    std::vector<THRef*> fixed;
+    for (THRef* entry : book.FReadingOrder.documents()) {
+        if (book.FRendition.of(PageUrl(*entry)).fixedLayout)
+            fixed.push_back(entry);
+    }
+    return hrefList(fixed);
 }

@@ -16,3 +16,6 @@ OrderedJson tocJson(const Book& book);
 OrderedJson readingOrderJson(const Book& book);
 /// The hrefs of the documents of the reading order that the archive does not hold.
 OrderedJson missingJson(const Book& book);
+/// The hrefs of the documents of the reading order laid out at a size of their own, one page
+/// each.
+OrderedJson fixedLayoutJson(const Book& book);

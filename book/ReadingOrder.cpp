@@ -7,6 +7,7 @@
 #include "util/Utils.h"
 
 #include <QDir>
+#include <QHash>
 #include <QUrl>
 
 namespace {
@@ -84,6 +85,7 @@ bool ReadingOrder::isDocumentType(const QString& mediaType) {
 void ReadingOrder::clear() {
     FDocuments.clear();
     FMissing.clear();
+    FSpineItems.clear();
     FGuideDocuments = 0;
     FUrlKeys.clear();
     FFileKeys.clear();
@@ -94,6 +96,7 @@ void ReadingOrder::build(const Book& book) {
     std::vector<int> spine;
     std::vector<int> nonLinear;
     QSet<QString> inSpine;
+    QHash<int, int> spineItemOf; // by the entry that pages it
     for (qsizetype i = 0; i < book.FSpine.size(); ++i) {
         const int page = pageOfSpineItem(book, book.FEntryIndex.manifestById(book.FSpine.at(i)));
         if (page < 0)
@@ -102,6 +105,7 @@ void ReadingOrder::build(const Book& book) {
         if (inSpine.contains(key))
             continue; // a document the spine names twice is read once, at its first place
         inSpine.insert(key);
+        spineItemOf.insert(page, int(i));
         const bool linear = size_t(i) >= book.FSpineLinear.size() || book.FSpineLinear[size_t(i)];
         (linear ? spine : nonLinear).push_back(page);
     }
@@ -133,6 +137,7 @@ void ReadingOrder::build(const Book& book) {
         if (i < fromGuide)
             ++FGuideDocuments;
         FDocuments.push_back(entry);
+        FSpineItems.push_back(i < fromGuide ? -1 : spineItemOf.value(order[i], -1));
         FUrlKeys.insert(DocumentKey(PageUrl(*entry)));
         FFileKeys.insert(EntryIndex::fileKey(*entry));
     }

@@ -28,6 +28,9 @@ public:
     const std::vector<THRef*>& missing() const { return FMissing; }
     /// How many of documents() come from the guide rather than from the spine.
     int guideDocuments() const { return FGuideDocuments; }
+    /// The spine item (its index in Book::FSpine) each of documents() comes from; -1 for a
+    /// document of the guide.
+    const std::vector<int>& spineItems() const { return FSpineItems; }
 
     /// True when the page URL `url` (see PageUrl) names a document of documents(), whatever
     /// its fragment, escapes and the case of its ASCII letters.
@@ -41,6 +44,7 @@ public:
 private:
     std::vector<THRef*> FDocuments;
     std::vector<THRef*> FMissing;
+    std::vector<int> FSpineItems;
     int FGuideDocuments = 0;
     QSet<QString> FUrlKeys;
     QSet<QString> FFileKeys;

@@ -120,6 +120,10 @@ BookViewer::~BookViewer() {
 void BookViewer::createProtocols() {
     // A picture is never taller than a page's text.
     m_resolver.setImageFitter([this](const QString& name, QByteArray& data) {
+        // Pages laid out at a size of their own place their pictures by pixels: a picture
+        // shrunk for the view would no longer fill its place. Such pages are scaled whole.
+        if (m_book.FRendition.hasFixedLayout())
+            return false;
         const int height =
             m_geometry.isValid() ? m_geometry.textArea().height() : (m_view ? m_view->height() : 0);
         return height > 0 && FitImageToViewer(name, data, height);
@@ -149,6 +153,10 @@ void BookViewer::setUseCache(bool use) {
 int BookViewer::lastShownPage() const {
     if (m_currentPage < 1 || m_geometry.pages < 2 || m_currentPage >= m_pages.count())
         return m_currentPage;
+    if (isFixedPage(m_currentPage)) {
+        const SpreadPlace place = spreadPlaceOf(m_currentPage);
+        return std::max(m_currentPage, place.partner);
+    }
     // The page beside it belongs to the same document, or the right half stays empty.
     return m_pages.row(m_currentPage + 1).RelPage > 1 ? m_currentPage + 1 : m_currentPage;
 }
@@ -156,8 +164,50 @@ int BookViewer::lastShownPage() const {
 int BookViewer::viewStart(int page) const {
     if (page < 1 || page > m_pages.count() || m_geometry.pages < 2)
         return page;
+    if (isFixedPage(page))
+        return spreadPlaceOf(page).first;
     // A document's first page always stands on the left.
     return (m_pages.row(page).RelPage - 1) % 2 == 1 ? page - 1 : page;
+}
+
+bool BookViewer::isFixedPage(int page) const {
+    return page >= 1 && page <= m_pages.count() &&
+           m_book.FRendition.of(m_pages.row(page).href).fixedLayout;
+}
+
+SpreadPlace BookViewer::spreadPlaceOf(int page) const {
+    // Spreads pair the pages of a run of such pages from its start; the page after this one
+    // may be its partner.
+    int first = page;
+    while (first > 1 && isFixedPage(first - 1))
+        --first;
+    const int last = isFixedPage(page + 1) ? page + 1 : page;
+    std::vector<PageSpread> spreads;
+    for (int p = first; p <= last; ++p)
+        spreads.push_back(m_book.FRendition.of(m_pages.row(p).href).spread);
+    SpreadPlace place = PairSpreads(spreads, isRightToLeft())[size_t(page - first)];
+    place.first += first;
+    if (place.partner >= 0)
+        place.partner += first;
+    return place;
+}
+
+void BookViewer::showSpreadOf(int page) {
+    if (!isFixedPage(page))
+        return;
+    if (m_geometry.pages < 2) {
+        m_navigator->showSpread(QStringLiteral("center"), {});
+        return;
+    }
+    const SpreadPlace place = spreadPlaceOf(page);
+    const QString side = place.side == PageSpread::Left    ? QStringLiteral("left")
+                         : place.side == PageSpread::Right ? QStringLiteral("right")
+                                                           : QStringLiteral("center");
+    m_navigator->showSpread(side, place.partner > 0 ? m_pages.row(place.partner).href : QString());
+}
+
+bool BookViewer::isRightToLeft() const {
+    return m_book.FRendition.isRightToLeft();
 }
 
 bool BookViewer::isCounting() const {
@@ -189,6 +239,8 @@ void BookViewer::showOpenedBook() {
     m_layoutPlace.reset();
     m_search->reset();
     m_bookSearch->clear();
+    m_presenter->setFixedDocuments(m_book.FRendition.fixedDocuments().keys());
+    m_layout.setRightToLeft(isRightToLeft());
     m_counter->bookOpened();
     QByteArray key;
     if (beginTable(key))
@@ -415,6 +467,14 @@ void BookViewer::showPlace(const QString& documentUrl, double fraction) {
 }
 
 void BookViewer::showDocumentPage(const QString& documentUrl, int index) {
+    const int fixedPage = m_pages.firstPageOf(documentUrl);
+    if (fixedPage > 0 && isFixedPage(fixedPage) && m_counter->hasCounted(documentUrl)) {
+        // A page laid out at a size of its own is shown in its spread, which may start with
+        // the page before it.
+        m_currentPage = 0;
+        showPageNow(fixedPage);
+        return;
+    }
     // In two pages side by side, the view starts with an odd page of the document.
     const int start = index - index % std::max(1, m_geometry.pages);
     m_navigator->showDocumentPage(start);
@@ -506,7 +566,10 @@ void BookViewer::showPageNow(int index) {
     // Set before the wait: a turn asked for meanwhile counts from the page being reached.
     m_currentPage = page;
     m_uncountedPlace.reset();
+    const quint64 generation = m_book.FGeneration;
     m_navigator->showPage(page);
+    if (m_book.FGeneration == generation && m_currentPage == page)
+        showSpreadOf(page);
     emit pageChanged();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "book/PageTable.h"
+#include "book/Spreads.h"
 #include "protocol/ContentResolver.h"
 #include "viewer/DocumentPrinter.h"
 #include "viewer/OperationGuard.h"
@@ -105,6 +106,8 @@ public:
     /// Shows page `index` and the one beside it. A page not counted yet is shown as soon as it
     /// is; the newest request for a page wins. Pages outside the book are ignored.
     void goToPage(int index);
+    /// True when the open book's pages turn from right to left: the next page is to the left.
+    bool isRightToLeft() const;
     /// Shows the next view of pages (`direction` 1) or the one before (-1).
     void turnPage(int direction);
     /// Whether a turn forward or back would show another page.
@@ -208,6 +211,13 @@ private:
     void showDocumentPage(const QString& documentUrl, int index);
     /// The first page of the view that holds page `page`.
     int viewStart(int page) const;
+    /// True when page `page` is a document laid out at a size of its own.
+    bool isFixedPage(int page) const;
+    /// Where page `page`, laid out at a size of its own, stands among the pages shown two side
+    /// by side; partner and first are page numbers.
+    SpreadPlace spreadPlaceOf(int page) const;
+    /// Places the page shown, when it is laid out at a size of its own, in its spread.
+    void showSpreadOf(int page);
     /// Runs `action` once `ready` holds or counting has ended; replaces an earlier step.
     void whenCounted(std::function<bool()> ready, std::function<void()> action);
     void runPendingStep();

@@ -11,3 +11,13 @@ struct DocumentMeasure {
     /// The place (see ReaderText) of the text at the top of each page; empty when not known.
     std::vector<int> textPlaces;
 };
+
+/// A document laid out at the size it asks for and scaled into the view: one page whatever the
+/// view, known without loading it.
+inline DocumentMeasure FixedLayoutMeasure() {
+    DocumentMeasure m;
+    m.hasDocument = true;
+    m.pageCount = 1;
+    m.textPlaces = {0};
+    return m;
+}

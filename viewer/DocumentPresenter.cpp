@@ -29,6 +29,10 @@ void DocumentPresenter::setGeometry(const PageGeometry& geometry) {
     LayoutScripts::installPageLayout(m_view->page()->scripts(), geometry);
 }
 
+void DocumentPresenter::setFixedDocuments(const QStringList& keys) {
+    LayoutScripts::installFixedDocuments(m_view->page()->scripts(), keys);
+}
+
 void DocumentPresenter::setTheme(ReadTheme theme) {
     if (theme == m_theme)
         return;

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class HtmlView;
 
@@ -25,6 +26,9 @@ public:
     /// is laid out again by relayout().
     void setGeometry(const PageGeometry& geometry);
     const PageGeometry& geometry() const { return m_geometry; }
+    /// Lays out the documents of `keys` (see DocumentKey()) as one page each at a size of their
+    /// own, from the next document loaded on.
+    void setFixedDocuments(const QStringList& keys);
     /// Shows the documents in `theme`'s colours, the one shown at once and those loaded from
     /// now on. Pages stay as they are: a theme changes only colours.
     void setTheme(ReadTheme theme);

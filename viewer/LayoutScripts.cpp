@@ -29,7 +29,10 @@ const QString& source(const QString& name) {
         return true;
     }();
     (void)registered;
-    static const QString layout = resource(QStringLiteral("layout.js"));
+    // Pages laid out at a size of their own wrap the layout library: one script, so that they
+    // always come after it.
+    static const QString layout =
+        resource(QStringLiteral("layout.js")) + u'\n' + resource(QStringLiteral("fixed.js"));
     static const QString frames = resource(QStringLiteral("frames.js"));
     static const QString links = resource(QStringLiteral("links.js"));
     static const QString vertical = resource(QStringLiteral("vertical.js"));
@@ -96,6 +99,26 @@ void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& 
                              .arg(geometry.toScript());
     replace(scripts,
             script(QStringLiteral("pagolin-page-layout"), code, QWebEngineScript::DocumentReady));
+}
+
+void installFixedDocuments(QWebEngineScriptCollection& scripts, const QStringList& keys) {
+    const QByteArray list =
+        QJsonDocument(QJsonArray::fromStringList(keys)).toJson(QJsonDocument::Compact);
+    const QString code =
+        QStringLiteral("window.pagolinFixedDocuments = new Set(%1);").arg(QString::fromUtf8(list));
+    replace(scripts, script(QStringLiteral("pagolin-fixed-documents"), code,
+                            QWebEngineScript::DocumentCreation));
+}
+
+QString showSpread(const QString& side, const QString& partnerUrl) {
+    return QStringLiteral("(window.pagolinFixed && window.pagolinFixed.applies(document) ? "
+                          "window.pagolinFixed.spread(document, window, %1, %2) : false)")
+        .arg(quoted(side), quoted(partnerUrl));
+}
+
+QString spreadReady() {
+    return QStringLiteral(
+        "(window.pagolinFixed ? window.pagolinFixed.spreadReady(document) : true)");
 }
 
 void installTheme(QWebEngineScriptCollection& scripts, const QString& theme) {

@@ -24,6 +24,16 @@ void installLinks(QWebEngineScriptCollection& scripts);
 /// its content is parsed, before it is first painted. Replaces the geometry set before.
 void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& geometry);
 
+/// Names the documents that are laid out at a size of their own, one page each, by their
+/// DocumentKey(); replaces the list set before.
+void installFixedDocuments(QWebEngineScriptCollection& scripts, const QStringList& keys);
+/// The script that shows the page's own document, when it is laid out at a size of its own, on
+/// `side` ("left", "right" or "center") of the view, with the document `partnerUrl` (empty for
+/// none) in the other half; its value is true when it did.
+QString showSpread(const QString& side, const QString& partnerUrl);
+/// The script whose value is true once the page beside the page's own document is laid out.
+QString spreadReady();
+
 /// Shows every document that `scripts` loads in the colours of the theme named `theme`
 /// ("book" leaves the book's own); replaces the theme set before.
 void installTheme(QWebEngineScriptCollection& scripts, const QString& theme);

@@ -25,21 +25,23 @@ int columnWidth(int pageWidth, double zoom) {
 } // namespace
 
 QString PageGeometry::toScript() const {
-    return QStringLiteral("{pages:%1,pageWidth:%2,pageHeight:%3,column:%4,side:%5,top:%6,zoom:%7}")
+    return QStringLiteral(
+               "{pages:%1,pageWidth:%2,pageHeight:%3,column:%4,side:%5,top:%6,zoom:%7,rtl:%8}")
         .arg(pages)
         .arg(pageWidth)
         .arg(pageHeight)
         .arg(column)
         .arg(side)
         .arg(top)
-        .arg(zoom, 0, 'g', 7);
+        .arg(zoom, 0, 'g', 7)
+        .arg(rightToLeft ? u"true"_qs : u"false"_qs);
 }
 
 QByteArray PageGeometry::key() const {
     QByteArray data;
     QDataStream out(&data, QIODevice::WriteOnly);
     out << qint32(pages) << qint32(pageWidth) << qint32(pageHeight) << qint32(column)
-        << qint32(side) << qint32(top) << qint64(qRound64(zoom * 10000));
+        << qint32(side) << qint32(top) << qint64(qRound64(zoom * 10000)) << rightToLeft;
     return data;
 }
 
@@ -68,6 +70,7 @@ PageGeometry PageLayout::geometry(QSize viewSize) const {
     g.pageWidth = viewSize.width() / g.pages;
     g.pageHeight = viewSize.height();
     g.zoom = m_zoom;
+    g.rightToLeft = m_rightToLeft;
     g.column = columnWidth(g.pageWidth, m_zoom);
     g.side = (g.pageWidth - g.column) / 2;
     // Whole pixels: the column takes what the halving leaves over.

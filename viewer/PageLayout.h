@@ -21,6 +21,9 @@ struct PageGeometry {
     int side = 0;       ///< margin left and right of the text column
     int top = 0;        ///< margin above and below the text
     double zoom = 1.0;  ///< zoom of the document's text
+    /// Pages follow one another from right to left: of two side by side, the earlier is on
+    /// the right.
+    bool rightToLeft = false;
 
     bool isValid() const { return pageWidth > 0 && pageHeight > 0 && column > 0; }
     /// The size of a page's text area.
@@ -46,6 +49,9 @@ public:
     void setDisplay(PageDisplay display) { m_display = display; }
     double zoom() const { return m_zoom; }
     void setZoom(double zoom) { m_zoom = zoom; }
+    /// The open book's pages turn from right to left.
+    bool isRightToLeft() const { return m_rightToLeft; }
+    void setRightToLeft(bool rightToLeft) { m_rightToLeft = rightToLeft; }
 
     /// The pages of a view of `viewSize`.
     PageGeometry geometry(QSize viewSize) const;
@@ -60,4 +66,5 @@ public:
 private:
     PageDisplay m_display = PageDisplay::Automatic;
     double m_zoom = 1.0;
+    bool m_rightToLeft = false;
 };

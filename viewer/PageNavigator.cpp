@@ -8,7 +8,21 @@
 #include "viewer/LayoutScripts.h"
 #include "viewer/Paginator.h"
 
+#include "viewer/EventWait.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QUrl>
+#include <memory>
+
+namespace {
+
+// How long the page beside a page laid out at a size of its own may take to load, and how
+// often it is asked whether it has.
+constexpr int SpreadLoadLimitMs = 3000;
+constexpr int SpreadPollMs = 10;
+
+} // namespace
 
 PageNavigator::PageNavigator(HtmlView& view, DocumentPresenter& presenter, const PageTable& table)
     : m_view(view), m_presenter(presenter), m_table(table) {}
@@ -31,6 +45,22 @@ void PageNavigator::showDocument(const QString& url) {
 
 void PageNavigator::showDocumentPage(int index) {
     evaluateInt(QStringLiteral("showPage"), {QString::number(index)}, 0);
+}
+
+void PageNavigator::showSpread(const QString& side, const QString& partnerUrl) {
+    // A page the view shows alone is placed at once; a page beside it loads in a frame of its
+    // own, which is waited for, so that the spread is drawn whole.
+    if (!m_view.evaluate(LayoutScripts::showSpread(side, partnerUrl)).toBool() ||
+        partnerUrl.isEmpty())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (!m_view.evaluate(LayoutScripts::spreadReady()).toBool() &&
+           clock.elapsed() < SpreadLoadLimitMs) {
+        const auto ticked = std::make_shared<bool>(false);
+        QTimer::singleShot(SpreadPollMs, &m_view, [ticked] { *ticked = true; });
+        ProcessEventsUntil([ticked] { return *ticked; }, SpreadLoadLimitMs);
+    }
 }
 
 bool PageNavigator::shows(const QString& url) const {

@@ -22,6 +22,10 @@ public:
     void showDocument(const QString& url);
     /// Turns the document shown to its page `index` (from 0).
     void showDocumentPage(int index);
+    /// Shows the document shown, a page laid out at a size of its own, on `side` ("left",
+    /// "right" or "center") of the view and the document `partnerUrl` (empty for none) in the
+    /// other half, and waits a while for that one to be laid out.
+    void showSpread(const QString& side, const QString& partnerUrl);
     /// True when the view shows the document of `url` (escapes, ASCII letter case and a fragment
     /// do not matter).
     bool shows(const QString& url) const;

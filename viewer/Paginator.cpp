@@ -62,8 +62,10 @@ int Paginator::loadLimitMs(const QString& url) const {
 }
 
 DocumentMeasure Paginator::measureDocument(const QString& url) {
-    FView.Navigate2(url);
+    if (FBook.FRendition.of(url).fixedLayout)
+        return FixedLayoutMeasure();
     DocumentMeasure m;
+    FView.Navigate2(url);
     if (!WaitForDocument(FView, FPresenter, loadLimitMs(url))) {
         // Whatever it does, a document that never finishes must not hold up the count, and
         // what it shows can still be read.

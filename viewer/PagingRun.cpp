@@ -20,6 +20,8 @@ PagingRun::PagingRun(Book& book, PageTable& table, int pitch,
         FMeasurers << measurer;
     for (int i = int(FUrls.size()) - 1; i >= 0; --i)
         FIndex.insert(DocumentKey(FUrls.at(i)), i);
+    for (const QString& url : std::as_const(FUrls))
+        FFixed.push_back(book.FRendition.of(url).fixedLayout);
 }
 
 bool PagingRun::hasMeasured(const QString& url) const {
@@ -58,23 +60,49 @@ bool PagingRun::bookReplaced() const {
 }
 
 void PagingRun::dispatch() {
-    while (FRunning && !FIdle.isEmpty() && FDispatched < FUrls.size()) {
+    bool tookFixed = false;
+    while (FRunning && FDispatched < FUrls.size()) {
+        if (FFixed[size_t(FDispatched)]) {
+            takeFixedPage(FDispatched++);
+            tookFixed = true;
+            continue;
+        }
+        if (FIdle.isEmpty())
+            break;
         const QPointer<FrameMeasurer> measurer = FIdle.takeFirst();
         if (!measurer)
             continue;
         const int first = FDispatched;
+        // A batch holds documents that flow into pages, up to the next fixed-size page.
+        int end = first;
+        while (end < FUrls.size() && end - first < FBatchSize && !FFixed[size_t(end)])
+            ++end;
         Batch& batch = FBatches[first];
-        batch.urls = FUrls.mid(first, FBatchSize);
-        FDispatched += int(batch.urls.size());
+        batch.urls = FUrls.mid(first, end - first);
+        FDispatched = end;
         FrameMeasurer* m = measurer.data();
         m->measure(batch.urls, [this, m, first](const QVector<DocumentMeasure>& measures) {
             batchMeasured(m, first, measures);
         });
     }
+    if (tookFixed) {
+        QPointer<PagingRun> self(this);
+        appendInOrder();
+        if (!self)
+            return;
+    }
     if (FRunning && !FAppending && FNext >= FUrls.size()) {
         FRunning = false;
         emit finished();
     }
+}
+
+void PagingRun::takeFixedPage(int index) {
+    Batch& batch = FBatches[index];
+    batch.urls = QStringList{FUrls.at(index)};
+    batch.measures = {FixedLayoutMeasure()};
+    batch.measured = true;
+    batch.fixed = true;
 }
 
 void PagingRun::batchMeasured(FrameMeasurer* measurer, int first,
@@ -105,7 +133,8 @@ void PagingRun::appendInOrder() {
         const int pagesBefore = FTable.count();
         if (!append(batch) || !self)
             return;
-        FBatchSize = nextBatchSize(int(batch.urls.size()), FTable.count() - pagesBefore);
+        if (!batch.fixed)
+            FBatchSize = nextBatchSize(int(batch.urls.size()), FTable.count() - pagesBefore);
         emit grown();
         if (!self || !FRunning)
             return;

@@ -9,6 +9,7 @@
 #include <QVector>
 #include <functional>
 #include <map>
+#include <vector>
 
 class Book;
 class FrameMeasurer;
@@ -63,10 +64,14 @@ private:
         QStringList urls;
         QVector<DocumentMeasure> measures;
         bool measured = false;
+        /// A page laid out at a size of its own, known without measuring.
+        bool fixed = false;
     };
 
     /// Hands the next documents to every measurer that is idle.
     void dispatch();
+    /// Takes the document at `index`, laid out at a size of its own, as the one page it is.
+    void takeFixedPage(int index);
     void batchMeasured(FrameMeasurer* measurer, int first, const QVector<DocumentMeasure>& m);
     /// Appends the measured batches that come next in reading order.
     void appendInOrder();
@@ -82,6 +87,8 @@ private:
     QList<QPointer<FrameMeasurer>> FMeasurers;
     MeasureAlone FAlone;
     QStringList FUrls;
+    /// Whether each document is one page laid out at a size of its own.
+    std::vector<bool> FFixed;
     /// The index of each document in FUrls, by DocumentKey().
     QHash<QString, int> FIndex;
     std::map<int, Batch> FBatches;

@@ -15,6 +15,9 @@
 //   side        margin left and right of the text column
 //   top         margin above and below the text
 //   zoom        zoom of the document's text
+//   rtl         true when pages follow one another from right to left: the first page of a
+//               document is the rightmost, and of two pages side by side the earlier is on the
+//               right
 (function () {
   'use strict';
 
@@ -26,6 +29,11 @@
   const PAGED = 'data-pagolin-paged';
   // Marks a document whose selection is text a search found.
   const FOUND = 'data-pagolin-found';
+  // The direction and writing mode of the document's text, as the document gives them.
+  const DIRECTION = 'data-pagolin-direction';
+  const WRITING = 'data-pagolin-writing';
+  // Marks a document written vertically (vertical.js).
+  const VERTICAL = 'data-pagolin-vertical';
 
   function isBookDocument(doc) {
     const root = doc.documentElement;
@@ -49,6 +57,34 @@
     return zoom;
   }
 
+  function progression(g) {
+    return g.rtl ? 'rtl' : 'ltr';
+  }
+
+  // True when the pages of the document in `win` follow one another from right to left: in a
+  // book whose pages turn that way, a document of horizontal lines.
+  function rightToLeft(win, g) {
+    const root = win.document.documentElement;
+    return !!g.rtl && root.getAttribute(WRITING) === 'horizontal-tb' &&
+        !root.hasAttribute(VERTICAL);
+  }
+
+  // How far along the pages, from the start of the first, the viewport's `x` lies (in page
+  // pixels). Pages that follow one another from right to left start at the view's right edge.
+  function alongPages(win, g, x) {
+    const inDocument = x + win.scrollX;
+    return rightToLeft(win, g) ? g.pages * g.pageWidth - inDocument : inDocument;
+  }
+
+  // Where a rectangle, reported under `zoom`, starts and ends along the pages.
+  function rectStart(win, g, rect, zoom) {
+    return alongPages(win, g, (rightToLeft(win, g) ? rect.right : rect.left) * zoom);
+  }
+
+  function rectEnd(win, g, rect, zoom) {
+    return alongPages(win, g, (rightToLeft(win, g) ? rect.left : rect.right) * zoom);
+  }
+
   function textHeight(g) {
     return g.pageHeight - 2 * g.top;
   }
@@ -68,6 +104,7 @@
     const height = textHeight(g);
     const maxHeight = Math.max(1, Math.floor(height / zoom));
     const root = 'html[' + PAGED + ']';
+    const horizontal = root + '[' + WRITING + '="horizontal-tb"]:not([' + VERTICAL + '])';
     const important = function (declarations) {
       return declarations.map(function (d) { return d + ' !important;'; }).join(' ');
     };
@@ -79,7 +116,16 @@
         'width: ' + g.column + 'px', 'height: ' + height + 'px',
         'min-width: 0', 'max-width: none', 'min-height: 0', 'max-height: none',
         'column-width: ' + g.column + 'px', 'column-gap: ' + (2 * g.side) + 'px',
-        'column-count: auto', 'column-fill: auto', 'overflow: hidden']) + ' }',
+        'column-count: auto', 'column-fill: auto', 'overflow: hidden',
+        // Columns follow one another the way the book's pages turn, whatever the direction of
+        // its text; the text keeps its own.
+        'direction: ltr']) + ' }',
+      // The body's direction would become the root's: the text inside it takes the document's.
+      root + ' > body { ' + important(['direction: ltr']) + ' }',
+      horizontal + ', ' + horizontal + ' > body { ' +
+        important(['direction: ' + progression(g)]) + ' }',
+      ':where(' + root + '[' + DIRECTION + '="rtl"] > body) > :not([dir]) { direction: rtl; }',
+      ':where(' + root + '[' + DIRECTION + '="ltr"] > body) > :not([dir]) { direction: ltr; }',
       // A body stretched to the page height would be one page long whatever it holds.
       root + ' > body { ' + important([
         'overflow: visible', 'border-style: none', 'height: auto', 'min-height: 0',
@@ -198,8 +244,11 @@
     const v = vertical(doc);
     if (v) return end.setAttribute('style', v.endMarkStyle(g, count));
     const views = Math.max(1, Math.ceil(count / g.pages));
-    end.setAttribute('style', 'position: absolute; top: 0; left: ' +
-                     (views * g.pages * g.pageWidth - 1) + 'px; width: 1px; height: 1px; ' +
+    const reach = views * g.pages * g.pageWidth;
+    // Pages that go right to left reach out to the left of the view.
+    const left = rightToLeft(win, g) ? g.pages * g.pageWidth - reach : reach - 1;
+    end.setAttribute('style', 'position: absolute; top: 0; left: ' + left +
+                     'px; width: 1px; height: 1px; ' +
                      'margin: 0; padding: 0; border: 0; visibility: hidden; pointer-events: none');
   }
 
@@ -220,8 +269,19 @@
     return last + 1;
   }
 
+  // Remembers the direction and writing mode of the document's text before the page layout
+  // sets the body's direction.
+  function keepDirection(doc, win) {
+    const root = doc.documentElement;
+    if (root.hasAttribute(PAGED) || root.hasAttribute(DIRECTION)) return;
+    const style = win.getComputedStyle(doc.body);
+    root.setAttribute(DIRECTION, style.direction);
+    root.setAttribute(WRITING, style.writingMode);
+  }
+
   function layout(doc, win, g) {
     if (!isBookDocument(doc)) return presentOther(doc, win);
+    keepDirection(doc, win);
     doc.documentElement.setAttribute(PAGED, '');
     if (window.pagolinVertical) window.pagolinVertical.detect(doc, win);
     installRules(doc, g);
@@ -266,15 +326,16 @@
   function showPage(doc, win, g, index) {
     const v = vertical(doc);
     if (v) return v.showPage(win, g, index);
-    win.scrollTo(viewStart(g, Math.max(0, index)) * g.pageWidth, 0);
-    return Math.round(win.scrollX / g.pageWidth);
+    const start = viewStart(g, Math.max(0, index)) * g.pageWidth;
+    win.scrollTo(rightToLeft(win, g) ? -start : start, 0);
+    return Math.round(Math.abs(win.scrollX) / g.pageWidth);
   }
 
   // The page (from 0) that a client rectangle, reported under `zoom`, lies on.
   function pageOfRect(win, g, rect, zoom) {
     const v = vertical(win.document);
     if (v) return v.pageOfRect(win, g, rect, zoom);
-    return Math.max(0, Math.floor((rect.left * zoom + win.scrollX) / g.pageWidth));
+    return Math.max(0, Math.floor(rectStart(win, g, rect, zoom) / g.pageWidth));
   }
 
   function firstRect(target) {
@@ -341,7 +402,7 @@
     // Whether text in a rectangle reported under `zoom` lies on the page or after it.
     const v = vertical(doc);
     const fromPage = v ? function (rect, zoom) { return v.pageOfRect(win, g, rect, zoom) >= index; }
-                       : function (rect, zoom) { return rect.right * zoom + win.scrollX > left; };
+                       : function (rect, zoom) { return rectEnd(win, g, rect, zoom) > left; };
     const range = doc.createRange();
     const reaches = function (node) {
       range.selectNodeContents(node);

@@ -1,0 +1,131 @@
+#include "book/Rendition.h"
+
+#include "book/Pagination.h"
+#include "book/ReadingOrder.h"
+#include "book/XmlPath.h"
+#include "util/Ascii.h"
+
+namespace {
+
+const QString OpfNamespace = QStringLiteral("http://www.idpf.org/2007/opf");
+
+bool isMeta(const QDomNode& node) {
+    return node.nodeName() == QStringLiteral("meta") ||
+           IsPrefixedElement(node, QStringLiteral("meta"), OpfNamespace);
+}
+
+/// The book's layout from the metadata's `<meta property="rendition:layout">`; false for
+/// "reflowable", an unknown value or none.
+bool fixedByMetadata(const QDomNode& metadata) {
+    const QDomNodeList children = metadata.childNodes();
+    for (int i = 0; i < children.count(); ++i) {
+        const QDomNode node = children.item(i);
+        if (isMeta(node) && AttributeText(node, QStringLiteral("property")).trimmed() ==
+                                QStringLiteral("rendition:layout"))
+            return NodeText(node).trimmed() == QStringLiteral("pre-paginated");
+    }
+    return false;
+}
+
+PageProgression progressionOf(const QDomNode& spine) {
+    const QString direction =
+        AttributeText(spine, QStringLiteral("page-progression-direction")).trimmed();
+    if (Ascii::equalsIgnoreCase(direction, QStringLiteral("rtl")))
+        return PageProgression::RightToLeft;
+    if (Ascii::equalsIgnoreCase(direction, QStringLiteral("ltr")))
+        return PageProgression::LeftToRight;
+    return PageProgression::Default;
+}
+
+/// The presentation a spine item's `properties` give, over the book's own.
+DocumentRendition itemRendition(const QString& properties, bool fixedByDefault) {
+    DocumentRendition rendition;
+    rendition.fixedLayout = fixedByDefault;
+    for (const QString& property : properties.split(u' ', Qt::SkipEmptyParts)) {
+        if (property == QStringLiteral("rendition:layout-pre-paginated"))
+            rendition.fixedLayout = true;
+        else if (property == QStringLiteral("rendition:layout-reflowable"))
+            rendition.fixedLayout = false;
+        // Books made before the rendition properties name the sides without a prefix.
+        else if (property == QStringLiteral("rendition:page-spread-left") ||
+                 property == QStringLiteral("page-spread-left"))
+            rendition.spread = PageSpread::Left;
+        else if (property == QStringLiteral("rendition:page-spread-right") ||
+                 property == QStringLiteral("page-spread-right"))
+            rendition.spread = PageSpread::Right;
+        else if (property == QStringLiteral("rendition:page-spread-center") ||
+                 property == QStringLiteral("rendition:spread-none"))
+            rendition.spread = PageSpread::Center;
+    }
+    return rendition;
+}
+
+} // namespace
+
+void Rendition::clear() {
+    FProgression = PageProgression::Default;
+    FFixedByDefault = false;
+    FSpineItems.clear();
+    FByDocument.clear();
+    FFixedDocuments = 0;
+}
+
+void Rendition::read(const QDomNode& metadata, const QDomNode& spine) {
+    clear();
+    FFixedByDefault = fixedByMetadata(metadata);
+    FProgression = progressionOf(spine);
+    // One presentation per spine item that Book::FSpine keeps: those with an idref.
+    const QDomNodeList children = spine.childNodes();
+    for (int i = 0; i < children.count(); ++i) {
+        const QDomNode itemref = children.item(i);
+        if (AttributeText(itemref, QStringLiteral("idref")).isEmpty())
+            continue;
+        FSpineItems.push_back(itemRendition(
+            AttributeText(itemref, QStringLiteral("properties")).simplified(), FFixedByDefault));
+    }
+}
+
+void Rendition::assign(const ReadingOrder& order) {
+    FByDocument.clear();
+    FFixedDocuments = 0;
+    const auto& documents = order.documents();
+    for (size_t i = 0; i < documents.size(); ++i) {
+        const int item = i < order.spineItems().size() ? order.spineItems()[i] : -1;
+        const DocumentRendition rendition = spineItem(item);
+        FByDocument.insert(DocumentKey(PageUrl(*documents[i])), rendition);
+        if (rendition.fixedLayout)
+            ++FFixedDocuments;
+    }
+}
+
+DocumentRendition Rendition::spineItem(int index) const {
+    if (index < 0 || size_t(index) >= FSpineItems.size())
+        return {FFixedByDefault, PageSpread::Auto};
+    return FSpineItems[size_t(index)];
+}
+
+DocumentRendition Rendition::of(const QString& url) const {
+    return FByDocument.value(DocumentKey(url),
+                             DocumentRendition{FFixedByDefault, PageSpread::Auto});
+}
+
+QHash<QString, DocumentRendition> Rendition::fixedDocuments() const {
+    QHash<QString, DocumentRendition> fixed;
+    for (auto i = FByDocument.constBegin(); i != FByDocument.constEnd(); ++i) {
+        if (i.value().fixedLayout)
+            fixed.insert(i.key(), i.value());
+    }
+    return fixed;
+}
+
+QString Rendition::progressionName(PageProgression progression) {
+    switch (progression) {
+    case PageProgression::LeftToRight:
+        return QStringLiteral("ltr");
+    case PageProgression::RightToLeft:
+        return QStringLiteral("rtl");
+    case PageProgression::Default:
+        break;
+    }
+    return QStringLiteral("default");
+}

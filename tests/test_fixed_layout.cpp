@@ -1,0 +1,315 @@
+#include "app/MessageBoxes.h"
+#include "tests/EngineTestMain.h"
+#include "tests/ReaderWindow.h"
+#include "tests/TestBooks.h"
+#include "tests/TestPictures.h"
+#include "viewer/BookViewer.h"
+#include "viewer/HtmlView.h"
+#include "viewer/LayoutScripts.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRectF>
+#include <QWebEngineView>
+
+// Books of pages laid out at a size of their own (picture books, comics, magazines) and books
+// whose pages turn from right to left, as a reader sees them: each such document one page,
+// scaled into the view whole and centred, two side by side as a spread, and the keys turning
+// the way the pages go.
+
+namespace {
+
+/// A page of `width` x `height` whose body is filled by one coloured block; the viewport meta
+/// is `viewport` (none when empty).
+QByteArray fixedPage(const QByteArray& viewport, const QByteArray& body = "<div>page</div>") {
+    const QByteArray meta = viewport.isEmpty()
+                                ? QByteArray()
+                                : "<meta name=\"viewport\" content=\"" + viewport + "\"/>";
+    return xhtml(body, meta + "<style>html { background: #0f0 } body { margin: 0; background: "
+                              "#f00 }</style>");
+}
+
+/// A body of `count` paragraphs: many pages' worth of text if it flowed into pages.
+QByteArray manyLines(int count) {
+    QByteArray body;
+    for (int i = 1; i <= count; ++i)
+        body += "<p>Line " + QByteArray::number(i) + "</p>";
+    return body;
+}
+
+struct Page {
+    QByteArray name;
+    QByteArray content;
+    QByteArray properties = {};
+};
+
+/// A fixed-layout book of `pages`, in that order; `spine` holds the spine's attributes.
+QString fixedBook(BookFolder& folder, const QList<Page>& pages, const QByteArray& spine = {},
+                  const QByteArray& name = "fixed.epub") {
+    QByteArray manifest = "<item id=\"pic\" href=\"pic.png\" media-type=\"image/png\"/>";
+    QByteArray refs;
+    for (const Page& p : pages) {
+        manifest += "<item id=\"" + p.name + "\" href=\"" + p.name +
+                    ".xhtml\" media-type=\"application/xhtml+xml\"/>";
+        refs += "<itemref idref=\"" + p.name + "\"" +
+                (p.properties.isEmpty() ? QByteArray() : " properties=\"" + p.properties + "\"") +
+                "/>";
+    }
+    EpubWriter w;
+    w.container("content.opf")
+        .add("content.opf",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package "
+             "xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata "
+             "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Fixed</dc:title>"
+             "<meta property=\"rendition:layout\">pre-paginated</meta></metadata><manifest>" +
+                 manifest + "</manifest><spine" + spine + ">" + refs + "</spine></package>")
+        .add("pic.png", pictureBytes(QSize(1200, 1600)));
+    for (const Page& p : pages)
+        w.add(p.name + ".xhtml", p.content);
+    return folder.write(w, QString::fromLatin1(name));
+}
+
+/// Where the view shows `element` (a script expression), in view pixels.
+QRectF shownRect(ReaderWindow& r, const QString& element) {
+    const QString json =
+        r.viewer()
+            .view()
+            ->evaluate(QStringLiteral("(function (e) { if (!e) return ''; const b = "
+                                      "e.getBoundingClientRect(); return JSON.stringify([b.left, "
+                                      "b.top, b.width, b.height]); })(%1)")
+                           .arg(element))
+            .toString();
+    const QVariantList v = QJsonDocument::fromJson(json.toUtf8()).toVariant().toList();
+    if (v.size() != 4)
+        return {};
+    return {v[0].toDouble(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble()};
+}
+
+QRectF shownPage(ReaderWindow& r) {
+    return shownRect(r, QStringLiteral("document.body"));
+}
+
+/// The page beside the document shown, in its frame; an empty rectangle when there is none.
+QRectF shownPartner(ReaderWindow& r) {
+    return shownRect(r, QStringLiteral("document.getElementById('pagolin-fixed-partner')"));
+}
+
+QString shownDocument(ReaderWindow& r) {
+    return QUrl(r.viewer().view()->LocationURL()).fileName();
+}
+
+bool near(const QRectF& a, const QRectF& b) {
+    return qAbs(a.left() - b.left()) <= 1.5 && qAbs(a.top() - b.top()) <= 1.5 &&
+           qAbs(a.width() - b.width()) <= 1.5 && qAbs(a.height() - b.height()) <= 1.5;
+}
+
+QString text(const QRectF& r) {
+    return QStringLiteral("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+}
+
+QWidget* documentWidget(ReaderWindow& r) {
+    QWidget* proxy = r.window.htmlView()->webView()->focusProxy();
+    return proxy ? proxy : r.window.htmlView()->webView();
+}
+
+} // namespace
+
+class FixedLayoutTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+    }
+
+    // Each page is laid out at the size it asks for and scaled to fit the view whole, centred;
+    // the view is 400 x 300.
+    void pageScaledIntoView_data() {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QRectF>("expected");
+
+        QTest::newRow("landscape") << fixedPage("width=800, height=400") << QRectF(0, 50, 400, 200);
+        QTest::newRow("portrait") << fixedPage("width=600,height=900") << QRectF(100, 0, 200, 300);
+        // Only a width: the height is that of the content laid out that wide.
+        QTest::newRow("width only, tall content")
+            << fixedPage("width=500", "<div style=\"height: 1000px\">tall</div>")
+            << QRectF(125, 0, 150, 300);
+        // Only a width and no content to speak of: the view's proportions.
+        QTest::newRow("width only, no content")
+            << fixedPage("width=500", "") << QRectF(0, 0, 400, 300);
+        // No viewport, one picture filling the page: the picture's own proportions.
+        QTest::newRow("one full-page picture")
+            << fixedPage({}, "<img src=\"pic.png\" alt=\"\" style=\"width: 100%\"/>")
+            << QRectF(87.5, 0, 225, 300);
+    }
+    void pageScaledIntoView() {
+        QFETCH(QByteArray, page);
+        QFETCH(QRectF, expected);
+        BookFolder folder;
+        ReaderWindow r(QSize(400, 300));
+        // A long text on the page is still one page: it is not flowed into columns.
+        const QString path = fixedBook(
+            folder, {{"p1", page}, {"p2", fixedPage("width=400,height=300", manyLines(200))}});
+        openCounted(r.window, path);
+        QCOMPARE(r.pageCount(), 2);
+        QCOMPARE(r.page(), 1);
+        const QRectF shown = shownPage(r);
+        QVERIFY2(near(shown, expected), qPrintable(text(shown)));
+        // Nothing scrolls: the page is all there is.
+        QCOMPARE(
+            r.viewer().view()->evaluate(QStringLiteral("window.scrollX + window.scrollY")).toInt(),
+            0);
+    }
+
+    // One page per document whatever it holds, in a book that mixes them with documents that
+    // flow into pages, counted in the background or one by one.
+    void onePagePerDocument_data() {
+        QTest::addColumn<bool>("sequential");
+        QTest::newRow("in the background") << false;
+        QTest::newRow("one by one") << true;
+    }
+    void onePagePerDocument() {
+        QFETCH(bool, sequential);
+        BookFolder folder;
+        ReaderWindow r(QSize(400, 300));
+        r.viewer().setSequential(sequential);
+        r.viewer().setUseCache(false);
+        const QString path = fixedBook(
+            folder, {{"cover", fixedPage("width=600,height=800")},
+                     {"text", linesChapter(3 * r.linesPerPage()), "rendition:layout-reflowable"},
+                     {"long", fixedPage("width=600,height=800", manyLines(300))},
+                     {"empty", fixedPage("width=600,height=800", "")}});
+        openCounted(r.window, path);
+        QCOMPARE(pageRows(r.viewer().pageTable(), false),
+                 QStringList({"1 1 cover.xhtml", "2 1 text.xhtml", "3 2 text.xhtml",
+                              "4 3 text.xhtml", "5 1 long.xhtml", "6 1 empty.xhtml"}));
+        // Turning through the book shows each page laid out in its own way.
+        r.viewer().goToPage(5);
+        QTRY_COMPARE(r.page(), 5);
+        QCOMPARE(shownDocument(r), QString("long.xhtml"));
+        QVERIFY2(near(shownPage(r), QRectF(87.5, 0, 225, 300)), qPrintable(text(shownPage(r))));
+    }
+
+    // In double page a left and a right page form a spread that meets in the middle; a centred
+    // page after them stands alone in the middle of the view.
+    void spreadThenCentredPage() {
+        BookFolder folder;
+        ReaderWindow r(QSize(800, 300), PageDisplay::Double);
+        const QByteArray size = "width=600,height=900";
+        const QString path =
+            fixedBook(folder, {{"p1", fixedPage(size), "rendition:page-spread-left"},
+                               {"p2", fixedPage(size), "rendition:page-spread-right"},
+                               {"p3", fixedPage(size), "rendition:page-spread-center"}});
+        openCounted(r.window, path);
+        QCOMPARE(r.pageCount(), 3);
+        QCOMPARE(r.page(), 1);
+        QCOMPARE(r.viewer().lastShownPage(), 2);
+        QCOMPARE(r.box(), QString("1-2 / 3"));
+        QCOMPARE(shownDocument(r), QString("p1.xhtml"));
+        QVERIFY2(near(shownPage(r), QRectF(200, 0, 200, 300)), qPrintable(text(shownPage(r))));
+        QTRY_VERIFY2(near(shownPartner(r), QRectF(400, 0, 200, 300)),
+                     qPrintable(text(shownPartner(r))));
+
+        r.viewer().turnPage(1);
+        QTRY_COMPARE(r.page(), 3);
+        QCOMPARE(r.viewer().lastShownPage(), 3);
+        QCOMPARE(shownDocument(r), QString("p3.xhtml"));
+        QVERIFY2(near(shownPage(r), QRectF(300, 0, 200, 300)), qPrintable(text(shownPage(r))));
+        QVERIFY(shownPartner(r).isEmpty());
+        QVERIFY(!r.viewer().canTurnForward());
+
+        // Back to the spread, and to it from its right page.
+        r.viewer().turnPage(-1);
+        QTRY_COMPARE(r.page(), 1);
+        r.viewer().goToPage(2);
+        QTRY_COMPARE(r.page(), 1);
+        QCOMPARE(r.viewer().lastShownPage(), 2);
+    }
+
+    // Pages that turn from right to left: page n on the right, n + 1 on the left; the odd page
+    // at the end stands on the right of its spread.
+    void rightToLeftSpreads() {
+        BookFolder folder;
+        ReaderWindow r(QSize(800, 300), PageDisplay::Double);
+        const QByteArray size = "width=600,height=900";
+        const QString path = fixedBook(
+            folder, {{"p1", fixedPage(size)}, {"p2", fixedPage(size)}, {"p3", fixedPage(size)}},
+            " page-progression-direction=\"rtl\"");
+        openCounted(r.window, path);
+        QVERIFY(r.viewer().isRightToLeft());
+        QCOMPARE(r.pageCount(), 3);
+        QCOMPARE(r.viewer().lastShownPage(), 2);
+        QCOMPARE(shownDocument(r), QString("p1.xhtml"));
+        QVERIFY2(near(shownPage(r), QRectF(400, 0, 200, 300)), qPrintable(text(shownPage(r))));
+        QTRY_VERIFY2(near(shownPartner(r), QRectF(200, 0, 200, 300)),
+                     qPrintable(text(shownPartner(r))));
+        r.viewer().turnPage(1);
+        QTRY_COMPARE(r.page(), 3);
+        QCOMPARE(r.viewer().lastShownPage(), 3);
+        QVERIFY2(near(shownPage(r), QRectF(400, 0, 200, 300)), qPrintable(text(shownPage(r))));
+        QVERIFY(shownPartner(r).isEmpty());
+    }
+
+    // Text that flows into pages in a book whose pages turn from right to left: as many pages as
+    // from left to right, the earlier of two side by side on the right, and places found on
+    // the right page.
+    void rightToLeftTextPages() {
+        BookFolder folder;
+        ReaderWindow r(QSize(800, 300), PageDisplay::Double);
+        const int lines = r.linesPerPage();
+        const QString path = fixedBook(
+            folder,
+            {{"c", linesChapter(3 * lines - 2, 2 * lines + 2), "rendition:layout-reflowable"}},
+            " page-progression-direction=\"rtl\"");
+        openCounted(r.window, path);
+        QCOMPARE(r.pageCount(), 3);
+        QCOMPARE(r.viewer().lastShownPage(), 2);
+        const auto lineAt = [&r](int line) {
+            return shownRect(
+                r, QStringLiteral("document.getElementsByTagName('p')[%1]").arg(line - 1));
+        };
+        QVERIFY2(lineAt(1).left() >= 400, qPrintable(text(lineAt(1))));
+        QVERIFY2(lineAt(lines + 1).right() <= 400, qPrintable(text(lineAt(lines + 1))));
+        const QString pageOfMark =
+            LayoutScripts::call(QStringLiteral("pageOfElement"), r.viewer().geometry(), {"'mark'"});
+        QCOMPARE(r.viewer().view()->evaluate(pageOfMark).toInt(), 2);
+        r.viewer().turnPage(1);
+        QTRY_COMPARE(r.page(), 3);
+        QVERIFY2(lineAt(2 * lines + 1).left() >= 400, qPrintable(text(lineAt(2 * lines + 1))));
+        QCOMPARE(r.viewer().view()->evaluate(pageOfMark).toInt(), 2);
+    }
+
+    // In a book whose pages turn from right to left, Left goes on and Right goes back; the
+    // wheel turned down goes on as in any book. In any other book the arrows go the other way.
+    void arrowKeysFollowThePages_data() {
+        QTest::addColumn<QByteArray>("spine");
+        QTest::addColumn<int>("afterLeft");
+        QTest::addColumn<int>("afterRight");
+        QTest::newRow("right to left")
+            << QByteArray(" page-progression-direction=\"rtl\"") << 3 << 1;
+        QTest::newRow("left to right")
+            << QByteArray(" page-progression-direction=\"ltr\"") << 1 << 3;
+    }
+    void arrowKeysFollowThePages() {
+        QFETCH(QByteArray, spine);
+        QFETCH(int, afterLeft);
+        QFETCH(int, afterRight);
+        BookFolder folder;
+        ReaderWindow r(QSize(400, 300));
+        const QByteArray size = "width=600,height=900";
+        const QString path = fixedBook(
+            folder, {{"p1", fixedPage(size)}, {"p2", fixedPage(size)}, {"p3", fixedPage(size)}},
+            spine);
+        openCounted(r.window, path);
+        r.viewer().goToPage(2);
+        QTRY_COMPARE(r.page(), 2);
+        QTest::keyClick(documentWidget(r), Qt::Key_Left);
+        QTRY_COMPARE(r.page(), afterLeft);
+        r.viewer().goToPage(2);
+        QTRY_COMPARE(r.page(), 2);
+        QTest::keyClick(documentWidget(r), Qt::Key_Right);
+        QTRY_COMPARE(r.page(), afterRight);
+    }
+};
+
+PAGOLIN_ENGINE_TEST_MAIN(FixedLayoutTest)
+#include "test_fixed_layout.moc"
