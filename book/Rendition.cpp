@@ -14,17 +14,15 @@ bool isMeta(const QDomNode& node) {
            IsPrefixedElement(node, QStringLiteral("meta"), OpfNamespace);
 }
 
-/// The book's layout from the metadata's `<meta property="rendition:layout">`; false for
-/// "reflowable", an unknown value or none.
-bool fixedByMetadata(const QDomNode& metadata) {
+/// The value of the metadata's first `<meta property="...">` of `property`; empty without one.
+QString metaProperty(const QDomNode& metadata, const QString& property) {
     const QDomNodeList children = metadata.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode node = children.item(i);
-        if (isMeta(node) && AttributeText(node, QStringLiteral("property")).trimmed() ==
-                                QStringLiteral("rendition:layout"))
-            return NodeText(node).trimmed() == QStringLiteral("pre-paginated");
+        if (isMeta(node) && AttributeText(node, QStringLiteral("property")).trimmed() == property)
+            return NodeText(node).trimmed();
     }
-    return false;
+    return {};
 }
 
 PageProgression progressionOf(const QDomNode& spine) {
@@ -72,7 +70,11 @@ void Rendition::clear() {
 
 void Rendition::read(const QDomNode& metadata, const QDomNode& spine) {
     clear();
-    FFixedByDefault = fixedByMetadata(metadata);
+    FFixedByDefault = metaProperty(metadata, QStringLiteral("rendition:layout")) ==
+                      QStringLiteral("pre-paginated");
+    // A book that wants no spreads shows each page alone.
+    const bool noSpreads =
+        metaProperty(metadata, QStringLiteral("rendition:spread")) == QStringLiteral("none");
     FProgression = progressionOf(spine);
     // One presentation per spine item that Book::FSpine keeps: those with an idref.
     const QDomNodeList children = spine.childNodes();
@@ -80,8 +82,11 @@ void Rendition::read(const QDomNode& metadata, const QDomNode& spine) {
         const QDomNode itemref = children.item(i);
         if (AttributeText(itemref, QStringLiteral("idref")).isEmpty())
             continue;
-        FSpineItems.push_back(itemRendition(
-            AttributeText(itemref, QStringLiteral("properties")).simplified(), FFixedByDefault));
+        DocumentRendition item = itemRendition(
+            AttributeText(itemref, QStringLiteral("properties")).simplified(), FFixedByDefault);
+        if (noSpreads)
+            item.spread = PageSpread::Center;
+        FSpineItems.push_back(item);
     }
 }
 

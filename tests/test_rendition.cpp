@@ -99,6 +99,11 @@ private slots:
                                  "rendition:page-spread-center"}
             << "FR FL FC"
             << "rtl";
+        QTest::newRow("a book without spreads")
+            << FixedBook + "<meta property=\"rendition:spread\">none</meta>" << QByteArray()
+            << QList<QByteArray>{"rendition:page-spread-left", {}, "rendition:layout-reflowable"}
+            << "FC FC RC"
+            << "default";
         QTest::newRow("left to right said")
             << QByteArray() << QByteArray(" page-progression-direction=\"ltr\"") << none << "R R R"
             << "ltr";
