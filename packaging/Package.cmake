@@ -19,8 +19,10 @@ prints, remembers recent books and where each was left, and shows the covers
 of books in file managers.")
 # The libraries the program links are found by dpkg-shlibdeps; the rest is named here. Qt draws
 # the icons and reads SVG covers with the plugins of libqt6svg6, which the program never links.
+# The program draws the mathematics of books with the scripts of libjs-mathjax, and the Noto fonts
+# show the scripts of the world's languages that the other fonts lack.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libjs-mathjax, fonts-noto-core, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-wayland, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

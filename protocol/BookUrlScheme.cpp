@@ -2,6 +2,7 @@
 
 #include "protocol/ContentResolver.h"
 #include "protocol/InternetProtocol.h"
+#include "protocol/ReaderFiles.h"
 
 #include <QBuffer>
 #include <QUrl>
@@ -77,12 +78,22 @@ QByteArray contentType(const QUrl& url, const Served& served) {
     return ContentResolver::mimeTypeFor(url.path(QUrl::FullyEncoded));
 }
 
+std::optional<Served> readerFile(const QUrl& url) {
+    std::optional<QByteArray> content = ReaderFiles::read(url);
+    if (!content)
+        return std::nullopt;
+    return Served{std::move(*content), "text/javascript"};
+}
+
 class BookSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
-        const std::optional<Served> served = fetchContent(job->requestUrl());
+        // The reader's own folder is answered from its files alone, never from the book.
+        const std::optional<Served> served = ReaderFiles::isReaderUrl(job->requestUrl())
+                                                 ? readerFile(job->requestUrl())
+                                                 : fetchContent(job->requestUrl());
         if (!served) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;

@@ -2,6 +2,7 @@
 #include "protocol/BookUrlScheme.h"
 #include "protocol/ContentResolver.h"
 #include "protocol/InternetProtocol.h"
+#include "protocol/ReaderFiles.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
 
@@ -43,6 +44,8 @@ EpubWriter schemeBook(const QByteArray& remote) {
         .add("OEBPS/Images/pic.png", pictureBytes(QSize(7, 5)))
         .add("OEBPS/Text/a%20b.xhtml", xhtml("<p>escaped name</p>"))
         .add("OEBPS/Text/a b.xhtml", xhtml("<p>spaced name</p>"))
+        .add("OEBPS/.pagolin/mathjax/MathJax.js", "book's own script")
+        .add("OEBPS/.pagolin/other.js", "book's own script")
         .add("OEBPS/Text/remote.xhtml",
              xhtml("<p>remote</p>" + remoteRefs,
                    "<link rel=\"stylesheet\" href=\"https://" + remote + "/d.css\"/>"));
@@ -164,6 +167,43 @@ private slots:
                              " x.responseText; } catch (e) { return 'refused'; } })()";
         QCOMPARE(js(code.arg(QUrl::fromLocalFile(secret).toString(QUrl::FullyEncoded))),
                  QVariant("refused"));
+    }
+
+    // The reader's own folder is answered from the reader's files only: a book cannot put
+    // files there, and nothing but the typesetter's scripts can be read through it.
+    void readerFolderServesOnlyTheReadersScripts_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("the typesetter") << "/.pagolin/mathjax/MathJax.js" << "reader's script";
+        QTest::newRow("a script in a folder")
+            << "/.pagolin/mathjax/jax/input.js" << "reader's input";
+        QTest::newRow("the book's file of that name")
+            << "/.pagolin/other.js" << "refused";
+        QTest::newRow("a file that is not a script") << "/.pagolin/mathjax/notes.txt" << "refused";
+        QTest::newRow("escaped dots climbing out")
+            << "/.pagolin/mathjax/%2e%2e/outside.js" << "refused";
+        QTest::newRow("a missing script") << "/.pagolin/mathjax/missing.js" << "refused";
+    }
+    void readerFolderServesOnlyTheReadersScripts() {
+        QFETCH(QString, path);
+        QFETCH(QString, answer);
+        BookFolder files;
+        QDir(files.path("")).mkpath("mathjax/jax");
+        files.writeRaw("reader's script", "mathjax/MathJax.js");
+        files.writeRaw("reader's input", "mathjax/jax/input.js");
+        files.writeRaw("notes", "mathjax/notes.txt");
+        files.writeRaw("outside", "outside.js");
+        const QString installed = ReaderFiles::mathFolder();
+        ReaderFiles::setMathFolder(files.path("mathjax"));
+        openBook();
+        QVERIFY(load(QUrl("epub://local/Text/chapter.xhtml")));
+        const QString code = "(function() { var x = new XMLHttpRequest();"
+                             " try { x.open('GET', 'epub://local%1', false); x.send();"
+                             " return x.status === 200 ? x.responseText : 'refused'; }"
+                             " catch (e) { return 'refused'; } })()";
+        const QVariant got = js(code.arg(path));
+        ReaderFiles::setMathFolder(installed);
+        QCOMPARE(got.toString(), answer);
     }
 
 private:

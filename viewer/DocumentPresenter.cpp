@@ -2,6 +2,7 @@
 
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
+#include "viewer/MathSupport.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -17,6 +18,7 @@ QString RewriteAboutUrl(const QString& url) {
 DocumentPresenter::DocumentPresenter(HtmlView* view, QObject* parent)
     : QObject(parent), m_view(view) {
     LayoutScripts::installLibrary(view->page()->scripts());
+    MathSupport::install(view->page()->scripts(), false);
     connect(view, &HtmlView::beforeNavigate, this, &DocumentPresenter::wbBeforeNavigate2,
             Qt::DirectConnection);
     connect(view, &HtmlView::documentComplete, this, &DocumentPresenter::wbDocumentComplete);
@@ -63,11 +65,15 @@ void DocumentPresenter::wbBeforeNavigate2(QString& url) {
 
 void DocumentPresenter::wbDocumentComplete() {
     const quint64 navigation = m_navigations;
-    // Laid out when it was parsed; pictures, style sheets and fonts that arrived since may
-    // have changed what is too wide or too tall.
+    // Mathematics is drawn after the document has loaded, and changes its length.
+    MathSupport::waitForDrawing(*m_view);
+    // The waits process events; when a newer navigation began meanwhile, this document is gone
+    // and that navigation's own completion marks the view loaded.
+    if (navigation != m_navigations)
+        return;
+    // Laid out when it was parsed; pictures, style sheets, fonts and drawings that arrived since
+    // may have changed what is too wide or too tall.
     relayout();
-    // The script's wait processes events; when a newer navigation began meanwhile, this document
-    // is gone and that navigation's own completion marks the view loaded.
     if (navigation != m_navigations)
         return;
     FLoaded = true;

@@ -1,6 +1,7 @@
 #include "viewer/FrameMeasurer.h"
 
 #include "viewer/LayoutScripts.h"
+#include "viewer/MathSupport.h"
 #include "viewer/Paginator.h"
 
 #include <QJsonArray>
@@ -27,6 +28,7 @@ protected:
 
 // Frame states the poll reports.
 constexpr int Loading = 0;
+constexpr int Drawing = 2;
 
 QString jsArray(const QStringList& strings) {
     return QString::fromUtf8(
@@ -62,13 +64,14 @@ FrameMeasurer::FrameMeasurer(QWebEngineProfile* profile, QObject* parent)
     // Documents that do not name their character set are read as UTF-8, as in the view.
     settings->setDefaultTextEncoding(QStringLiteral("UTF-8"));
     LayoutScripts::installFrames(FPage->scripts());
+    MathSupport::install(FPage->scripts(), true);
     connect(FPage, &QWebEnginePage::loadFinished, this, &FrameMeasurer::hostLoaded);
     FPollTimer.setSingleShot(true);
     FPollTimer.setInterval(4);
     connect(&FPollTimer, &QTimer::timeout, this, &FrameMeasurer::poll);
     FTimeout.setSingleShot(true);
     FTimeout.setInterval(BatchTimeoutMs);
-    connect(&FTimeout, &QTimer::timeout, this, &FrameMeasurer::measureFrames);
+    connect(&FTimeout, &QTimer::timeout, this, &FrameMeasurer::timedOut);
 }
 
 FrameMeasurer::~FrameMeasurer() {
@@ -83,7 +86,9 @@ void FrameMeasurer::measure(const QStringList& urls, Done done) {
         finish({});
         return;
     }
-    FTimeout.start();
+    FDrawing = false;
+    FExtensions = 0;
+    FTimeout.start(BatchTimeoutMs);
     if (FHostReady)
         placeFrames();
     else if (!FHostLoading)
@@ -135,13 +140,28 @@ void FrameMeasurer::poll() {
 
 void FrameMeasurer::polled(const QVariant& states) {
     const QVariantList list = states.toList();
-    const bool settled = list.size() == FUrls.size() &&
-                         std::all_of(list.begin(), list.end(),
-                                     [](const QVariant& s) { return s.toInt() != Loading; });
+    const auto waiting = [](const QVariant& s) {
+        return s.toInt() == Loading || s.toInt() == Drawing;
+    };
+    const bool settled =
+        list.size() == FUrls.size() && std::none_of(list.begin(), list.end(), waiting);
+    FDrawing = std::any_of(list.begin(), list.end(),
+                           [](const QVariant& s) { return s.toInt() == Drawing; });
     if (settled)
         measureFrames();
     else
         FPollTimer.start();
+}
+
+void FrameMeasurer::timedOut() {
+    // Drawing mathematics takes its time: a batch whose frames are still drawing gets another
+    // while, as many times at most as it has documents.
+    if (FDrawing && FExtensions < FUrls.size()) {
+        ++FExtensions;
+        FTimeout.start(MathDrawLimitMs);
+        return;
+    }
+    measureFrames();
 }
 
 void FrameMeasurer::measureFrames() {

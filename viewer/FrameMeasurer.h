@@ -48,7 +48,7 @@ public:
     void cancel();
 
     /// A batch whose frames have not all finished loading after this long reports the rest
-    /// without a document.
+    /// without a document; frames drawing mathematics get more time, a bounded number of times.
     static constexpr int BatchTimeoutMs = 20000;
     /// A document built in its frame whose style sheets, pictures or fonts have not all arrived
     /// after this long is loaded by its URL instead.
@@ -60,6 +60,7 @@ private:
     void placeFrames();
     void poll();
     void polled(const QVariant& states);
+    void timedOut();
     void measureFrames();
     void finish(const QVector<DocumentMeasure>& measures);
     /// Runs `script` in the page's own world of our scripts and hands its value to `then`,
@@ -75,6 +76,10 @@ private:
     quint64 FBatch = 0;
     bool FHostReady = false;
     bool FHostLoading = false;
+    // Whether a frame was drawing mathematics at the last poll, and how many times the batch's
+    // time was extended for it.
+    bool FDrawing = false;
+    int FExtensions = 0;
     QTimer FPollTimer;
     QTimer FTimeout;
 };

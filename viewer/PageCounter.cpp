@@ -7,6 +7,7 @@
 #include "viewer/DocumentPresenter.h"
 #include "viewer/FrameMeasurer.h"
 #include "viewer/HtmlView.h"
+#include "viewer/MathSupport.h"
 #include "viewer/OperationGuard.h"
 #include "viewer/PageCache.h"
 #include "viewer/Paginator.h"
@@ -51,7 +52,9 @@ void PageCounter::bookOpened() {
 QByteArray PageCounter::keyFor(QSize viewSize, const PageGeometry& geometry) const {
     if (!m_useCache)
         return {};
-    return PageCache::keyOf(m_fingerprint, viewSize, geometry.zoom, PagingTextSize, geometry.key());
+    // Mathematics drawn or left as MathML takes other room.
+    return PageCache::keyOf(m_fingerprint, viewSize, geometry.zoom, PagingTextSize,
+                            geometry.key() + MathSupport::cacheTag());
 }
 
 bool PageCounter::takeCached(const QByteArray& key) {

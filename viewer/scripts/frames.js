@@ -6,15 +6,18 @@
 // its document type (so the same rendering mode), and a base so that its style sheets, pictures
 // and fonts are found as they are for the document itself. What cannot be built that way (a
 // drawing, a picture, markup that does not parse, a document whose style sheets never arrive)
-// is loaded into its frame by its URL instead, which is exact but slower.
+// is loaded into its frame by its URL instead, which is exact but slower. So is a document with
+// mathematics: the reader's program that draws it runs in documents that were loaded.
 (function () {
   'use strict';
 
   const XHTML = 'http://www.w3.org/1999/xhtml';
   const SVG = 'http://www.w3.org/2000/svg';
+  const MATHML = 'http://www.w3.org/1998/Math/MathML';
 
-  // Frame states that poll() reports.
-  const LOADING = 0, READY = 1, FAILED = -1;
+  // Frame states that poll() reports; DRAWING is a loaded document whose mathematics is being
+  // drawn.
+  const LOADING = 0, READY = 1, FAILED = -1, DRAWING = 2;
 
   let pool = null;
   let batch = null;
@@ -102,7 +105,8 @@
 
   function build(item, source) {
     const top = source && source.documentElement;
-    if (!top || top.namespaceURI !== XHTML || top.localName !== 'html' || !source.body)
+    if (!top || top.namespaceURI !== XHTML || top.localName !== 'html' || !source.body ||
+        source.getElementsByTagNameNS(MATHML, 'math').length)
       return false;
     const doc = blankDocument(item.frame, doctypeOf(source));
     if (!doc) return false;
@@ -178,13 +182,16 @@
       try { doc = item.frame.contentDocument; } catch (e) {}
       if (!doc) return FAILED;
       if (doc.URL !== item.href || doc.readyState !== 'complete') return LOADING;
+      // Its mathematics is drawn after it has loaded.
+      const root = doc.documentElement;
+      if (root && root.getAttribute('data-pagolin-math') === 'drawing') return DRAWING;
       item.stage = 'ready';
     }
     return READY;
   }
 
-  // Advances every frame of the batch and tells its state: 1 ready to measure, 0 not yet, -1
-  // failed; null when no batch runs.
+  // Advances every frame of the batch and tells its state: 1 ready to measure, 0 not yet, 2 not
+  // yet as its mathematics is being drawn, -1 failed; null when no batch runs.
   function poll(buildTimeoutMs) {
     if (!batch) return null;
     return batch.items.map(function (item) { return step(item, buildTimeoutMs); });

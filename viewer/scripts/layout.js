@@ -474,7 +474,7 @@
   }
 
   // The reader's text of a document: the text of its body in order, without the content of
-  // scripts, style sheets and templates. A place in it counts the characters that are not
+  // scripts, style sheets, templates and what the reader drew itself (mathematics). A place in it counts the characters that are not
   // blanks (space, tab, line feed, carriage return, form feed) before a point; the book model
   // counts the same characters when it searches, so a place leads to the same text here.
   function readerTextNodes(doc) {
@@ -487,7 +487,8 @@
     while (node) {
       if (node.nodeType === 1) {
         const name = node.localName;
-        if (name === 'script' || name === 'style' || name === 'template') {
+        if (name === 'script' || name === 'style' || name === 'template' ||
+            node.hasAttribute('data-pagolin-drawn')) {
           // Past the element and everything in it.
           let next = walker.nextSibling();
           while (!next && walker.parentNode()) next = walker.nextSibling();
