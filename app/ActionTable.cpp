@@ -31,6 +31,8 @@ const std::vector<ActionInfo>& mainActions() {
         {"actFind", "Find", "", -1, QKeySequence(Qt::CTRL | Qt::Key_F)},
         {"actFindNext", "Find next...", "", -1, QKeySequence(Qt::Key_F3)},
         {"actFindPrevious", "Find previous", "", -1, QKeySequence(Qt::SHIFT | Qt::Key_F3)},
+        {"actPreferences", "Preferences...", "Font, size, line spacing and margins of the text", -1,
+         QKeySequence::Preferences},
         {"actExit", "E&xit", "", -1, QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
     return actions;

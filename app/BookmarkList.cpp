@@ -28,6 +28,7 @@ void BookmarkList::setBook(const QString& bookPath) {
     m_shownPages.clear();
     QListWidget::clear();
     refreshPages();
+    emit listChanged();
 }
 
 void BookmarkList::add(const Bookmark& bookmark) {
@@ -40,6 +41,7 @@ void BookmarkList::add(const Bookmark& bookmark) {
     m_shownPages.clear();
     save();
     refreshPages();
+    emit listChanged();
 }
 
 bool BookmarkList::hasSelection() const {
@@ -56,6 +58,7 @@ bool BookmarkList::removeSelected() {
     m_shownPages.clear();
     save();
     refreshPages();
+    emit listChanged();
     return true;
 }
 

@@ -28,6 +28,8 @@ public:
 signals:
     /// A bookmark was clicked.
     void chosen(const Bookmark& bookmark);
+    /// Bookmarks were shown for another book, added or removed.
+    void listChanged();
 
 private:
     void save();

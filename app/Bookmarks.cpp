@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -23,16 +24,24 @@ int valueNumber(const QString& name) {
 BookmarkStore::BookmarkStore(const QString& settingsFile) : m_store(settingsFile) {}
 
 QString BookmarkStore::toValue(const Bookmark& b) {
-    const QJsonArray a{b.documentUrl, b.place, b.chapter, b.caption};
+    const QJsonArray a{b.documentUrl, b.place, b.chapter, b.caption, b.textPlace};
     return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
 
 bool BookmarkStore::fromValue(const QString& value, Bookmark& b) {
     const QJsonArray a = QJsonDocument::fromJson(value.toUtf8()).array();
-    if (a.size() != 4 || !a[0].isString() || a[0].toString().isEmpty() || !a[1].isDouble() ||
-        !std::isfinite(a[1].toDouble()) || !a[2].isString() || !a[3].isString())
+    if ((a.size() != 4 && a.size() != 5) || !a[0].isString() || a[0].toString().isEmpty() ||
+        !a[1].isDouble() || !std::isfinite(a[1].toDouble()) || !a[2].isString() || !a[3].isString())
         return false;
-    b = {a[0].toString(), std::clamp(a[1].toDouble(), 0.0, 1.0), a[2].toString(), a[3].toString()};
+    // The text place came later; one that is not a place is not known.
+    int textPlace = -1;
+    if (a.size() == 5) {
+        const double d = a[4].toDouble(-1);
+        if (d >= 0 && d <= INT_MAX && d == std::floor(d))
+            textPlace = int(d);
+    }
+    b = {a[0].toString(), std::clamp(a[1].toDouble(), 0.0, 1.0), a[2].toString(), a[3].toString(),
+         textPlace};
     return true;
 }
 

@@ -12,6 +12,10 @@ struct Bookmark {
     double place = 0;
     QString chapter; ///< the chapter it stands in when it was added; may be empty
     QString caption; ///< the first words of its page
+    /// The place of its text among the document's reader's text (see ReaderText), which tells
+    /// its page in any layout whose pages' places are known; -1 for a bookmark kept before
+    /// there were such places.
+    int textPlace = -1;
 
     bool operator==(const Bookmark&) const = default;
 };
@@ -30,8 +34,8 @@ public:
     /// False when the file cannot be read or written (nothing is changed then).
     bool write(const QString& bookPath, const QList<Bookmark>& bookmarks);
 
-    /// A bookmark as kept: ["document URL", place, "chapter", "caption"]; and back, false for
-    /// a value that is not one.
+    /// A bookmark as kept: ["document URL", place, "chapter", "caption", text place]; and back,
+    /// false for a value that is not one. A value without the text place (an older one) is one.
     static QString toValue(const Bookmark& bookmark);
     static bool fromValue(const QString& value, Bookmark& bookmark);
 

@@ -24,7 +24,43 @@ bool parseSize(const QString& text, QSize& size) {
 bool isRenderOption(const QString& arg) {
     return arg == QStringLiteral("--page") || arg == QStringLiteral("--out") ||
            arg == QStringLiteral("--double") || arg == QStringLiteral("--single") ||
-           arg == QStringLiteral("--theme");
+           arg == QStringLiteral("--theme") || arg == QStringLiteral("--font") ||
+           arg == QStringLiteral("--line-spacing") || arg == QStringLiteral("--margins") ||
+           arg == QStringLiteral("--justify") || arg == QStringLiteral("--hyphenate") ||
+           arg == QStringLiteral("--zoom");
+}
+
+/// Reads the value of a text setting of --render; the complaint when it is not one.
+QString readTextOption(CommandLine& cl, const QString& arg, const QString& value) {
+    TextSettings& t = cl.text;
+    if (arg == QStringLiteral("--font")) {
+        t.font = value.trimmed();
+        return {};
+    }
+    if (arg == QStringLiteral("--line-spacing")) {
+        t.lineSpacing = TextSettings::lineSpacingFromText(value);
+        return t.lineSpacing > 0 || value == QStringLiteral("book")
+                   ? QString()
+                   : QStringLiteral("--line-spacing takes book, 1.2, 1.5 or 1.8");
+    }
+    if (arg == QStringLiteral("--margins")) {
+        t.margins = TextSettings::marginsFromName(value);
+        return TextSettings::marginsName(t.margins) == value
+                   ? QString()
+                   : QStringLiteral("--margins takes narrow, normal or wide");
+    }
+    if (arg == QStringLiteral("--justify")) {
+        t.justification = TextSettings::justificationFromName(value);
+        return TextSettings::justificationName(t.justification) == value
+                   ? QString()
+                   : QStringLiteral("--justify takes book, on or off");
+    }
+    bool ok = false;
+    const int percent = value.toInt(&ok);
+    cl.zoom = float(percent) / 100.0f;
+    return ok && percent >= 10 && percent <= 500
+               ? QString()
+               : QStringLiteral("--zoom takes a size in per cent from 10 to 500");
 }
 
 /// Reads the option of --render at `i` (and its value, moving `i` past it); the complaint when
@@ -33,6 +69,10 @@ QString readRenderOption(CommandLine& cl, const QStringList& args, qsizetype& i)
     const QString& arg = args.at(i);
     if (arg == QStringLiteral("--double") || arg == QStringLiteral("--single")) {
         cl.pageDisplay = arg.mid(2);
+        return {};
+    }
+    if (arg == QStringLiteral("--hyphenate")) {
+        cl.text.hyphenation = true;
         return {};
     }
     if (i + 1 >= args.size())
@@ -49,6 +89,8 @@ QString readRenderOption(CommandLine& cl, const QStringList& args, qsizetype& i)
         return themes.contains(value) ? QString()
                                       : QStringLiteral("--theme takes book, light, sepia or dark");
     }
+    if (arg != QStringLiteral("--page"))
+        return readTextOption(cl, arg, value);
     bool ok = false;
     cl.page = value.toInt(&ok);
     return ok && cl.page > 0 ? QString() : QStringLiteral("--page takes a page number from 1");
@@ -189,11 +231,14 @@ QString CommandLine::usage() {
         "      title), page (null for a document outside the reading order), found (the text\n"
         "      found) and context (the words around it).\n"
         "  pagolin --render FILE --page N --out OUT.png [--size WxH] [--double | --single]\n"
-        "                  [--theme book|light|sepia|dark]\n"
+        "                  [--theme book|light|sepia|dark] [--font FAMILY|serif|sans-serif]\n"
+        "                  [--line-spacing book|1.2|1.5|1.8] [--margins narrow|normal|wide]\n"
+        "                  [--justify book|on|off] [--hyphenate] [--zoom PERCENT]\n"
         "      Open the book FILE as --paginate does, show page N exactly as the reader's view\n"
         "      shows it at that size (two pages side by side with --double, one with --single,\n"
         "      else as many as the view has room for) in the colours of the theme (the book's\n"
-        "      own by default) and write the view's pixels to OUT.png.\n"
+        "      own by default) and with the text settings given (each the book's own by\n"
+        "      default), and write the view's pixels to OUT.png.\n"
         "      Prints JSON: status, message, page, pageCount and out.\n"
         "  pagolin --thumbnail FILE OUT.png SIZE\n"
         "      Write the cover of the book FILE to OUT.png, fitted into SIZE x SIZE pixels, for\n"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewer/TextSettings.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,11 @@ struct CommandLine {
     /// The colours of the page (Mode::Render: --theme book|light|sepia|dark); the book's own
     /// by default.
     QString theme = QStringLiteral("book");
+    /// The text settings of the page (Mode::Render: --font, --line-spacing, --margins,
+    /// --justify, --hyphenate); the book's own by default.
+    TextSettings text;
+    /// The size of the text (Mode::Render: --zoom PERCENT); the documents' own by default.
+    float zoom = 1.0f;
     /// Why the command line could not be read (Mode::Invalid).
     QString error;
 

@@ -29,6 +29,7 @@ OrderedJson hitJson(const BookSearch& search, const PageTable& pages, const Book
 
 int runFindCommand(const CommandLine& cl) {
     MainWindow window;
+    useBookText(window);
     BookViewer& viewer = *window.bookViewer();
     viewer.setPageDisplay(PageDisplay::Automatic);
     const HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);

@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "util/OrderedJson.h"
+#include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
 #include <cstdio>
@@ -33,4 +34,9 @@ void printJson(const OrderedJson& json) {
     const QByteArray out = json.toJson();
     fwrite(out.constData(), 1, size_t(out.size()), stdout);
     fflush(stdout);
+}
+
+void useBookText(MainWindow& window) {
+    window.bookViewer()->setTextSettings(TextSettings());
+    window.bookViewer()->setZoom(1.0f);
 }

@@ -18,5 +18,9 @@ struct HeadlessOpen {
 /// in the result's message, one box a line.
 HeadlessOpen openHeadless(MainWindow& window, const QString& path, QSize viewSize);
 
+/// Shows the book in `window` with the text as the book sets it, at the documents' own size,
+/// whatever the reader chose in the window: what a mode prints never depends on it.
+void useBookText(MainWindow& window);
+
 /// Writes `json` to standard output.
 void printJson(const OrderedJson& json);

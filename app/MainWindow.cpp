@@ -8,7 +8,7 @@
 #include "app/MailSender.h"
 #include "app/MessageBoxes.h"
 #include "app/PageInputFilter.h"
-#include "viewer/PaintTrace.h"
+#include "app/PreferencesDialog.h"
 #include "app/PropertiesDialog.h"
 #include "app/ReadingPositions.h"
 #include "app/RecentFiles.h"
@@ -21,6 +21,7 @@
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/PageBox.h"
+#include "viewer/PaintTrace.h"
 #include "viewer/ReadingPlace.h"
 #include "viewer/TextSearch.h"
 #include "viewer/TocEntry.h"
@@ -28,7 +29,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QResizeEvent>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
@@ -151,10 +152,18 @@ void MainWindow::createActions() {
         QStringLiteral("actNextPage"), [this] { m_viewer->turnPage(1); },
         [this] { return m_viewer->canTurnForward(); });
     bind(
-        QStringLiteral("actZoomIn"), [this] { m_viewer->zoomIn(); },
+        QStringLiteral("actZoomIn"),
+        [this] {
+            m_viewer->zoomIn();
+            saveZoom(m_viewer->zoom());
+        },
         [this] { return m_viewer->canZoomIn(); });
     bind(
-        QStringLiteral("actZoomOut"), [this] { m_viewer->zoomOut(); },
+        QStringLiteral("actZoomOut"),
+        [this] {
+            m_viewer->zoomOut();
+            saveZoom(m_viewer->zoom());
+        },
         [this] { return m_viewer->canZoomOut(); });
     bind(QStringLiteral("actCopy"), [this] { m_viewer->copy(); });
     bind(QStringLiteral("actFind"), [this] { actFindExecute(); });
@@ -169,22 +178,60 @@ void MainWindow::createActions() {
     bind(
         QStringLiteral("actDelBookmark"), [this] { m_bookmarks->removeSelected(); },
         [this] { return m_bookmarks->hasSelection(); });
+    bind(QStringLiteral("actPreferences"), [this] { showPreferences(); });
     addZoomKeys();
 }
 
+void MainWindow::showPreferences() {
+    PreferencesDialog dialog({m_viewer->textSettings(), m_viewer->zoom()}, this);
+    connect(&dialog, &PreferencesDialog::changed, this, &MainWindow::applyTextChoice);
+    if (preferencesShown)
+        preferencesShown(dialog);
+    else
+        dialog.exec();
+}
+
+void MainWindow::applyTextChoice(const TextChoice& choice) {
+    m_viewer->setTextSettings(choice.text);
+    m_viewer->setZoom(choice.zoom);
+    saveTextSettings(m_viewer->textSettings());
+    saveZoom(m_viewer->zoom());
+    updateActions();
+}
+
 void MainWindow::addBookmark() {
-    const quint64 generation = FBook.FGeneration;
+    OperationGuard& guard = m_viewer->guard();
+    if (guard.isBusy()) {
+        // A page turn still runs: the bookmark is for the page it shows.
+        guard.whenIdle(QStringLiteral("bookmark"), [this] { addBookmark(); });
+        return;
+    }
+    const OperationGuard::Scope running(guard);
     Bookmark b;
     if (!m_viewer->currentPlace(b.documentUrl, b.place))
         return;
-    b.caption = m_viewer->wordsAtPlace(b.place);
-    // The waits above let other commands run: the bookmark belongs to the book it was made in.
-    if (generation != FBook.FGeneration)
-        return;
+    // The page is found again by the text at its top, and the caption is that text.
+    QString shown;
+    int to = 0;
+    if (m_viewer->shownText(shown, b.textPlace, to) &&
+        DocumentKey(shown) == DocumentKey(b.documentUrl))
+        b.caption = m_viewer->wordsAtTextPlace(b.textPlace);
+    else
+        b.textPlace = -1;
+    if (b.textPlace < 0)
+        b.caption = m_viewer->wordsAtPlace(b.place);
     b.chapter = m_chapterTitle;
     knowBookmarkPage(b, m_viewer->currentPage());
     m_bookmarks->add(b);
     statusBar()->showMessage(QStringLiteral("Bookmark added"), 3000);
+}
+
+void MainWindow::placeBookmarks() {
+    QStringList urls;
+    for (const Bookmark& b : m_bookmarks->bookmarks())
+        if (b.textPlace >= 0 && !urls.contains(b.documentUrl))
+            urls << b.documentUrl;
+    m_viewer->placeText(urls);
 }
 
 void MainWindow::goToBookmark(const Bookmark& bookmark) {
@@ -194,7 +241,10 @@ void MainWindow::goToBookmark(const Bookmark& bookmark) {
         return;
     }
     m_goingToBookmark = bookmark;
-    m_viewer->showPlace(bookmark.documentUrl, bookmark.place);
+    if (bookmark.textPlace >= 0)
+        m_viewer->showTextPlace(bookmark.documentUrl, bookmark.textPlace);
+    else
+        m_viewer->showPlace(bookmark.documentUrl, bookmark.place);
 }
 
 QByteArray MainWindow::layoutStamp() const {
@@ -202,6 +252,11 @@ QByteArray MainWindow::layoutStamp() const {
 }
 
 int MainWindow::bookmarkPage(const Bookmark& b) const {
+    // Exact once the places of its document's pages are known.
+    if (b.textPlace >= 0) {
+        if (const int page = m_viewer->pageTable().pageOfPlace(b.documentUrl, b.textPlace))
+            return page;
+    }
     if (m_knownBookmarkPages.first == layoutStamp()) {
         const auto it = m_knownBookmarkPages.second.constFind({b.documentUrl, b.place});
         if (it != m_knownBookmarkPages.second.cend())
@@ -231,6 +286,7 @@ void MainWindow::addZoomKeys() {
     addAction(actualSize);
     connect(actualSize, &QAction::triggered, this, [this] {
         m_viewer->zoomReset();
+        saveZoom(m_viewer->zoom());
         updateActions();
     });
 }
@@ -291,6 +347,7 @@ void MainWindow::createPanels() {
     ToolBar1->addAction(action(QStringLiteral("actDelBookmark")));
     m_bookmarks = new BookmarkList([this](const Bookmark& b) { return bookmarkPage(b); });
     connect(m_bookmarks, &BookmarkList::chosen, this, &MainWindow::goToBookmark);
+    connect(m_bookmarks, &BookmarkList::listChanged, this, &MainWindow::placeBookmarks);
     connect(m_bookmarks, &QListWidget::itemSelectionChanged, this, &MainWindow::updateActions);
     m_sideTabs = new QTabWidget;
     m_sideTabs->setObjectName(QStringLiteral("sideTabs"));
@@ -389,6 +446,8 @@ void MainWindow::createViewerPanel() {
     m_viewerPanel->setObjectName(QStringLiteral("viewerPanel"));
     m_viewer = new BookViewer(FBook);
     m_viewer->setPageDisplay(loadPageDisplay());
+    m_viewer->setTextSettings(loadTextSettings());
+    m_viewer->setZoom(loadZoom());
     m_readMode = loadReadMode();
     applyReadMode();
     m_pageScrollBar = new QScrollBar(Qt::Vertical);
@@ -424,6 +483,10 @@ void MainWindow::createViewerPanel() {
     m_placeLabel->setObjectName(QStringLiteral("readingPlace"));
     statusBar()->addPermanentWidget(m_placeLabel);
     keepStatusBarHeight();
+    // A bookmark's page follows the table: counted, counted again, or its text placed.
+    const PageTable& table = m_viewer->pageTable();
+    connect(&table, &PageTable::changed, this, &MainWindow::placeBookmarks);
+    connect(&table, &PageTable::placesChanged, m_bookmarks, &BookmarkList::refreshPages);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showPageNumber);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showReadingPlace);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);
@@ -555,6 +618,8 @@ void MainWindow::createMenus() {
     edit->addAction(action(QStringLiteral("actFind")));
     edit->addAction(action(QStringLiteral("actFindNext")));
     edit->addAction(action(QStringLiteral("actFindPrevious")));
+    edit->addSeparator();
+    edit->addAction(action(QStringLiteral("actPreferences")));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     createPageDisplayMenu(view);

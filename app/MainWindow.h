@@ -15,6 +15,8 @@
 
 class QAction;
 class BookmarkList;
+class PreferencesDialog;
+struct TextChoice;
 class QLabel;
 class QTabWidget;
 class QLineEdit;
@@ -91,6 +93,8 @@ public:
     std::function<QString(const QString& suggested)> choosePdfFile;
     /// Test hook: the Find box; returns nothing when cancelled.
     std::function<std::optional<FindRequest>(const FindRequest& initial)> askFindText;
+    /// Test hook: shows the Preferences dialog in place of running it modally.
+    std::function<void(PreferencesDialog& dialog)> preferencesShown;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -137,6 +141,9 @@ private:
     void showReadingPlace();
     /// Adds a bookmark at the page shown.
     void addBookmark();
+    /// Asks for the places of the text on the pages of the bookmarked documents, which give
+    /// the bookmarks their pages.
+    void placeBookmarks();
     /// Shows the page of `bookmark`, or says its place is gone.
     void goToBookmark(const Bookmark& bookmark);
     /// A bookmark's page: the page it was added on or last shown on in the layout of now, else
@@ -145,6 +152,9 @@ private:
     void knowBookmarkPage(const Bookmark& b, int page);
     /// What a page number holds for: the pages' geometry and the page count.
     QByteArray layoutStamp() const;
+    /// The Preferences dialog; its changes are applied to the page shown at once and kept.
+    void showPreferences();
+    void applyTextChoice(const TextChoice& choice);
     void createPageDisplayMenu(QMenu* view);
     void setPageDisplay(PageDisplay display);
     void createReadModeMenu(QMenu* view);

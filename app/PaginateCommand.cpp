@@ -56,6 +56,7 @@ qint64 paginateMs(const MainWindow& window, const BookViewer& viewer) {
 
 int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
     MainWindow window;
+    useBookText(window);
     BookViewer& viewer = *window.bookViewer();
     viewer.setPageDisplay(PageDisplay::Automatic);
     viewer.setUseCache(cl.useCache);

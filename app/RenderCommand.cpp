@@ -41,6 +41,9 @@ RenderedPage renderPage(const CommandLine& cl, bool countWholeBook) {
     BookViewer& viewer = *window.bookViewer();
     viewer.setPageDisplay(PageLayout::displayFromName(cl.pageDisplay));
     viewer.setReadTheme(ReadModes::themeFromName(cl.theme));
+    // The reader's own settings play no part: the page is shown as the options ask.
+    viewer.setTextSettings(cl.text);
+    viewer.setZoom(cl.zoom);
     viewer.setUseCache(cl.useCache);
     RenderedPage rendered;
     rendered.opened = openHeadless(window, cl.file, cl.viewSize);

@@ -9,3 +9,7 @@ pagolin_add_test(test_fast_paging SOURCES test_fast_paging.cpp TestBooks.h TestP
 pagolin_add_test(test_thumbnail PROGRAM SOURCES test_thumbnail.cpp TestBooks.h TestPictures.h ChildRun.h
                  LIBS pagolin_core Qt6::Gui)
 pagolin_add_test(test_notes SOURCES test_notes.cpp TestBooks.h ReaderWindow.h EngineTestMain.h LIBS pagolin_shell)
+pagolin_add_test(test_text_settings SOURCES test_text_settings.cpp TestBooks.h ReaderWindow.h EngineTestMain.h
+                 LIBS pagolin_shell)
+pagolin_add_test(test_bookmark_pages SOURCES test_bookmark_pages.cpp TestBooks.h ReaderWindow.h EngineTestMain.h
+                 LIBS pagolin_shell)

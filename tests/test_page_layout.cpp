@@ -52,6 +52,8 @@ class PageLayoutTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
+        // The zoom and the view settings are kept between runs: each test starts afresh.
+        QFile::remove(SettingsStore::defaultFileName());
         setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
     }
     void cleanup() { setMessageBoxResponder(nullptr); }

@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -248,6 +249,7 @@ void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
     m_presenter->setFixedDocuments(m_book.FRendition.fixedDocuments().keys());
     m_layout.setRightToLeft(isRightToLeft());
     m_counter->bookOpened();
+    takeBookLanguage();
     QByteArray key;
     const QStringList urls = PagingDocuments(m_book);
     const bool atPlace = !documentUrl.isEmpty() && !urls.isEmpty() &&
@@ -421,6 +423,24 @@ ReadTheme BookViewer::readTheme() const {
     return m_presenter->theme();
 }
 
+void BookViewer::setTextSettings(const TextSettings& text) {
+    TextSettings wanted = text;
+    wanted.language = m_layout.text().language;
+    if (wanted == m_layout.text())
+        return;
+    m_layout.setText(wanted);
+    pageAgain();
+}
+
+void BookViewer::takeBookLanguage() {
+    // The package names the language as a tag ("en", "pt-BR"); anything else is not one.
+    static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
+    const QString language = m_book.FMetaLang.trimmed();
+    TextSettings text = m_layout.text();
+    text.language = tag.match(language).hasMatch() ? language : QString();
+    m_layout.setText(text);
+}
+
 void BookViewer::setPageDisplay(PageDisplay display) {
     if (display == m_layout.display())
         return;
@@ -488,6 +508,38 @@ void BookViewer::showPlace(const QString& documentUrl, double fraction) {
         return;
     showDocumentPage(documentUrl, m_navigator->pageOfPlace(fraction));
     PaintTrace::mark("place");
+}
+
+QString BookViewer::wordsAtTextPlace(int place) {
+    if (!m_view->HasDocument())
+        return {};
+    return m_view
+        ->evaluate(LayoutScripts::call(QStringLiteral("wordsAtTextPlace"), m_geometry,
+                                       {QString::number(place), QStringLiteral("12")}))
+        .toString();
+}
+
+void BookViewer::showTextPlace(const QString& documentUrl, int place) {
+    m_layoutPlace.reset();
+    const quint64 generation = m_book.FGeneration;
+    m_guard.whenIdle(QStringLiteral("page"), [=, this] {
+        if (m_book.FGeneration != generation)
+            return;
+        const OperationGuard::Scope running(m_guard);
+        m_navigator->showDocument(documentUrl);
+        if (m_book.FGeneration != generation || !m_navigator->shows(documentUrl))
+            return;
+        showDocumentPage(m_navigator->shownDocument(), m_navigator->pageOfTextPlace(place));
+    });
+}
+
+void BookViewer::placeText(const QStringList& urls) {
+    QStringList counted;
+    for (const QString& url : urls)
+        if (m_pages.firstPageOf(url) > 0 && !m_pages.hasTextPlaces(url))
+            counted << url;
+    if (!counted.isEmpty())
+        m_placer->request(counted);
 }
 
 void BookViewer::showDocumentPage(const QString& documentUrl, int index) {

@@ -7,6 +7,7 @@
 #include "viewer/OperationGuard.h"
 #include "viewer/PageLayout.h"
 #include "viewer/ReadMode.h"
+#include "viewer/TextSettings.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -107,6 +108,14 @@ public:
     int estimatedPageOfPlace(const QString& documentUrl, double fraction) const;
     /// Shows the page that holds the place `fraction` of the document `documentUrl`.
     void showPlace(const QString& documentUrl, double fraction);
+    /// The first words of the document shown from its text at `place` (see ReaderText) on.
+    QString wordsAtTextPlace(int place);
+    /// Shows the page that holds the text at `place` (see ReaderText) of the document
+    /// `documentUrl`: the page the page table gives it once the places of its pages are known.
+    void showTextPlace(const QString& documentUrl, int place);
+    /// Asks for the places of the text of the pages of `urls` (see ReaderText) once they are
+    /// counted; the page table tells when they are known.
+    void placeText(const QStringList& urls);
     /// Shows page `index` and the one beside it. A page not counted yet is shown as soon as it
     /// is; the newest request for a page wins. Pages outside the book are ignored.
     void goToPage(int index);
@@ -141,6 +150,12 @@ public:
     /// Shows the pages in `theme`'s colours; the pages and the place stay.
     void setReadTheme(ReadTheme theme);
     ReadTheme readTheme() const;
+
+    /// Sets the font, line spacing, margins, justification and hyphenation of the text; the
+    /// book is counted again (from the cache when known) and the place kept. The language
+    /// is the open book's.
+    void setTextSettings(const TextSettings& text);
+    const TextSettings& textSettings() const { return m_layout.text(); }
 
     void zoomIn();
     void zoomOut();
@@ -177,6 +192,8 @@ protected:
 
 private:
     void createProtocols();
+    /// The open book's language, for hyphenation.
+    void takeBookLanguage();
     /// The geometry for the view as it is now, given to the view and the counter.
     void takeGeometry();
     /// Starts a table for the view as it is now: takes it from the cache or, one by one,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewer/TextSettings.h"
+
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -21,6 +23,7 @@ struct PageGeometry {
     int side = 0;       ///< margin left and right of the text column
     int top = 0;        ///< margin above and below the text
     double zoom = 1.0;  ///< zoom of the document's text
+    TextSettings text;  ///< font, line spacing and the like of the document's text
     /// Pages follow one another from right to left: of two side by side, the earlier is on
     /// the right.
     bool rightToLeft = false;
@@ -36,8 +39,8 @@ struct PageGeometry {
     bool operator==(const PageGeometry&) const = default;
 };
 
-/// The reader's choices that shape pages: page display and zoom. Turns them and a view size
-/// into the pages' geometry.
+/// The reader's choices that shape pages: page display, zoom and the text settings. Turns them
+/// and a view size into the pages' geometry.
 class PageLayout {
 public:
     /// A readable line: at most about 40 em of the default text size (about 70 characters).
@@ -49,6 +52,8 @@ public:
     void setDisplay(PageDisplay display) { m_display = display; }
     double zoom() const { return m_zoom; }
     void setZoom(double zoom) { m_zoom = zoom; }
+    const TextSettings& text() const { return m_text; }
+    void setText(const TextSettings& text) { m_text = text; }
     /// The open book's pages turn from right to left.
     bool isRightToLeft() const { return m_rightToLeft; }
     void setRightToLeft(bool rightToLeft) { m_rightToLeft = rightToLeft; }
@@ -66,5 +71,6 @@ public:
 private:
     PageDisplay m_display = PageDisplay::Automatic;
     double m_zoom = 1.0;
+    TextSettings m_text;
     bool m_rightToLeft = false;
 };

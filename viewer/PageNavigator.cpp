@@ -89,6 +89,10 @@ int PageNavigator::pageOfPlace(double fraction) {
     return evaluateInt(QStringLiteral("pageOfPlace"), {QString::number(fraction, 'g', 17)}, 0);
 }
 
+int PageNavigator::pageOfTextPlace(int place) {
+    return evaluateInt(QStringLiteral("pageOfTextPlace"), {QString::number(place)}, 0);
+}
+
 std::vector<int> PageNavigator::textPlaces() {
     return TextPlacesOfPages(m_view, m_presenter.geometry(), m_presenter.shownPageCount());
 }

@@ -42,6 +42,9 @@ public:
     double placeOfPage(int index);
     /// The page (from 0) of the document shown that holds the place `fraction`.
     int pageOfPlace(double fraction);
+    /// The page (from 0) of the document shown that holds the character at `place` (see
+    /// ReaderText); a character that shows nowhere is on the page of the next one that does.
+    int pageOfTextPlace(int place);
     /// The place (see ReaderText) of the text at the top of each page of the document shown.
     std::vector<int> textPlaces();
     /// Selects the text of the document shown from `place` to `endPlace` (see ReaderText);

@@ -212,6 +212,107 @@
     return true;
   }
 
+  // The reader's text settings (g.text): font, line spacing, justification and hyphenation.
+  // Each one left at the book's own adds no rule. Preformatted text, code and formulas keep
+  // their own fonts; pictures and drawings are left alone.
+  const TEXT_ID = 'pagolin-text-style';
+  // Marks an element whose text the book aligns to its start or justifies: only such text is
+  // justified or unjustified, never text the book centres.
+  const ALIGNABLE = 'data-pagolin-alignable';
+  // Marks a language the reader gave the document (for hyphenation), not the book.
+  const GIVEN_LANG = 'data-pagolin-lang';
+  const KEEP_FONT = 'pre, code, kbd, samp, tt, var, math, svg';
+
+  function cssString(text) {
+    return '"' + String(text).replace(/[\\"]/g, '\\$&').replace(/[\n\r\f]/g, ' ') + '"';
+  }
+
+  function fontFamily(font) {
+    if (font === 'serif' || font === 'sans-serif') return font;
+    return cssString(font) + ', serif';
+  }
+
+  function textRules(t) {
+    if (!t) return '';
+    const root = 'html[' + PAGED + ']';
+    const text = root + ' > body, ' + root + ' > body *';
+    const rules = [];
+    if (t.font) {
+      const kept = KEEP_FONT.split(', ').map(function (k) {
+        return k + ', ' + k + ' *';
+      }).join(', ');
+      rules.push(root + ' > body, ' + root + ' > body :not(' + kept + ') { font-family: ' +
+                 fontFamily(t.font) + ' !important; }');
+    }
+    if (t.lineSpacing > 0)
+      rules.push(text + ' { line-height: ' + t.lineSpacing + ' !important; }');
+    if (t.justify === 'on' || t.justify === 'off')
+      rules.push(root + ' [' + ALIGNABLE + '] { text-align: ' +
+                 (t.justify === 'on' ? 'justify' : 'start') + ' !important; }');
+    if (t.hyphens)
+      rules.push(text + ' { hyphens: auto !important; -webkit-hyphens: auto !important; }');
+    if (!rules.length) return '';
+    return ['@media screen {'].concat(rules, ['}']).join('\n');
+  }
+
+  // Marks the elements whose text the book sets flush to its start or justified, once per
+  // document, before any rule of ours changes their alignment.
+  function markAlignable(doc) {
+    if (doc.documentElement.hasAttribute('data-pagolin-aligned')) return;
+    doc.documentElement.setAttribute('data-pagolin-aligned', '');
+    const win = doc.defaultView;
+    const blocks = doc.body.querySelectorAll(
+        'p, div, li, dd, dt, blockquote, section, article, aside, td, th, figcaption');
+    for (const element of blocks) {
+      const style = win.getComputedStyle(element);
+      const align = style.textAlign;
+      const ltr = style.direction !== 'rtl';
+      if (align === 'start' || align === 'justify' || align === (ltr ? 'left' : 'right') ||
+          align === '-webkit-auto')
+        element.setAttribute(ALIGNABLE, '');
+    }
+  }
+
+  // Gives a document without a language of its own the book's, which hyphenation needs.
+  function giveLanguage(doc, t) {
+    const root = doc.documentElement;
+    const wanted = t && t.hyphens && t.lang ? t.lang : '';
+    if (root.hasAttribute(GIVEN_LANG)) {
+      if (wanted) return;
+      root.removeAttribute('lang');
+      root.removeAttribute(GIVEN_LANG);
+      return;
+    }
+    if (!wanted || root.hasAttribute('lang') ||
+        root.hasAttributeNS('http://www.w3.org/XML/1998/namespace', 'lang'))
+      return;
+    root.setAttribute('lang', wanted);
+    root.setAttribute(GIVEN_LANG, '');
+  }
+
+  function applyTextSettings(doc, g) {
+    const t = g.text;
+    if (t && t.justify !== 'book' && t.justify) markAlignable(doc);
+    giveLanguage(doc, t);
+    let style = doc.getElementById(TEXT_ID);
+    const text = textRules(t);
+    if (!text) {
+      if (style) style.remove();
+      return;
+    }
+    if (!style) {
+      style = doc.createElementNS(XHTML, 'style');
+      style.setAttribute('id', TEXT_ID);
+    }
+    if (style.textContent !== text) style.textContent = text;
+    // After the book's own style sheets, so that the settings win over its rules of equal
+    // weight; among our own it may stand anywhere.
+    const parent = doc.head || doc.documentElement;
+    let after = style.parentNode === parent ? style.nextElementSibling : null;
+    while (after && String(after.id).startsWith('pagolin-')) after = after.nextElementSibling;
+    if (style.parentNode !== parent || after) parent.appendChild(style);
+  }
+
   // Scales down what is still wider than the column once the text has wrapped (a wide table,
   // a drawing with a fixed width), so that nothing spills into the next page.
   function fitWideContent(doc, g) {
@@ -285,6 +386,7 @@
     doc.documentElement.setAttribute(PAGED, '');
     if (window.pagolinVertical) window.pagolinVertical.detect(doc, win);
     installRules(doc, g);
+    applyTextSettings(doc, g);
     fitWideContent(doc, g);
     const count = countColumns(doc, win, g);
     extendToWholeViews(doc, win, g, count);
@@ -446,14 +548,21 @@
     const total = textLength(doc);
     const count = countColumns(doc, win, g);
     if (total === 0) return Math.min(count - 1, Math.floor(fraction * count));
-    let target = Math.min(total - 1, Math.max(0, Math.floor(fraction * total)));
+    // The small step keeps a place that is the top of a page from falling onto the page before
+    // through rounding.
+    let target = Math.min(total - 1, Math.max(0, Math.floor(fraction * total + 1e-6)));
     for (let walker = textNodes(doc), node = walker.nextNode(); node; node = walker.nextNode()) {
       if (target < node.length) {
         const range = doc.createRange();
         range.setStart(node, target);
         range.setEnd(node, Math.min(node.length, target + 1));
-        return Math.min(count - 1,
-                        pageOfRect(win, g, range.getBoundingClientRect(), zoomAt(node)));
+        const r = range.getBoundingClientRect();
+        if (r.width || r.height || r.left || r.top)
+          return Math.min(count - 1, pageOfRect(win, g, r, zoomAt(node)));
+        // Text that shows nowhere (hidden, a style sheet): the place is where the next text
+        // that shows stands.
+        target = 0;
+        continue;
       }
       target -= node.length;
     }
@@ -707,6 +816,62 @@
     return { node: node, offset: unblankIndexes(node.data)[place - text.places[low]] };
   }
 
+  // The page (from 0) that holds the character at `place` of the reader's text: the page
+  // whose first text (see textPlaces) is the last at or before it. 0 when there is no such text.
+  function pageOfTextPlace(doc, win, g, place) {
+    if (!isBookDocument(doc)) return 0;
+    const text = placedTextNodes(doc);
+    if (text.total === 0) return 0;
+    const pager = characterPager(doc, win, g, text);
+    const at = Math.min(Math.max(0, place), text.total - 1);
+    const first = nodeOfPlace(text, at, 0);
+    for (let i = first; i < text.nodes.length; ++i) {
+      // A character that shows nowhere is on the page of the next one that shows.
+      const indexes = unblankIndexes(text.nodes[i].data);
+      for (let k = i === first ? at - text.places[i] : 0; k < indexes.length; ++k) {
+        const page = pager.at(i, indexes[k]);
+        if (page >= 0) return page;
+      }
+    }
+    return Math.max(0, countColumns(doc, win, g) - 1);
+  }
+
+  // The block around a text node: words of two blocks never run together.
+  function blockOf(node, win) {
+    let e = node.parentElement;
+    while (e && e.parentElement && /^inline/.test(win.getComputedStyle(e).display))
+      e = e.parentElement;
+    return e;
+  }
+
+  // The first `words` words of the reader's text from `place` on, for a bookmark's caption. A
+  // place inside a word starts with the next one.
+  function wordsAtTextPlace(doc, win, g, place, words) {
+    if (!isBookDocument(doc)) return '';
+    const text = placedTextNodes(doc);
+    const at = positionOfPlace(text, place);
+    if (!at) return '';
+    let i = text.nodes.indexOf(at.node);
+    // Only text that shows: not what is hidden.
+    const range = doc.createRange();
+    const shows = function (node) {
+      range.selectNodeContents(node);
+      return range.getClientRects().length > 0;
+    };
+    let out = shows(at.node) ? at.node.data.substring(at.offset) : '';
+    const partial = at.offset > 0 && !isBlank(at.node.data.charCodeAt(at.offset - 1));
+    let block = blockOf(at.node, win);
+    for (++i; i < text.nodes.length && out.length < 400; ++i) {
+      if (!shows(text.nodes[i])) continue;
+      const next = blockOf(text.nodes[i], win);
+      out += (next !== block ? ' ' : '') + text.nodes[i].data;
+      block = next;
+    }
+    const all = out.split(/\s+/).filter(function (w) { return w.length > 0; });
+    if (partial) all.shift();
+    return all.slice(0, words).join(' ');
+  }
+
   // Marks the selection `range` as found text until the reader selects something else.
   function markFound(doc, win, range) {
     doc.documentElement.setAttribute(FOUND, '');
@@ -756,6 +921,8 @@
     selectText: selectText,
     applyTheme: applyTheme,
     wordsAtPlace: wordsAtPlace,
+    pageOfTextPlace: pageOfTextPlace,
+    wordsAtTextPlace: wordsAtTextPlace,
     zoomAt: zoomAt,
   };
 })();

@@ -28,29 +28,42 @@
     ].join('\n');
   }
 
-  // Whether `element`, or what it holds, reaches out of a column `column` pixels wide.
-  function tooWide(element, column, zoomAt) {
+  // Whether a box of `element` is wider than a column.
+  function wider(element, g, zoomAt) {
     const zoom = zoomAt(element);
-    if (element.clientWidth > 0 && element.scrollWidth > element.clientWidth + 1) return true;
     const rects = element.getClientRects();
     for (let i = 0; i < rects.length; ++i)
-      if (rects[i].width * zoom > column + 1) return true;
+      if (rects[i].width * zoom > g.column + 1) return true;
     return false;
   }
 
-  // The blocks around pictures, from a picture's parent up to the body, each once.
-  function blocksAroundPictures(doc) {
-    const blocks = [];
+  // Whether `picture` stands out of the text column of the page it starts on.
+  function standsOut(picture, g, zoomAt) {
+    const win = picture.ownerDocument.defaultView;
+    const zoom = zoomAt(picture);
+    const rects = picture.getClientRects();
+    for (let i = 0; i < rects.length; ++i) {
+      const left = rects[i].left * zoom + win.scrollX;
+      const start = Math.floor(left / g.pageWidth) * g.pageWidth + g.side;
+      if (rects[i].right * zoom + win.scrollX > start + g.column + 1) return true;
+    }
+    return false;
+  }
+
+  // The blocks around the pictures that stand out of their column and that keep them there:
+  // a block that does not wrap its row, or one wider than the column. Each once.
+  function rowsOfPictures(doc, g, zoomAt) {
+    const rows = [];
     const seen = new Set();
     for (const picture of doc.body.querySelectorAll('img, svg, video, canvas')) {
       const parent = picture.parentElement;
-      if (!parent || parent.closest('svg')) continue;
+      if (!parent || parent.closest('svg') || !standsOut(picture, g, zoomAt)) continue;
       for (let e = parent; e && e !== doc.body && !seen.has(e); e = e.parentElement) {
         seen.add(e);
-        blocks.push(e);
+        if (kindsOf(e) || wider(e, g, zoomAt)) rows.push(e);
       }
     }
-    return blocks;
+    return rows;
   }
 
   // What keeps the pictures of `block` side by side.
@@ -71,23 +84,19 @@
     }
   }
 
-  // Lets the rows of pictures of `doc` that are wider than a column wrap; returns the number
-  // of blocks changed.
+  // Lets the rows of pictures of `doc` that stand out of their column wrap; returns the
+  // number of blocks changed.
   function unfold(doc, g, zoomAt) {
     unmark(doc);
-    const wide = blocksAroundPictures(doc).filter(function (block) {
-      return tooWide(block, g.column, zoomAt);
-    });
-    for (const block of wide) block.setAttribute(ROW, kindsOf(block));
-    for (const block of wide) {
-      if (!tooWide(block, g.column, zoomAt)) continue;
-      const zoom = zoomAt(block);
-      const width = Math.max(block.scrollWidth, block.getBoundingClientRect().width) * zoom;
-      if (width <= g.column + 1) continue;
+    const rows = rowsOfPictures(doc, g, zoomAt);
+    for (const block of rows) block.setAttribute(ROW, kindsOf(block));
+    for (const block of rows) {
+      if (!wider(block, g, zoomAt)) continue;
+      const width = block.getBoundingClientRect().width * zoomAt(block);
       block.setAttribute(SCALED, '');
       block.style.setProperty('zoom', String(Math.max(0.1, g.column / width)));
     }
-    return wide.length;
+    return rows.length;
   }
 
   window.pagolinRows = { rules: rules, unfold: unfold };
