@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/MainWindow.h"
+#include "app/MessageBoxes.h"
+#include "app/SettingsStore.h"
 #include "tests/TestBooks.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <QLineEdit>
 #include <QTest>
@@ -65,4 +68,19 @@ inline QStringList pageRows(const PageTable& table, bool withOffsets = true) {
         out << fields.join(u' ');
     }
     return out;
+}
+
+/// Waits until the book of `r` is counted and every step that waited for its pages has run.
+inline void settle(const ReaderWindow& r) {
+    QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
+}
+
+/// Each test of a reader window starts with no settings file (no kept zoom, text settings,
+/// places or bookmarks) and message boxes answered with OK; endReaderTest() stops answering.
+inline void startReaderTest() {
+    QFile::remove(SettingsStore::defaultFileName());
+    setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+}
+inline void endReaderTest() {
+    setMessageBoxResponder(nullptr);
 }

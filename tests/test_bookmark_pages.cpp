@@ -81,20 +81,13 @@ QMap<int, int> listedPages(BookmarkList* list) {
     return pages;
 }
 
-void settle(ReaderWindow& r) {
-    QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
-}
-
 } // namespace
 
 class BookmarkPagesTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        QFile::remove(SettingsStore::defaultFileName());
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     // Added while the rest of the book is being counted, a bookmark takes its words from the
     // top of the page shown, however much hidden text comes before it, and its page number is

@@ -51,12 +51,8 @@ QString oneChapter(BookFolder& folder, const QByteArray& body, const QByteArray&
 class PageLayoutTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        // The zoom and the view settings are kept between runs: each test starts afresh.
-        QFile::remove(SettingsStore::defaultFileName());
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     // No line is cut by a page edge, pages keep their margins and nothing is wider than its
     // column, whatever the content and the view.

@@ -42,11 +42,8 @@ void openIn(MainWindow& w, QSize view, const QString& path) {
 class ResumeTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        QFile::remove(SettingsStore::defaultFileName());
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     void reopeningLandsOnThePageHoldingThePlace() {
         BookFolder folder;

@@ -82,21 +82,13 @@ QString computed(ReaderWindow& r, const QString& selector, const QString& proper
         .toString();
 }
 
-void settle(ReaderWindow& r) {
-    QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
-}
-
 } // namespace
 
 class TextSettingsTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        // Each test starts from a settings file of its own making.
-        QFile::remove(SettingsStore::defaultFileName());
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     // Each setting chosen in the dialog changes the page shown at once; the book is counted
     // again, in the measuring pages, exactly as the view lays each document out; Cancel comes
