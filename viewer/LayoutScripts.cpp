@@ -105,7 +105,8 @@ void installHoldUntilShown(QWebEngineScriptCollection& scripts) {
     // A sheet of the view's own, there before the document has any content, hides it; the
     // first page shown takes it away. Until then the engine keeps showing the page before, so
     // a turn to another document paints once, the new page laid out and turned to. A document
-    // that is never turned to a page is shown by reveal() after a while all the same.
+    // that is never turned to a page is shown by reveal() after a while all the same. Once shown,
+    // the sheets are left alone: setting them again would restyle the document at every turn.
     const QString code = QStringLiteral(
         "(function () {"
         "  if (!location.href.startsWith('epub://local/') || !document.adoptedStyleSheets) return;"
@@ -113,6 +114,7 @@ void installHoldUntilShown(QWebEngineScriptCollection& scripts) {
         "  sheet.replaceSync('html { visibility: hidden !important; }');"
         "  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);"
         "  window.pagolinReveal = function () {"
+        "    window.pagolinReveal = null;"
         "    document.adoptedStyleSheets ="
         "      document.adoptedStyleSheets.filter(function (s) { return s !== sheet; });"
         "  };"
