@@ -21,7 +21,7 @@ QLabel* textLabel(const QString& text, const QString& name, QWidget* parent) {
 }
 
 QLabel* webAddressLabel(QWidget* panel) {
-    auto* label = textLabel(TAboutBox::WebAddress, QStringLiteral("Comments"), panel);
+    auto* label = textLabel(AboutBox::WebAddress, QStringLiteral("Comments"), panel);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setCursor(Qt::PointingHandCursor);
@@ -37,11 +37,11 @@ QLabel* webAddressLabel(QWidget* panel) {
 
 } // namespace
 
-TAboutBox::TAboutBox(QWidget* parent, UrlOpener openUrl)
-    : QDialog(parent), FOpenUrl(std::move(openUrl)) {
-    if (!FOpenUrl)
-        FOpenUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    setWindowTitle(QStringLiteral("About"));
+AboutBox::AboutBox(QWidget* parent, UrlOpener openUrl)
+    : QDialog(parent), m_openUrl(std::move(openUrl)) {
+    if (!m_openUrl)
+        m_openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    setWindowTitle(tr("About"));
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
@@ -51,69 +51,69 @@ TAboutBox::TAboutBox(QWidget* parent, UrlOpener openUrl)
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setMinimumWidth(281);
 
-    ProgramIcon = new QLabel(panel);
-    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setFixedSize(33, 33);
-    ProgramIcon->setPixmap(QApplication::windowIcon().pixmap(33, 33));
-    ProgramIcon->setScaledContents(true);
+    programIcon = new QLabel(panel);
+    programIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    programIcon->setFixedSize(33, 33);
+    programIcon->setPixmap(QApplication::windowIcon().pixmap(33, 33));
+    programIcon->setScaledContents(true);
 
-    ProductName = textLabel(Book::AppTitle, QStringLiteral("ProductName"), panel);
+    productName = textLabel(Book::AppTitle, QStringLiteral("ProductName"), panel);
     QFont bold = small;
     bold.setBold(true);
-    ProductName->setFont(bold);
-    Version =
+    productName->setFont(bold);
+    version =
         textLabel(QStringLiteral("Version: " PAGOLIN_VERSION), QStringLiteral("Version"), panel);
-    Copyright = textLabel(QStringLiteral("Copyright \u00a9 The Pagolin developers"),
+    copyright = textLabel(tr("Copyright \u00a9 The Pagolin developers"),
                           QStringLiteral("Copyright"), panel);
-    Comments = webAddressLabel(panel);
-    Comments->installEventFilter(this);
+    comments = webAddressLabel(panel);
+    comments->installEventFilter(this);
 
     // Laid out, not placed: every text is shown whole at any font size.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(ProductName);
-    texts->addWidget(Version);
-    texts->addWidget(Copyright);
+    texts->addWidget(productName);
+    texts->addWidget(version);
+    texts->addWidget(copyright);
     auto* top = new QHBoxLayout;
     top->setContentsMargins(16, 8, 16, 0);
     top->setSpacing(16);
-    top->addWidget(ProgramIcon, 0, Qt::AlignTop);
+    top->addWidget(programIcon, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
     auto* inPanel = new QVBoxLayout(panel);
     inPanel->setContentsMargins(4, 8, 4, 8);
     inPanel->setSpacing(16);
     inPanel->addLayout(top);
-    inPanel->addWidget(Comments);
+    inPanel->addWidget(comments);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    OKButton->setMinimumSize(75, 25);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    okButton = new QPushButton(tr("OK"), this);
+    okButton->setObjectName(QStringLiteral("OKButton"));
+    okButton->setDefault(true);
+    okButton->setMinimumSize(75, 25);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
     layout->addWidget(panel);
-    layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+    layout->addWidget(okButton, 0, Qt::AlignHCenter);
     // A dialog border: the box takes the size its texts need and cannot be resized.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Comments && event->type() == QEvent::MouseButtonRelease &&
+bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == comments && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        CommentsClick();
+        openWebAddress();
         return true;
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TAboutBox::CommentsClick() {
-    FOpenUrl(QUrl(Comments->text()));
+void AboutBox::openWebAddress() {
+    m_openUrl(QUrl(comments->text()));
 }
 
 void showAboutBox(QWidget* parent, UrlOpener openUrl) {
-    TAboutBox box(parent, std::move(openUrl));
+    AboutBox box(parent, std::move(openUrl));
     box.exec();
 }

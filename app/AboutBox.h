@@ -13,29 +13,29 @@ using UrlOpener = std::function<bool(const QUrl&)>;
 /// The About box: the program's icon, name, version, the makers' notice and their web address,
 /// which opens in the browser when clicked and leaves the box open. Esc closes the box, Enter
 /// presses OK.
-class TAboutBox : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
     /// The makers' web address shown in the box.
     static inline const QString WebAddress = QStringLiteral("https://pagolin.invalid/");
 
     /// `openUrl` opens the web address; by default QDesktopServices::openUrl.
-    explicit TAboutBox(QWidget* parent = nullptr, UrlOpener openUrl = {});
+    explicit AboutBox(QWidget* parent = nullptr, UrlOpener openUrl = {});
 
-    QLabel* ProgramIcon;
-    QLabel* ProductName;
-    QLabel* Version;
-    QLabel* Copyright;
-    QLabel* Comments;
-    QPushButton* OKButton;
+    QLabel* programIcon;
+    QLabel* productName;
+    QLabel* version;
+    QLabel* copyright;
+    QLabel* comments;
+    QPushButton* okButton;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void CommentsClick();
+    void openWebAddress();
 
-    UrlOpener FOpenUrl;
+    UrlOpener m_openUrl;
 };
 
 /// The About command: shows the About box modally over `parent`.

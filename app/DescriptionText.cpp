@@ -40,7 +40,7 @@ QString paragraphText(QString text) {
 
 } // namespace
 
-QString DescriptionText(const QString& description) {
+QString descriptionText(const QString& description) {
     const bool tags = hasTags(description);
     if (!tags && !hasReferences(description))
         return description.trimmed();

@@ -6,4 +6,4 @@
 /// characters such as "&amp;") loses its markup, its character references are resolved and its
 /// paragraphs, list items and line breaks stay apart, a blank line between paragraphs. A
 /// description without markup is returned as it is, its own line breaks kept.
-QString DescriptionText(const QString& description);
+QString descriptionText(const QString& description);

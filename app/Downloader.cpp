@@ -32,7 +32,7 @@ QString httpFailure(QNetworkReply* reply) {
 } // namespace
 
 Downloader::Downloader() {
-    FManager.setProxyFactory(new UserProxyFactory);
+    m_manager.setProxyFactory(new UserProxyFactory);
 }
 
 std::unique_ptr<QNetworkReply> Downloader::start(const QUrl& url) {
@@ -42,10 +42,10 @@ std::unique_ptr<QNetworkReply> Downloader::start(const QUrl& url) {
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(StallTimeout);
-    FCancelled = false;
-    FError.clear();
-    std::unique_ptr<QNetworkReply> reply(FManager.get(request));
-    FReply = reply.get();
+    m_cancelled = false;
+    m_error.clear();
+    std::unique_ptr<QNetworkReply> reply(m_manager.get(request));
+    m_reply = reply.get();
     connect(reply.get(), &QNetworkReply::downloadProgress, this, &Downloader::progress);
     return reply;
 }
@@ -55,41 +55,41 @@ void Downloader::wait(QNetworkReply* reply) {
         return;
     QEventLoop loop;
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec(FAllowUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    loop.exec(m_allowUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 bool Downloader::succeeded(QNetworkReply* reply) {
-    if (FCancelled) {
-        FError.clear();
+    if (m_cancelled) {
+        m_error.clear();
         return false;
     }
-    if (!FError.isEmpty())
+    if (!m_error.isEmpty())
         return false;
-    FError = httpFailure(reply);
-    if (!FError.isEmpty() || reply->error() == QNetworkReply::NoError)
-        return FError.isEmpty();
+    m_error = httpFailure(reply);
+    if (!m_error.isEmpty() || reply->error() == QNetworkReply::NoError)
+        return m_error.isEmpty();
     // Nothing here aborted the reply, so the transfer timeout did.
     if (reply->error() == QNetworkReply::OperationCanceledError)
-        FError = QStringLiteral("the server stopped answering");
+        m_error = QStringLiteral("the server stopped answering");
     else
-        FError = reply->errorString();
+        m_error = reply->errorString();
     return false;
 }
 
 void Downloader::cancel() {
-    if (!FReply || FReply->isFinished())
+    if (!m_reply || m_reply->isFinished())
         return;
-    FCancelled = true;
-    FReply->abort();
+    m_cancelled = true;
+    m_reply->abort();
 }
 
 QByteArray Downloader::fetch(const QUrl& url, qint64 maxSize) {
     const std::unique_ptr<QNetworkReply> reply = start(url);
     QNetworkReply* r = reply.get();
     connect(r, &QNetworkReply::downloadProgress, r, [this, r, maxSize](qint64 received) {
-        if (received <= maxSize || !FError.isEmpty())
+        if (received <= maxSize || !m_error.isEmpty())
             return;
-        FError = QStringLiteral("the server sent more than %1 bytes").arg(maxSize);
+        m_error = QStringLiteral("the server sent more than %1 bytes").arg(maxSize);
         r->abort();
     });
     wait(r);
@@ -106,7 +106,7 @@ qint64 Downloader::DownloadToFile(const QUrl& url, const QString& fileName) {
     // everything arrived; a file of the same name is replaced, never written through.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
-        FError = file.errorString();
+        m_error = file.errorString();
         return -1;
     }
     const std::unique_ptr<QNetworkReply> reply = start(url);
@@ -116,10 +116,10 @@ qint64 Downloader::DownloadToFile(const QUrl& url, const QString& fileName) {
         if (!r->isOpen())
             return;
         const QByteArray chunk = r->readAll();
-        if (!FError.isEmpty() || chunk.isEmpty())
+        if (!m_error.isEmpty() || chunk.isEmpty())
             return;
         if (file.write(chunk) != chunk.size()) {
-            FError = file.errorString();
+            m_error = file.errorString();
             r->abort();
             return;
         }
@@ -131,7 +131,7 @@ qint64 Downloader::DownloadToFile(const QUrl& url, const QString& fileName) {
     if (!succeeded(r))
         return -1;
     if (!file.commit()) {
-        FError = file.errorString();
+        m_error = file.errorString();
         return -1;
     }
     return saved;

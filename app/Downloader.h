@@ -23,7 +23,7 @@ public:
 
     /// Lets user input through during waits (for a progress dialog's Cancel). By default the
     /// window stays painted but ignores input while a request runs.
-    void setAllowUserInput(bool allow) { FAllowUserInput = allow; }
+    void setAllowUserInput(bool allow) { m_allowUserInput = allow; }
 
     /// The body of `url`, or a null array when the server cannot be reached, answers with an
     /// error status, or the body exceeds `maxSize` bytes; errorString() then says why.
@@ -36,9 +36,9 @@ public:
     qint64 DownloadToFile(const QUrl& url, const QString& fileName);
 
     /// Why the last request failed.
-    const QString& errorString() const { return FError; }
+    const QString& errorString() const { return m_error; }
     /// True when the last request ended by cancel().
-    bool wasCancelled() const { return FCancelled; }
+    bool wasCancelled() const { return m_cancelled; }
 
 public slots:
     /// Stops the running request; it then fails without an error text.
@@ -53,9 +53,9 @@ private:
     void wait(QNetworkReply* reply);
     bool succeeded(QNetworkReply* reply);
 
-    QNetworkAccessManager FManager;
-    QPointer<QNetworkReply> FReply;
-    bool FAllowUserInput = false;
-    bool FCancelled = false;
-    QString FError;
+    QNetworkAccessManager m_manager;
+    QPointer<QNetworkReply> m_reply;
+    bool m_allowUserInput = false;
+    bool m_cancelled = false;
+    QString m_error;
 };

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 FileDropFilter::FileDropFilter(QWidget* window, Dropped dropped)
-    : QObject(window), FWindow(window), FDropped(std::move(dropped)) {}
+    : QObject(window), m_window(window), m_dropped(std::move(dropped)) {}
 
 bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
@@ -15,17 +15,17 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     auto* drop = static_cast<QDropEvent*>(event);
-    if (!widget || widget->window() != FWindow || !drop->mimeData() || !drop->mimeData()->hasUrls())
+    if (!widget || widget->window() != m_window || !drop->mimeData() || !drop->mimeData()->hasUrls())
         return false;
     drop->acceptProposedAction();
     if (type == QEvent::Drop) {
         const QList<QUrl> urls = drop->mimeData()->urls();
-        QTimer::singleShot(0, this, [this, urls] { FDropped(urls); });
+        QTimer::singleShot(0, this, [this, urls] { m_dropped(urls); });
     }
     return true;
 }
 
-QString DroppedBookFile(const QList<QUrl>& urls) {
+QString droppedBookFile(const QList<QUrl>& urls) {
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return {};
     const QFileInfo file(urls.first().toLocalFile());

@@ -22,11 +22,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QWidget* FWindow;
-    Dropped FDropped;
+    QWidget* m_window;
+    Dropped m_dropped;
 };
 
 /// The book file a drop of `urls` opens: the first address, when it names an .epub file on
 /// this computer; empty when the first thing dropped is no such file (a folder, another kind
 /// of file, a web address).
-QString DroppedBookFile(const QList<QUrl>& urls);
+QString droppedBookFile(const QList<QUrl>& urls);

@@ -34,13 +34,13 @@ int runFindCommand(const CommandLine& cl) {
     viewer.setPageDisplay(PageDisplay::Automatic);
     const HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);
     // Every hit is given with its page: the whole book is counted first.
-    ProcessEventsUntil([&viewer] { return viewer.isSettled(); });
+    processEventsUntil([&viewer] { return viewer.isSettled(); });
     OrderedJson hits = OrderedJson::array();
     BookSearch& search = viewer.bookSearch();
     if (opened.exitCode == 0) {
         search.start(TextQuery(cl.findText, {cl.matchCase, cl.wholeWords}));
         // And every hit with its page: the pages of its document are placed.
-        ProcessEventsUntil(
+        processEventsUntil(
             [&search, &viewer] { return !search.isRunning() && !viewer.isPlacingText(); });
         for (const BookHit& hit : search.hits())
             hits.append(hitJson(search, viewer.pageTable(), hit));

@@ -9,9 +9,9 @@
 
 FindDialog::FindDialog(const FindRequest& initial, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("findDialog"));
-    setWindowTitle(QStringLiteral("Find"));
+    setWindowTitle(tr("Find"));
     auto* layout = new QVBoxLayout(this);
-    auto* prompt = new QLabel(QStringLiteral("Enter search text"));
+    auto* prompt = new QLabel(tr("Enter search text"));
     m_text = new QLineEdit(initial.text);
     m_text->setObjectName(QStringLiteral("findText"));
     m_text->setMinimumWidth(280);

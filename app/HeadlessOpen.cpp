@@ -19,7 +19,7 @@ HeadlessOpen openHeadless(MainWindow& window, const QString& path, QSize viewSiz
     window.show();
     HeadlessOpen result;
     try {
-        window.OpenBook(path);
+        window.openBook(path);
         if (window.book().FCurrBook.isEmpty())
             result = {QStringLiteral("unknown-format"), QString(), 2};
         result.message = boxTexts.join(u'\n');

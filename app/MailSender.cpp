@@ -33,7 +33,7 @@ int runMailTool(const QStringList& arguments) {
 
 } // namespace
 
-QString MailFailureText(int result) {
+QString mailFailureText(int result) {
     // What each result of the mail tool means, in the words of its manual.
     static const QHash<int, QString> words = {
         {MailResult::ToolMissing,
@@ -53,7 +53,7 @@ QString MailFailureText(int result) {
     return said.isEmpty() ? code : said + u' ' + code;
 }
 
-int SendBookByMail(const QString& subject, const QString& text, const QString& attachment) {
+int sendBookByMail(const QString& subject, const QString& text, const QString& attachment) {
     QStringList arguments;
     if (!subject.isEmpty())
         arguments << QStringLiteral("--subject") << subject;
@@ -63,16 +63,16 @@ int SendBookByMail(const QString& subject, const QString& text, const QString& a
         arguments << QStringLiteral("--attach") << attachment;
     const int result = runMailTool(arguments);
     if (result != MailResult::Sent)
-        ShowError(MailFailureText(result));
+        showError(mailFailureText(result));
     return result;
 }
 
-void actEmailExecute(const Book& book) {
+void mailBook(const Book& book) {
     if (!book.BookIsOpen()) {
-        ShowMessage(QStringLiteral("Please open epub book first."));
+        showMessage(QStringLiteral("Please open epub book first."));
         return;
     }
-    SendBookByMail(QStringLiteral("Ebook for you"),
+    sendBookByMail(QStringLiteral("Ebook for you"),
                    QStringLiteral("Hi. You can find the ebook attached to this email"),
                    book.FEpub->fileName());
 }

@@ -4,7 +4,7 @@
 
 class Book;
 
-/// Result codes of SendBookByMail.
+/// Result codes of sendBookByMail.
 namespace MailResult {
 /// The mail program took the message.
 constexpr int Sent = 0;
@@ -18,15 +18,15 @@ constexpr int ToolCrashed = 2;
 constexpr int ExitStatusBase = 100;
 } // namespace MailResult
 
-/// The error box's text for the result `result` of SendBookByMail: what went wrong in words,
+/// The error box's text for the result `result` of sendBookByMail: what went wrong in words,
 /// then "Error sending mail (N)." with the code.
-QString MailFailureText(int result);
+QString mailFailureText(int result);
 
 /// Hands a new message with `subject`, `text` and the file `attachment` to the user's mail
 /// program through xdg-email, waiting until the tool ends. Every result but Sent is shown in an
-/// error box with MailFailureText(). Returns the result code.
-int SendBookByMail(const QString& subject, const QString& text, const QString& attachment);
+/// error box with mailFailureText(). Returns the result code.
+int sendBookByMail(const QString& subject, const QString& text, const QString& attachment);
 
 /// The e-mail command: attaches the file of the open book to a new message; without an open
 /// book it only says "Please open epub book first.".
-void actEmailExecute(const Book& book);
+void mailBook(const Book& book);

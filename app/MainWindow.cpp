@@ -74,7 +74,7 @@ QWidget* separator(int width) {
 } // namespace
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), FArguments(arguments) {
+    : QMainWindow(parent), m_arguments(arguments) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(Book::AppTitle);
     setWindowIcon(applicationIcon());
@@ -95,12 +95,8 @@ MainWindow::~MainWindow() {
     delete m_viewerPanel;
     m_viewerPanel = nullptr;
     m_viewer = nullptr;
-    const QSignalBlocker quiet(tvTOC);
-    tvTOC->clear();
-}
-
-QAction* MainWindow::action(const QString& name) const {
-    return FActions.value(name);
+    const QSignalBlocker quiet(m_contentsTree);
+    m_contentsTree->clear();
 }
 
 QWidget* MainWindow::viewer() const {
@@ -112,73 +108,75 @@ HtmlView* MainWindow::htmlView() const {
 }
 
 QList<QToolBar*> MainWindow::topToolBars() const {
-    return {tlbTop, tlbTop2};
+    return {m_fileToolBar, m_pageToolBar};
 }
 
 void MainWindow::createActions() {
     for (const ActionInfo& info : mainActions()) {
-        auto* a = new QAction(info.caption, this);
+        const QString caption = tr(info.caption);
+        const QString hint = tr(info.hint);
+        auto* a = new QAction(caption, this);
         a->setObjectName(info.name);
-        a->setToolTip(info.hint.isEmpty() ? QString(info.caption).remove(u'&') : info.hint);
-        a->setStatusTip(info.hint);
+        a->setToolTip(hint.isEmpty() ? QString(caption).remove(u'&') : hint);
+        a->setStatusTip(hint);
         a->setIcon(actionImage(info.image));
         a->setShortcut(info.shortcut);
         a->setCheckable(info.checkable);
         a->setVisible(info.visible);
         // Shortcuts work in full screen too, where the tool bar is hidden.
         addAction(a);
-        FActions.insert(info.name, a);
+        m_actions[size_t(info.command)] = a;
         connect(a, &QAction::triggered, this, [this, a] {
-            if (const auto handler = FHandlers.value(a))
+            if (const auto handler = m_handlers.value(a))
                 handler();
             updateActions();
         });
     }
-    bind(QStringLiteral("actOpen"), [this] { actOpenExecute(); });
-    bind(QStringLiteral("actHome"), [this] { actHomeExecute(); });
-    bind(QStringLiteral("actShowTOC"), [this] { actShowTOCExecute(); });
-    bind(QStringLiteral("actFullScreen"), [this] { actFullScreenExecute(); });
-    bind(QStringLiteral("actExit"), [this] { close(); });
+    bind(Command::Open, [this] { chooseBookAndOpen(); });
+    bind(Command::Home, [this] { goHome(); });
+    bind(Command::ShowContents, [this] { toggleContents(); });
+    bind(Command::FullScreen, [this] { toggleFullScreen(); });
+    bind(Command::Exit, [this] { close(); });
     bind(
-        QStringLiteral("actProperties"), [this] { showBookProperties(this, FBook); },
+        Command::Properties, [this] { showBookProperties(this, FBook); },
         [this] { return FBook.BookIsOpen(); });
     bind(
-        QStringLiteral("actPrint"), [this] { actPrintExecute(); },
+        Command::Print, [this] { printChapter(); },
         [this] { return FBook.BookIsOpen(); });
     bind(
-        QStringLiteral("actPrevPage"), [this] { m_viewer->turnPage(-1); },
+        Command::PreviousPage, [this] { m_viewer->turnPage(-1); },
         [this] { return m_viewer->canTurnBack(); });
     bind(
-        QStringLiteral("actNextPage"), [this] { m_viewer->turnPage(1); },
+        Command::NextPage, [this] { m_viewer->turnPage(1); },
         [this] { return m_viewer->canTurnForward(); });
     bind(
-        QStringLiteral("actZoomIn"),
+        Command::ZoomIn,
         [this] {
             m_viewer->zoomIn();
             saveZoom(m_viewer->zoom());
         },
         [this] { return m_viewer->canZoomIn(); });
     bind(
-        QStringLiteral("actZoomOut"),
+        Command::ZoomOut,
         [this] {
             m_viewer->zoomOut();
             saveZoom(m_viewer->zoom());
         },
         [this] { return m_viewer->canZoomOut(); });
-    bind(QStringLiteral("actCopy"), [this] { m_viewer->copy(); });
-    bind(QStringLiteral("actFind"), [this] { actFindExecute(); });
-    bind(QStringLiteral("actFindNext"), [this] { actFindNextExecute(1); });
-    bind(QStringLiteral("actFindPrevious"), [this] { actFindNextExecute(-1); });
+    bind(Command::Copy, [this] { m_viewer->copy(); });
+    bind(Command::Find, [this] { askAndFind(); });
+    bind(Command::FindNext, [this] { findNext(1); });
+    bind(Command::FindPrevious, [this] { findNext(-1); });
     bind(
-        QStringLiteral("actEmail"), [this] { actEmailExecute(FBook); },
+        Command::MailBook, [this] { mailBook(FBook); },
         [this] { return FBook.BookIsOpen(); });
     bind(
-        QStringLiteral("actAddBookmark"), [this] { addBookmark(); },
+        Command::AddBookmark, [this] { addBookmark(); },
         [this] { return FBook.BookIsOpen() && m_viewer->currentPage() > 0; });
     bind(
-        QStringLiteral("actDelBookmark"), [this] { m_bookmarks->removeSelected(); },
+        Command::RemoveBookmark, [this] { m_bookmarks->removeSelected(); },
         [this] { return m_bookmarks->hasSelection(); });
-    bind(QStringLiteral("actPreferences"), [this] { showPreferences(); });
+    bind(Command::Preferences, [this] { showPreferences(); });
     addZoomKeys();
 }
 
@@ -223,7 +221,7 @@ void MainWindow::addBookmark() {
     b.chapter = m_chapterTitle;
     knowBookmarkPage(b, m_viewer->currentPage());
     m_bookmarks->add(b);
-    statusBar()->showMessage(QStringLiteral("Bookmark added"), 3000);
+    statusBar()->showMessage(tr("Bookmark added"), 3000);
 }
 
 void MainWindow::placeBookmarks() {
@@ -237,7 +235,7 @@ void MainWindow::placeBookmarks() {
 void MainWindow::goToBookmark(const Bookmark& bookmark) {
     if (!m_viewer->isCounting() &&
         m_viewer->estimatedPageOfPlace(bookmark.documentUrl, bookmark.place) == 0) {
-        ShowMessage(QStringLiteral("The bookmarked place is no longer in the book."));
+        showMessage(tr("The bookmarked place is no longer in the book."));
         return;
     }
     m_goingToBookmark = bookmark;
@@ -275,10 +273,10 @@ void MainWindow::knowBookmarkPage(const Bookmark& b, int page) {
 
 void MainWindow::addZoomKeys() {
     // Besides the keypad's, the keys every reader and browser zooms with.
-    QAction* in = action(QStringLiteral("actZoomIn"));
+    QAction* in = action(Command::ZoomIn);
     in->setShortcuts({in->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Equal),
                       QKeySequence(Qt::CTRL | Qt::Key_Plus)});
-    QAction* out = action(QStringLiteral("actZoomOut"));
+    QAction* out = action(Command::ZoomOut);
     out->setShortcuts({out->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     auto* actualSize = new QAction(tr("Actual size"), this);
     actualSize->setObjectName(QStringLiteral("zoomReset"));
@@ -291,44 +289,44 @@ void MainWindow::addZoomKeys() {
     });
 }
 
-void MainWindow::bind(const QString& name, std::function<void()> execute,
+void MainWindow::bind(Command command, std::function<void()> execute,
                       std::function<bool()> update) {
-    FHandlers.insert(action(name), std::move(execute));
+    m_handlers.insert(action(command), std::move(execute));
     if (update)
-        FUpdates.insert(action(name), std::move(update));
+        m_updates.insert(action(command), std::move(update));
 }
 
 void MainWindow::updateActions() {
     // A command without a handler is disabled; one with an update rule follows it.
-    for (QAction* a : std::as_const(FActions)) {
-        const auto update = FUpdates.value(a);
-        a->setEnabled(FHandlers.contains(a) && (!update || update()));
+    for (QAction* a : std::as_const(m_actions)) {
+        const auto update = m_updates.value(a);
+        a->setEnabled(m_handlers.contains(a) && (!update || update()));
     }
-    if (FExitFullScreenButton)
-        FExitFullScreenButton->setVisible(action(QStringLiteral("actFullScreen"))->isChecked());
+    if (m_exitFullScreenButton)
+        m_exitFullScreenButton->setVisible(action(Command::FullScreen)->isChecked());
 }
 
 void MainWindow::createPanels() {
-    pnlTOC = new QWidget;
-    pnlTOC->setObjectName(QStringLiteral("pnlTOC"));
-    tvTOC = new QTreeWidget;
-    tvTOC->setObjectName(QStringLiteral("tvTOC"));
-    tvTOC->setHeaderHidden(true);
-    tvTOC->setIndentation(20);
-    tvTOC->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tvTOC->setAllColumnsShowFocus(true);
-    tvTOC->setMouseTracking(true);
+    m_contentsPanel = new QWidget;
+    m_contentsPanel->setObjectName(QStringLiteral("contentsPanel"));
+    m_contentsTree = new QTreeWidget;
+    m_contentsTree->setObjectName(QStringLiteral("contentsTree"));
+    m_contentsTree->setHeaderHidden(true);
+    m_contentsTree->setIndentation(20);
+    m_contentsTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_contentsTree->setAllColumnsShowFocus(true);
+    m_contentsTree->setMouseTracking(true);
     QFont treeFont(QStringLiteral("Verdana"));
     treeFont.setPointSizeF(8.25);
-    tvTOC->setFont(treeFont);
+    m_contentsTree->setFont(treeFont);
     // The selection stays drawn when the tree loses the focus.
-    QPalette palette = tvTOC->palette();
+    QPalette palette = m_contentsTree->palette();
     palette.setColor(QPalette::Inactive, QPalette::Highlight,
                      palette.color(QPalette::Active, QPalette::Highlight));
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
                      palette.color(QPalette::Active, QPalette::HighlightedText));
-    tvTOC->setPalette(palette);
-    connect(tvTOC, &QTreeWidget::currentItemChanged, this,
+    m_contentsTree->setPalette(palette);
+    connect(m_contentsTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
                 // Single-expand: the branch selected before closes as the new one opens.
                 for (QTreeWidgetItem* i = before; i; i = i->parent()) {
@@ -341,10 +339,10 @@ void MainWindow::createPanels() {
                 if (now)
                     now->setExpanded(true);
             });
-    ToolBar1 = new QToolBar;
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->addAction(action(QStringLiteral("actAddBookmark")));
-    ToolBar1->addAction(action(QStringLiteral("actDelBookmark")));
+    m_bookmarkToolBar = new QToolBar;
+    m_bookmarkToolBar->setObjectName(QStringLiteral("bookmarkToolBar"));
+    m_bookmarkToolBar->addAction(action(Command::AddBookmark));
+    m_bookmarkToolBar->addAction(action(Command::RemoveBookmark));
     m_bookmarks = new BookmarkList([this](const Bookmark& b) { return bookmarkPage(b); });
     connect(m_bookmarks, &BookmarkList::chosen, this, &MainWindow::goToBookmark);
     connect(m_bookmarks, &BookmarkList::listChanged, this, &MainWindow::placeBookmarks);
@@ -352,38 +350,38 @@ void MainWindow::createPanels() {
     m_sideTabs = new QTabWidget;
     m_sideTabs->setObjectName(QStringLiteral("sideTabs"));
     m_sideTabs->setDocumentMode(true);
-    m_sideTabs->addTab(tvTOC, QStringLiteral("Contents"));
-    m_sideTabs->addTab(m_bookmarks, QStringLiteral("Bookmarks"));
-    auto* tocLayout = new QVBoxLayout(pnlTOC);
+    m_sideTabs->addTab(m_contentsTree, tr("Contents"));
+    m_sideTabs->addTab(m_bookmarks, tr("Bookmarks"));
+    auto* tocLayout = new QVBoxLayout(m_contentsPanel);
     tocLayout->setContentsMargins(0, 0, 0, 0);
     tocLayout->setSpacing(0);
     tocLayout->addWidget(m_sideTabs);
-    tocLayout->addWidget(ToolBar1);
-    pnlTOC->hide();
+    tocLayout->addWidget(m_bookmarkToolBar);
+    m_contentsPanel->hide();
 
-    mmoPage = new QLineEdit(QStringLiteral("1 / 1"));
-    mmoPage->setObjectName(QStringLiteral("mmoPage"));
-    mmoPage->setAlignment(Qt::AlignCenter);
-    mmoPage->setMaxLength(15);
-    mmoPage->setFixedSize(105, ButtonHeight);
+    m_pageBox = new QLineEdit(QStringLiteral("1 / 1"));
+    m_pageBox->setObjectName(QStringLiteral("pageBox"));
+    m_pageBox->setAlignment(Qt::AlignCenter);
+    m_pageBox->setMaxLength(15);
+    m_pageBox->setFixedSize(105, ButtonHeight);
     QFont pageFont(QStringLiteral("Tahoma"));
     pageFont.setPointSizeF(18);
-    mmoPage->setFont(pageFont);
+    m_pageBox->setFont(pageFont);
 
     createViewerPanel();
     createSearchTab();
-    Splitter1 = new QSplitter(Qt::Horizontal);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(4);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->addWidget(pnlTOC);
-    Splitter1->addWidget(m_viewerPanel);
-    Splitter1->setStretchFactor(1, 1);
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
-        if (pnlTOC->isVisible())
-            m_contentsWidth = pnlTOC->width();
+    m_contentsSplitter = new QSplitter(Qt::Horizontal);
+    m_contentsSplitter->setObjectName(QStringLiteral("contentsSplitter"));
+    m_contentsSplitter->setHandleWidth(4);
+    m_contentsSplitter->setChildrenCollapsible(false);
+    m_contentsSplitter->addWidget(m_contentsPanel);
+    m_contentsSplitter->addWidget(m_viewerPanel);
+    m_contentsSplitter->setStretchFactor(1, 1);
+    connect(m_contentsSplitter, &QSplitter::splitterMoved, this, [this] {
+        if (m_contentsPanel->isVisible())
+            m_contentsWidth = m_contentsPanel->width();
     });
-    setCentralWidget(Splitter1);
+    setCentralWidget(m_contentsSplitter);
 }
 
 void MainWindow::createSearchTab() {
@@ -490,16 +488,16 @@ void MainWindow::createViewerPanel() {
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showPageNumber);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showReadingPlace);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);
-    connect(m_viewer, &BookViewer::countingFailed, this, &ShowErrorBox);
-    connect(tvTOC, &QTreeWidget::currentItemChanged, this,
+    connect(m_viewer, &BookViewer::countingFailed, this, &showErrorBox);
+    connect(m_contentsTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
-                m_viewer->showTocEntry(now != nullptr, TocEntryOf(now), TocEntryOf(before));
+                m_viewer->showTocEntry(now != nullptr, tocEntryOf(now), tocEntryOf(before));
             });
 }
 
 void MainWindow::showPageNumber() {
     const int count = m_viewer->pageCount();
-    mmoPage->setText(PageBoxText(m_viewer->currentPage(), m_viewer->lastShownPage(), count,
+    m_pageBox->setText(pageBoxText(m_viewer->currentPage(), m_viewer->lastShownPage(), count,
                                  m_viewer->isCounting()));
     fitPageBoxWidth();
     // The bar must not turn a page by itself when its range or value is set.
@@ -516,8 +514,8 @@ void MainWindow::showReadingPlace() {
     QList<QTreeWidgetItem*> items;
     QList<int> starts;
     const PageTable& pages = m_viewer->pageTable();
-    for (QTreeWidgetItemIterator it(tvTOC); *it; ++it) {
-        const THRef* entry = TocEntryOf(*it);
+    for (QTreeWidgetItemIterator it(m_contentsTree); *it; ++it) {
+        const THRef* entry = tocEntryOf(*it);
         items << *it;
         starts << (entry ? pages.firstPageOf(DocumentUrl(*entry)) : 0);
     }
@@ -527,16 +525,16 @@ void MainWindow::showReadingPlace() {
     QTreeWidgetItem* chapter = place.chapter >= 0 ? items.at(place.chapter) : nullptr;
     // An entry selected that starts where the chapter found does (a place inside the same
     // document) stays selected.
-    const qsizetype selected = items.indexOf(tvTOC->currentItem());
+    const qsizetype selected = items.indexOf(m_contentsTree->currentItem());
     // Only a page turn moves the selection: an entry the reader chose or cleared stays so.
     const bool turned = m_viewer->currentPage() != m_placeSyncedPage;
     m_placeSyncedPage = m_viewer->currentPage();
     if (turned && chapter && (selected < 0 || starts.at(selected) != starts.at(place.chapter))) {
         // The tree follows the page; it must not turn the page itself.
-        const QSignalBlocker quiet(tvTOC);
-        tvTOC->setCurrentItem(chapter);
-        tvTOC->scrollToItem(chapter);
-        tvTOC->viewport()->update();
+        const QSignalBlocker quiet(m_contentsTree);
+        m_contentsTree->setCurrentItem(chapter);
+        m_contentsTree->scrollToItem(chapter);
+        m_contentsTree->viewport()->update();
     }
     m_chapterTitle = chapter ? chapter->text(0).simplified() : QString();
     // The page a bookmark was shown on is its page for as long as the layout lasts; until then
@@ -552,9 +550,9 @@ void MainWindow::showReadingPlace() {
 
 void MainWindow::fitPageBoxWidth() {
     // The box never narrows, so it does not jump as the numbers change.
-    const int w = QFontMetrics(mmoPage->font()).horizontalAdvance(mmoPage->text() + u'_');
-    if (w > mmoPage->width() - 5)
-        mmoPage->setFixedWidth(w + 20);
+    const int w = QFontMetrics(m_pageBox->font()).horizontalAdvance(m_pageBox->text() + u'_');
+    if (w > m_pageBox->width() - 5)
+        m_pageBox->setFixedWidth(w + 20);
 }
 
 void MainWindow::createToolBars() {
@@ -569,31 +567,31 @@ void MainWindow::createToolBars() {
         addToolBar(Qt::TopToolBarArea, bar);
         return bar;
     };
-    auto addButton = [this](QToolBar* bar, const char* name) {
-        QAction* a = action(QString::fromLatin1(name));
+    auto addButton = [this](QToolBar* bar, Command command) {
+        QAction* a = action(command);
         bar->addAction(a);
         if (QWidget* button = bar->widgetForAction(a))
             button->setFixedSize(ButtonWidth, ButtonHeight);
     };
-    tlbTop = makeRow(QStringLiteral("tlbTop"));
-    addButton(tlbTop, "actOpen");
-    addButton(tlbTop, "actSave");
-    addButton(tlbTop, "actShowTOC");
-    addButton(tlbTop, "actEmail");
-    tlbTop->addWidget(separator(8));
-    addButton(tlbTop, "actPrint");
-    tlbTop->addWidget(separator(8));
+    m_fileToolBar = makeRow(QStringLiteral("fileToolBar"));
+    addButton(m_fileToolBar, Command::Open);
+    addButton(m_fileToolBar, Command::Save);
+    addButton(m_fileToolBar, Command::ShowContents);
+    addButton(m_fileToolBar, Command::MailBook);
+    m_fileToolBar->addWidget(separator(8));
+    addButton(m_fileToolBar, Command::Print);
+    m_fileToolBar->addWidget(separator(8));
     addToolBarBreak(Qt::TopToolBarArea);
 
-    tlbTop2 = makeRow(QStringLiteral("tlbTop2"));
-    addButton(tlbTop2, "actPrevPage");
-    addButton(tlbTop2, "actNextPage");
-    tlbTop2->addWidget(mmoPage);
-    tlbTop2->addWidget(separator(8));
-    addButton(tlbTop2, "actZoomIn");
-    addButton(tlbTop2, "actZoomOut");
-    tlbTop2->addWidget(separator(8));
-    addButton(tlbTop2, "actHome");
+    m_pageToolBar = makeRow(QStringLiteral("pageToolBar"));
+    addButton(m_pageToolBar, Command::PreviousPage);
+    addButton(m_pageToolBar, Command::NextPage);
+    m_pageToolBar->addWidget(m_pageBox);
+    m_pageToolBar->addWidget(separator(8));
+    addButton(m_pageToolBar, Command::ZoomIn);
+    addButton(m_pageToolBar, Command::ZoomOut);
+    m_pageToolBar->addWidget(separator(8));
+    addButton(m_pageToolBar, Command::Home);
 }
 
 void MainWindow::createMenus() {
@@ -603,59 +601,59 @@ void MainWindow::createMenus() {
         a->setEnabled(false);
         return a;
     };
-    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-    file->addAction(action(QStringLiteral("actOpen")));
-    file->addAction(action(QStringLiteral("actProperties")));
-    file->addAction(action(QStringLiteral("actPrint")));
-    RecentlyopenedePubfiles1 = file->addMenu(QStringLiteral("Recent ePub files"));
-    RecentlyopenedePubfiles1->setObjectName(QStringLiteral("RecentlyopenedePubfiles1"));
-    file->addAction(action(QStringLiteral("actExit")));
+    QMenu* file = menuBar()->addMenu(tr("File"));
+    file->addAction(action(Command::Open));
+    file->addAction(action(Command::Properties));
+    file->addAction(action(Command::Print));
+    m_recentFilesMenu = file->addMenu(tr("Recent ePub files"));
+    m_recentFilesMenu->setObjectName(QStringLiteral("recentFilesMenu"));
+    file->addAction(action(Command::Exit));
 
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
-    hiddenItem(edit, QStringLiteral("Cut"));
-    edit->addAction(action(QStringLiteral("actCopy")));
-    hiddenItem(edit, QStringLiteral("Paste"));
-    edit->addAction(action(QStringLiteral("actFind")));
-    edit->addAction(action(QStringLiteral("actFindNext")));
-    edit->addAction(action(QStringLiteral("actFindPrevious")));
+    QMenu* edit = menuBar()->addMenu(tr("Edit"));
+    hiddenItem(edit, tr("Cut"));
+    edit->addAction(action(Command::Copy));
+    hiddenItem(edit, tr("Paste"));
+    edit->addAction(action(Command::Find));
+    edit->addAction(action(Command::FindNext));
+    edit->addAction(action(Command::FindPrevious));
     edit->addSeparator();
-    edit->addAction(action(QStringLiteral("actPreferences")));
+    edit->addAction(action(Command::Preferences));
 
-    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
+    QMenu* view = menuBar()->addMenu(tr("View"));
     createPageDisplayMenu(view);
     createReadModeMenu(view);
-    view->addAction(action(QStringLiteral("actFullScreen")));
+    view->addAction(action(Command::FullScreen));
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
-    QAction* about = help->addAction(QStringLiteral("About"));
+    QMenu* help = menuBar()->addMenu(tr("Help"));
+    QAction* about = help->addAction(tr("About"));
     about->setObjectName(QStringLiteral("About1"));
     connect(about, &QAction::triggered, this, [this] { showAboutBox(this); });
-    QAction* updates = help->addAction(QStringLiteral("Check for updates"));
+    QAction* updates = help->addAction(tr("Check for updates"));
     updates->setObjectName(QStringLiteral("Checkforupdates1"));
-    connect(updates, &QAction::triggered, this, [this] { Checkforupdates1Click(this); });
+    connect(updates, &QAction::triggered, this, [this] { checkForUpdates(this); });
 
     // The bar item that leaves full screen stands at the right end of the menu bar.
-    ExitFullScreen = new QAction(QStringLiteral("F11 - Exit full screen"), this);
-    ExitFullScreen->setObjectName(QStringLiteral("ExitFullScreen"));
-    connect(ExitFullScreen, &QAction::triggered, this,
-            [this] { action(QStringLiteral("actFullScreen"))->trigger(); });
-    FExitFullScreenButton = new QToolButton(menuBar());
-    FExitFullScreenButton->setDefaultAction(ExitFullScreen);
-    FExitFullScreenButton->setAutoRaise(true);
-    FExitFullScreenButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    FExitFullScreenButton->setFocusPolicy(Qt::NoFocus);
-    menuBar()->setCornerWidget(FExitFullScreenButton, Qt::TopRightCorner);
-    FExitFullScreenButton->hide();
+    m_exitFullScreen = new QAction(tr("F11 - Exit full screen"), this);
+    m_exitFullScreen->setObjectName(QStringLiteral("exitFullScreen"));
+    connect(m_exitFullScreen, &QAction::triggered, this,
+            [this] { action(Command::FullScreen)->trigger(); });
+    m_exitFullScreenButton = new QToolButton(menuBar());
+    m_exitFullScreenButton->setDefaultAction(m_exitFullScreen);
+    m_exitFullScreenButton->setAutoRaise(true);
+    m_exitFullScreenButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_exitFullScreenButton->setFocusPolicy(Qt::NoFocus);
+    menuBar()->setCornerWidget(m_exitFullScreenButton, Qt::TopRightCorner);
+    m_exitFullScreenButton->hide();
 }
 
 void MainWindow::createPageDisplayMenu(QMenu* view) {
-    QMenu* menu = view->addMenu(QStringLiteral("Page display"));
+    QMenu* menu = view->addMenu(tr("Page display"));
     menu->setObjectName(QStringLiteral("pageDisplayMenu"));
     auto* group = new QActionGroup(this);
     const std::pair<PageDisplay, QString> choices[] = {
-        {PageDisplay::Automatic, QStringLiteral("Automatic")},
-        {PageDisplay::Single, QStringLiteral("Single page")},
-        {PageDisplay::Double, QStringLiteral("Double page")},
+        {PageDisplay::Automatic, tr("Automatic")},
+        {PageDisplay::Single, tr("Single page")},
+        {PageDisplay::Double, tr("Double page")},
     };
     for (const auto& [display, caption] : choices) {
         QAction* a = menu->addAction(caption);
@@ -668,7 +666,7 @@ void MainWindow::createPageDisplayMenu(QMenu* view) {
 }
 
 void MainWindow::createReadModeMenu(QMenu* view) {
-    QMenu* menu = view->addMenu(QStringLiteral("Read mode"));
+    QMenu* menu = view->addMenu(tr("Read mode"));
     menu->setObjectName(QStringLiteral("readModeMenu"));
     auto* group = new QActionGroup(this);
     for (ReadMode mode : ReadModes::all()) {
@@ -713,18 +711,18 @@ void MainWindow::setPageDisplay(PageDisplay display) {
 }
 
 void MainWindow::createRecentFiles() {
-    FMRU = new TadpMRU(this);
-    FMRU->setRegistryPath(QStringLiteral("Software/EPub"));
-    FMRU->setParentMenuItem(RecentlyopenedePubfiles1);
+    m_recentFiles = new RecentFiles(this);
+    m_recentFiles->setRegistryPath(QStringLiteral("Software/EPub"));
+    m_recentFiles->setParentMenu(m_recentFilesMenu);
     // A click only opens: the list is neither reordered nor saved.
-    FMRU->setOnClick([this](QObject*, const QString& fileName) { OpenBook(fileName); });
+    m_recentFiles->setOnClick([this](QObject*, const QString& fileName) { openBook(fileName); });
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (FShown)
+    if (m_shown)
         return;
-    FShown = true;
+    m_shown = true;
     PaintTrace::mark("window");
     keepOnScreen();
     // A maximized window is shown at its normal size first and given the whole screen by the
@@ -755,20 +753,20 @@ void MainWindow::windowPlaced() {
     m_awaitingPlacement = false;
     // Open after the window has appeared, so a slow book never keeps it from showing.
     try {
-        FormShow();
+        openCommandLineBook();
     } catch (const std::exception& e) {
-        ShowErrorBox(QString::fromUtf8(e.what()));
+        showErrorBox(QString::fromUtf8(e.what()));
     }
     updateActions();
 }
 
-void MainWindow::FormShow() {
-    if (FArguments.isEmpty())
+void MainWindow::openCommandLineBook() {
+    if (m_arguments.isEmpty())
         return;
-    openAndRemember(FArguments.first());
+    openAndRemember(m_arguments.first());
 }
 
-void MainWindow::OpenBook(const QString& path) {
+void MainWindow::openBook(const QString& path) {
     openNow(path, false);
 }
 
@@ -780,15 +778,15 @@ void MainWindow::acceptBookDrops() {
     // Parts of the window that take no drops themselves leave them to the window.
     setAcceptDrops(true);
     qApp->installEventFilter(new FileDropFilter(this, [this](const QList<QUrl>& urls) {
-        const QString path = DroppedBookFile(urls);
+        const QString path = droppedBookFile(urls);
         if (path.isEmpty()) {
-            ShowMessage(Book::UnknownFormatMessage);
+            showMessage(Book::UnknownFormatMessage);
             return;
         }
         try {
             openAndRemember(path);
         } catch (const std::exception& e) {
-            ShowErrorBox(QString::fromUtf8(e.what()));
+            showErrorBox(QString::fromUtf8(e.what()));
         }
     }));
 }
@@ -802,7 +800,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
             try {
                 openNow(path, remember);
             } catch (const std::exception& e) {
-                ShowErrorBox(QString::fromUtf8(e.what()));
+                showErrorBox(QString::fromUtf8(e.what()));
             }
         });
         return;
@@ -810,45 +808,45 @@ void MainWindow::openNow(const QString& path, bool remember) {
     const OperationGuard::Scope running(guard);
     QElapsedTimer clock;
     clock.start();
-    FOpenMs = FPaginateMs = FOpenEndedAt = 0;
+    m_openMs = m_paginateMs = m_openEndedAt = 0;
     // The book is read beside the open one, which stays as it is when the new one cannot be
     // opened: an error reaches the caller, a book of unknown format is only reported.
     Book opened;
     if (opened.OpenBook(path) == OpenResult::UnknownFormat) {
-        ShowMessage(opened.unknownFormatMessage());
+        showMessage(opened.unknownFormatMessage());
         return;
     }
     RequireReadablePages(opened);
     PaintTrace::mark("book");
-    FOpenMs = clock.restart();
-    FOpenEndedAt = clock.msecsSinceReference();
+    m_openMs = clock.restart();
+    m_openEndedAt = clock.msecsSinceReference();
 
     rememberPlace();
     {
         // Tree items point at the entries about to be freed.
-        const QSignalBlocker quiet(tvTOC);
-        tvTOC->clear();
+        const QSignalBlocker quiet(m_contentsTree);
+        m_contentsTree->clear();
     }
     FBook.replaceWith(std::move(opened));
-    FOpenFolder = QFileInfo(path).absolutePath();
+    m_openFolder = QFileInfo(path).absolutePath();
     m_bookmarks->setBook(QFileInfo(path).absoluteFilePath());
     m_placeSyncedPage = -1;
     showBookState();
     if (remember) {
-        FMRU->AddItem(path);
-        FMRU->SaveMRU();
+        m_recentFiles->addFile(path);
+        m_recentFiles->save();
     }
     showPageProgression();
     if (const auto place = ReadingPositions().find(path))
         m_viewer->showOpenedBookAt(place->documentUrl, place->fraction);
     else
         m_viewer->showOpenedBook();
-    FPaginateMs = clock.elapsed();
+    m_paginateMs = clock.elapsed();
     if (FBook.isProtected())
-        ShowMessage(Book::ProtectedMessage);
+        showMessage(Book::ProtectedMessage);
     const QString missing = FBook.missingDocumentsMessage();
     if (!missing.isEmpty())
-        ShowMessage(missing);
+        showMessage(missing);
     updateActions();
 }
 
@@ -859,7 +857,7 @@ void MainWindow::rememberPlace() {
 }
 
 void MainWindow::showBookState() {
-    SetBookCaption();
+    showCaption();
     fillTree();
     // The text to find goes with the book.
     m_searchPanel->setRequest(findRequest());
@@ -867,18 +865,18 @@ void MainWindow::showBookState() {
     updateActions();
 }
 
-void MainWindow::SetBookCaption() {
+void MainWindow::showCaption() {
     setWindowTitle(FBook.caption());
 }
 
 void MainWindow::fillTree() {
-    const QSignalBlocker quiet(tvTOC);
-    tvTOC->clear();
+    const QSignalBlocker quiet(m_contentsTree);
+    m_contentsTree->clear();
     std::function<void(QTreeWidgetItem*, const TocNode&)> add = [&](QTreeWidgetItem* parent,
                                                                     const TocNode& node) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvTOC);
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_contentsTree);
         item->setText(0, node.text);
-        SetTocEntry(item, node.entry);
+        setTocEntry(item, node.entry);
         for (const auto& child : node.children)
             add(item, *child);
     };
@@ -889,9 +887,9 @@ void MainWindow::fillTree() {
 QString MainWindow::openDialogFolder() const {
     // The folder of the last book opened (in this run, else the first of the recent books),
     // else the user's documents, else the home folder.
-    QString last = FOpenFolder;
-    if (last.isEmpty() && !FMRU->items().isEmpty())
-        last = QFileInfo(FMRU->items().first()).absolutePath();
+    QString last = m_openFolder;
+    if (last.isEmpty() && !m_recentFiles->items().isEmpty())
+        last = QFileInfo(m_recentFiles->items().first()).absolutePath();
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -900,37 +898,37 @@ QString MainWindow::openDialogFolder() const {
     return QDir::homePath();
 }
 
-void MainWindow::actOpenExecute() {
+void MainWindow::chooseBookAndOpen() {
     const QString path =
         chooseBookFile ? chooseBookFile()
                        : QFileDialog::getOpenFileName(this, QString(), openDialogFolder(),
-                                                      QStringLiteral("EPub file book (*.epub)"),
+                                                      tr("EPub file book (*.epub)"),
                                                       nullptr, QFileDialog::ReadOnly);
     if (path.isEmpty())
         return;
-    FOpenFolder = QFileInfo(path).absolutePath();
+    m_openFolder = QFileInfo(path).absolutePath();
     openAndRemember(path);
 }
 
-void MainWindow::actShowTOCExecute() {
-    pnlTOC->setHidden(!pnlTOC->isHidden());
-    action(QStringLiteral("actShowTOC"))->setChecked(!pnlTOC->isHidden());
-    if (pnlTOC->isHidden())
+void MainWindow::toggleContents() {
+    m_contentsPanel->setHidden(!m_contentsPanel->isHidden());
+    action(Command::ShowContents)->setChecked(!m_contentsPanel->isHidden());
+    if (m_contentsPanel->isHidden())
         htmlView()->webView()->setFocus();
 }
 
-void MainWindow::actFullScreenExecute() {
-    QAction* fullScreen = action(QStringLiteral("actFullScreen"));
+void MainWindow::toggleFullScreen() {
+    QAction* fullScreen = action(Command::FullScreen);
     // The action's check state was toggled by the trigger: it is the mode now wanted.
     if (fullScreen->isChecked()) {
         m_maximizedBeforeFullScreen = isMaximized();
-        tlbTop->hide();
-        tlbTop2->hide();
+        m_fileToolBar->hide();
+        m_pageToolBar->hide();
         showFullScreen();
     } else {
         // Leaving full screen gives the window back as it was before.
-        tlbTop->show();
-        tlbTop2->show();
+        m_fileToolBar->show();
+        m_pageToolBar->show();
         if (m_maximizedBeforeFullScreen)
             showMaximized();
         else
@@ -942,7 +940,7 @@ FindRequest MainWindow::findRequest() const {
     return {FBook.FFindString, m_viewer->textSearch().options()};
 }
 
-void MainWindow::actFindExecute() {
+void MainWindow::askAndFind() {
     if (!FBook.BookIsOpen())
         return;
     const std::optional<FindRequest> request =
@@ -957,7 +955,7 @@ void MainWindow::find(const FindRequest& request) {
     FBook.FFindString = request.text;
     m_searchPanel->setRequest(request);
     // The list shows every hit where the reader can see it.
-    if (!pnlTOC->isHidden())
+    if (!m_contentsPanel->isHidden())
         m_sideTabs->setCurrentWidget(m_searchPanel);
     // A search asked for while another operation waits runs once that one has ended.
     m_viewer->guard().whenIdle(QStringLiteral("find"), [this, request] {
@@ -966,7 +964,7 @@ void MainWindow::find(const FindRequest& request) {
     });
 }
 
-void MainWindow::actFindNextExecute(int direction) {
+void MainWindow::findNext(int direction) {
     m_viewer->guard().whenIdle(QStringLiteral("find"), [this, direction] {
         // With nothing typed, the text selected is looked for.
         QString text = FBook.FFindString;
@@ -979,13 +977,13 @@ void MainWindow::actFindNextExecute(int direction) {
     });
 }
 
-void MainWindow::actPrintExecute() {
+void MainWindow::printChapter() {
     switch (m_viewer->print()) {
     case PrintStart::NoPrinter:
         offerPdf();
         break;
     case PrintStart::Failed:
-        ShowError(QStringLiteral("The chapter could not be printed."));
+        showError(tr("The chapter could not be printed."));
         break;
     case PrintStart::Started:
     case PrintStart::NoDocument:
@@ -995,7 +993,7 @@ void MainWindow::actPrintExecute() {
 
 void MainWindow::offerPdf() {
     const QMessageBox::StandardButton answer =
-        AskQuestion(QStringLiteral("No printer is set up. Save the chapter as a PDF file instead?"),
+        askQuestion(tr("No printer is set up. Save the chapter as a PDF file instead?"),
                     QMessageBox::Save | QMessageBox::Cancel);
     if (answer != QMessageBox::Save)
         return;
@@ -1004,15 +1002,15 @@ void MainWindow::offerPdf() {
         QDir(openDialogFolder()).filePath(book.completeBaseName() + QStringLiteral(".pdf"));
     const QString path =
         choosePdfFile ? choosePdfFile(suggested)
-                      : QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), suggested,
-                                                     QStringLiteral("PDF file (*.pdf)"));
+                      : QFileDialog::getSaveFileName(this, tr("Save as PDF"), suggested,
+                                                     tr("PDF file (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!m_viewer->printToPdf(path))
-        ShowError(QStringLiteral("The PDF file %1 could not be written.").arg(path));
+        showError(tr("The PDF file %1 could not be written.").arg(path));
 }
 
-void MainWindow::actHomeExecute() {
+void MainWindow::goHome() {
     openUrl(HomeAddress);
 }
 
@@ -1060,7 +1058,7 @@ void MainWindow::placeWindow() {
     }
     if (area.isValid())
         setGeometry(area);
-    Splitter1->setSizes({m_contentsWidth, std::max(1, width() - m_contentsWidth)});
+    m_contentsSplitter->setSizes({m_contentsWidth, std::max(1, width() - m_contentsWidth)});
     // After the geometry, which would end a maximized state; the area is the one the window
     // comes back to.
     if (kept && kept->maximized)
@@ -1095,13 +1093,13 @@ void MainWindow::keepPlacement() {
     }
     p.area = normal || !normalGeometry().isValid() ? geometry() : normalGeometry();
     p.frame = m_frameMargins;
-    p.contentsWidth = pnlTOC->isVisible() ? pnlTOC->width() : m_contentsWidth;
+    p.contentsWidth = m_contentsPanel->isVisible() ? m_contentsPanel->width() : m_contentsWidth;
     saveWindowPlacement(p);
 }
 
 void MainWindow::showPageProgression() {
-    QAction* previous = action(QStringLiteral("actPrevPage"));
-    QAction* next = action(QStringLiteral("actNextPage"));
+    QAction* previous = action(Command::PreviousPage);
+    QAction* next = action(Command::NextPage);
     const bool rightToLeft = m_viewer->isRightToLeft();
     // The images of the left and right arrows, as the action table gives them.
     static const int LeftArrow = 4;
@@ -1109,39 +1107,39 @@ void MainWindow::showPageProgression() {
     previous->setIcon(actionImage(rightToLeft ? RightArrow : LeftArrow));
     next->setIcon(actionImage(rightToLeft ? LeftArrow : RightArrow));
     QAction* before = nullptr; // what follows the two arrows on the tool bar
-    const QList<QAction*> actions = tlbTop2->actions();
+    const QList<QAction*> actions = m_pageToolBar->actions();
     for (qsizetype i = 0; i < actions.size(); ++i) {
         if (actions.at(i) != previous && actions.at(i) != next) {
             before = actions.at(i);
             break;
         }
     }
-    tlbTop2->removeAction(previous);
-    tlbTop2->removeAction(next);
-    tlbTop2->insertAction(before, rightToLeft ? next : previous);
-    tlbTop2->insertAction(before, rightToLeft ? previous : next);
+    m_pageToolBar->removeAction(previous);
+    m_pageToolBar->removeAction(next);
+    m_pageToolBar->insertAction(before, rightToLeft ? next : previous);
+    m_pageToolBar->insertAction(before, rightToLeft ? previous : next);
     for (QAction* a : {previous, next}) {
-        if (QWidget* button = tlbTop2->widgetForAction(a))
+        if (QWidget* button = m_pageToolBar->widgetForAction(a))
             button->setFixedSize(ButtonWidth, ButtonHeight);
     }
 }
 
 void MainWindow::createPageInput() {
-    PageInputFilter::Targets targets{htmlView()->webView(), mmoPage, m_viewerPanel, tvTOC};
+    PageInputFilter::Targets targets{htmlView()->webView(), m_pageBox, m_viewerPanel, m_contentsTree};
     PageInputFilter::Commands commands{
-        [this] { action(QStringLiteral("actPrevPage"))->trigger(); },
-        [this] { action(QStringLiteral("actNextPage"))->trigger(); },
+        [this] { action(Command::PreviousPage)->trigger(); },
+        [this] { action(Command::NextPage)->trigger(); },
         [this] { m_viewer->goToPage(1); },
         [this] { m_viewer->goToLastPage(); },
-        [this] { action(QStringLiteral("actFind"))->trigger(); },
+        [this] { action(Command::Find)->trigger(); },
         [this] { return m_viewer->isRightToLeft(); },
     };
     qApp->installEventFilter(new PageInputFilter(targets, commands, this));
-    mmoPage->installEventFilter(this);
+    m_pageBox->installEventFilter(this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == mmoPage)
+    if (watched == m_pageBox)
         return pageBoxEvent(event);
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1149,16 +1147,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 bool MainWindow::pageBoxEvent(QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         // Select after the click that gave the focus has placed the caret.
-        QTimer::singleShot(0, mmoPage, &QLineEdit::selectAll);
+        QTimer::singleShot(0, m_pageBox, &QLineEdit::selectAll);
         return false;
     }
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        m_viewer->goToPage(PageFromBoxText(mmoPage->text(), m_viewer->currentPage()));
+        m_viewer->goToPage(pageFromBoxText(m_pageBox->text(), m_viewer->currentPage()));
         return true;
     }
     const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint() && !PageBoxAcceptsChar(text.at(0));
+    return !text.isEmpty() && text.at(0).isPrint() && !pageBoxAcceptsChar(text.at(0));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ActionTable.h"
 #include "app/Bookmarks.h"
 #include "app/FindDialog.h"
 #include "book/Book.h"
@@ -7,6 +8,7 @@
 #include "viewer/ReadMode.h"
 
 #include <QHash>
+#include <array>
 #include <QMainWindow>
 #include <QStringList>
 #include <QUrl>
@@ -31,7 +33,7 @@ class QTreeWidgetItem;
 class BookViewer;
 class HtmlView;
 class SearchPanel;
-class TadpMRU;
+class RecentFiles;
 
 /// The reader's one window: tool bar, menus, table of contents, viewer. It owns the open book
 /// and wires the parts together; their logic lives in book/, protocol/ and viewer/.
@@ -47,12 +49,12 @@ public:
     /// page. A book that cannot be opened changes nothing: its error reaches the caller, a book
     /// of unknown format is reported in a box. Asked for while another operation waits, the
     /// open is made once that operation has ended.
-    void OpenBook(const QString& path);
+    void openBook(const QString& path);
 
     const Book& book() const { return FBook; }
-    QAction* action(const QString& name) const;
-    QTreeWidget* tree() const { return tvTOC; }
-    QWidget* tocPanel() const { return pnlTOC; }
+    QAction* action(Command command) const { return m_actions[size_t(command)]; }
+    QTreeWidget* tree() const { return m_contentsTree; }
+    QWidget* tocPanel() const { return m_contentsPanel; }
     /// The tabs of the side panel: the contents and the search.
     QTabWidget* sideTabs() const { return m_sideTabs; }
     SearchPanel* searchPanel() const { return m_searchPanel; }
@@ -65,20 +67,20 @@ public:
     /// The panel of the viewer and its scroll bar of pages.
     QWidget* viewerPanel() const { return m_viewerPanel; }
     QScrollBar* pageScrollBar() const { return m_pageScrollBar; }
-    QLineEdit* pageBox() const { return mmoPage; }
-    QMenu* recentFilesMenu() const { return RecentlyopenedePubfiles1; }
-    QToolButton* exitFullScreenButton() const { return FExitFullScreenButton; }
+    QLineEdit* pageBox() const { return m_pageBox; }
+    QMenu* recentFilesMenu() const { return m_recentFilesMenu; }
+    QToolButton* exitFullScreenButton() const { return m_exitFullScreenButton; }
     QList<QToolBar*> topToolBars() const;
     /// Sets the text Find next looks for.
     void setFindText(const QString& text) { FBook.FFindString = text; }
     /// The text Find next looks for and how it must match.
     FindRequest findRequest() const;
     /// How long the last open took to read the book and to page it, in milliseconds.
-    qint64 lastOpenMs() const { return FOpenMs; }
-    qint64 lastPaginateMs() const { return FPaginateMs; }
+    qint64 lastOpenMs() const { return m_openMs; }
+    qint64 lastPaginateMs() const { return m_paginateMs; }
     /// When the last open of the book model ended, as QElapsedTimer::msecsSinceReference()
     /// gives it; 0 before any.
-    qint64 lastOpenEndedAt() const { return FOpenEndedAt; }
+    qint64 lastOpenEndedAt() const { return m_openEndedAt; }
     /// The folder the Open dialog starts in: that of the last book opened, else the user's
     /// documents folder, else the home folder.
     QString openDialogFolder() const;
@@ -110,7 +112,7 @@ private:
     void createMenus();
     void createPanels();
     void createViewerPanel();
-    void bind(const QString& name, std::function<void()> execute,
+    void bind(Command command, std::function<void()> execute,
               std::function<bool()> update = {});
     void createRecentFiles();
     /// Gives the window the size and place kept from the last run, else two thirds of the
@@ -163,48 +165,48 @@ private:
     void applyReadMode();
     static bool desktopIsDark();
 
-    void FormShow();
+    void openCommandLineBook();
     /// Opens the book of the command line once the window has its size on the screen.
     void windowPlaced();
-    void actOpenExecute();
-    void actShowTOCExecute();
-    void actFullScreenExecute();
-    void actHomeExecute();
-    void actPrintExecute();
+    void chooseBookAndOpen();
+    void toggleContents();
+    void toggleFullScreen();
+    void goHome();
+    void printChapter();
     /// Tells that there is no printer and offers to save the chapter as a PDF file instead.
     void offerPdf();
-    void actFindExecute();
-    void actFindNextExecute(int direction);
+    void askAndFind();
+    void findNext(int direction);
     void createSearchTab();
     void createSearchNote();
     /// Searches the book for `request` and goes to the first hit from the page shown.
     void find(const FindRequest& request);
     void showSearchNote(const QString& text);
     void keepStatusBarHeight();
-    void SetBookCaption();
+    void showCaption();
     void fillTree();
 
     Book FBook;
-    QStringList FArguments;
-    bool FShown = false;
+    QStringList m_arguments;
+    bool m_shown = false;
     /// Set from the show until the window manager has given a maximized window its size.
     bool m_awaitingPlacement = false;
     bool m_openedArguments = false;
-    qint64 FOpenMs = 0;
-    qint64 FPaginateMs = 0;
-    qint64 FOpenEndedAt = 0;
+    qint64 m_openMs = 0;
+    qint64 m_paginateMs = 0;
+    qint64 m_openEndedAt = 0;
     /// The folder of the last book opened or chosen in this run.
-    QString FOpenFolder;
+    QString m_openFolder;
 
-    QHash<QString, QAction*> FActions;
-    QHash<QAction*, std::function<void()>> FHandlers;
-    QHash<QAction*, std::function<bool()>> FUpdates;
-    TadpMRU* FMRU = nullptr;
-    QToolBar* tlbTop = nullptr;
-    QToolBar* tlbTop2 = nullptr;
-    QLineEdit* mmoPage = nullptr;
-    QWidget* pnlTOC = nullptr;
-    QTreeWidget* tvTOC = nullptr;
+    std::array<QAction*, CommandCount> m_actions{};
+    QHash<QAction*, std::function<void()>> m_handlers;
+    QHash<QAction*, std::function<bool()>> m_updates;
+    RecentFiles* m_recentFiles = nullptr;
+    QToolBar* m_fileToolBar = nullptr;
+    QToolBar* m_pageToolBar = nullptr;
+    QLineEdit* m_pageBox = nullptr;
+    QWidget* m_contentsPanel = nullptr;
+    QTreeWidget* m_contentsTree = nullptr;
     QTabWidget* m_sideTabs = nullptr;
     SearchPanel* m_searchPanel = nullptr;
     QLabel* m_searchNote = nullptr;
@@ -219,8 +221,8 @@ private:
     std::pair<QByteArray, QHash<std::pair<QString, double>, int>> m_knownBookmarkPages;
     /// The bookmark being gone to, until its page is shown.
     std::optional<Bookmark> m_goingToBookmark;
-    QToolBar* ToolBar1 = nullptr;
-    QSplitter* Splitter1 = nullptr;
+    QToolBar* m_bookmarkToolBar = nullptr;
+    QSplitter* m_contentsSplitter = nullptr;
     BookViewer* m_viewer = nullptr;
     QWidget* m_viewerPanel = nullptr;
     QScrollBar* m_pageScrollBar = nullptr;
@@ -232,7 +234,7 @@ private:
     int m_contentsWidth = 225;
     /// The frame the window manager draws around the window, as last seen.
     QMargins m_frameMargins;
-    QMenu* RecentlyopenedePubfiles1 = nullptr;
-    QAction* ExitFullScreen = nullptr;
-    QToolButton* FExitFullScreenButton = nullptr;
+    QMenu* m_recentFilesMenu = nullptr;
+    QAction* m_exitFullScreen = nullptr;
+    QToolButton* m_exitFullScreenButton = nullptr;
 };

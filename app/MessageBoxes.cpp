@@ -27,28 +27,28 @@ void setMessageBoxResponder(MessageBoxResponder r) {
     responder() = std::move(r);
 }
 
-QMessageBox::StandardButton AskQuestion(const QString& text, QMessageBox::StandardButtons buttons) {
+QMessageBox::StandardButton askQuestion(const QString& text, QMessageBox::StandardButtons buttons) {
     return show(QMessageBox::Question, text, buttons);
 }
 
-void ShowInfo(const QString& text) {
+void showInfo(const QString& text) {
     show(QMessageBox::NoIcon, text, QMessageBox::Ok);
 }
 
-void ShowMessage(const QString& text) {
+void showMessage(const QString& text) {
     show(QMessageBox::NoIcon, text, QMessageBox::Ok);
 }
 
-void ShowError(const QString& text) {
+void showError(const QString& text) {
     show(QMessageBox::Critical, text, QMessageBox::Ok);
 }
 
-QString ErrorBoxText(const QString& message) {
+QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar(u'.'))
         return message + u'.';
     return message;
 }
 
-void ShowErrorBox(const QString& message) {
-    ShowError(ErrorBoxText(message));
+void showErrorBox(const QString& message) {
+    showError(errorBoxText(message));
 }

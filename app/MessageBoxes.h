@@ -16,16 +16,16 @@ using MessageBoxResponder = std::function<QMessageBox::StandardButton(const Mess
 void setMessageBoxResponder(MessageBoxResponder responder);
 
 /// A modal question box with the given buttons and the question icon; returns the button pressed.
-QMessageBox::StandardButton AskQuestion(const QString& text, QMessageBox::StandardButtons buttons);
+QMessageBox::StandardButton askQuestion(const QString& text, QMessageBox::StandardButtons buttons);
 /// A box with no icon and one OK button.
-void ShowInfo(const QString& text);
+void showInfo(const QString& text);
 /// The plain message box of expected conditions ("Unknown ebook format."): no icon, one OK button.
-void ShowMessage(const QString& text);
+void showMessage(const QString& text);
 /// A box with the error icon and one OK button, showing `text` as it is.
-void ShowError(const QString& text);
+void showError(const QString& text);
 
 /// The text of the error box: `message` with "." added when its last character sorts after ".".
-QString ErrorBoxText(const QString& message);
+QString errorBoxText(const QString& message);
 /// The error box for an error that left a command: the application title as caption, the error
-/// icon, one OK button and ErrorBoxText(message).
-void ShowErrorBox(const QString& message);
+/// icon, one OK button and errorBoxText(message).
+void showErrorBox(const QString& message);

@@ -15,7 +15,7 @@ void run(const std::function<void()>& command) {
 } // namespace
 
 PageInputFilter::PageInputFilter(Targets targets, Commands commands, QObject* parent)
-    : QObject(parent), FTargets(std::move(targets)), FCommands(std::move(commands)) {}
+    : QObject(parent), m_targets(std::move(targets)), m_commands(std::move(commands)) {}
 
 bool PageInputFilter::within(const QWidget* w, const QWidget* area) {
     return w && area && (w == area || area->isAncestorOf(w));
@@ -36,8 +36,8 @@ bool PageInputFilter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool PageInputFilter::keyPressed(QWidget* target, QKeyEvent* event) {
-    const bool inView = within(target, FTargets.view);
-    if (!inView && target != FTargets.pageBox)
+    const bool inView = within(target, m_targets.view);
+    if (!inView && target != m_targets.pageBox)
         return false;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (inView && !ctrl && viewKeyPressed(event))
@@ -45,23 +45,23 @@ bool PageInputFilter::keyPressed(QWidget* target, QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_PageUp:
     case Qt::Key_Up:
-        run(FCommands.previousPage);
+        run(m_commands.previousPage);
         return true;
     case Qt::Key_PageDown:
     case Qt::Key_Down:
-        run(FCommands.nextPage);
+        run(m_commands.nextPage);
         return true;
     case Qt::Key_End:
         if (ctrl)
-            run(FCommands.lastPage);
+            run(m_commands.lastPage);
         return true;
     case Qt::Key_Home:
         if (ctrl)
-            run(FCommands.firstPage);
+            run(m_commands.firstPage);
         return true;
     case Qt::Key_F:
         if (ctrl)
-            run(FCommands.find);
+            run(m_commands.find);
         return true;
     default:
         return false;
@@ -71,22 +71,22 @@ bool PageInputFilter::keyPressed(QWidget* target, QKeyEvent* event) {
 bool PageInputFilter::viewKeyPressed(QKeyEvent* event) {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     // The next page lies the way the pages turn: to the left in a right-to-left book.
-    const bool rightToLeft = FCommands.rightToLeft && FCommands.rightToLeft();
+    const bool rightToLeft = m_commands.rightToLeft && m_commands.rightToLeft();
     switch (event->key()) {
     case Qt::Key_Left:
-        run(rightToLeft ? FCommands.nextPage : FCommands.previousPage);
+        run(rightToLeft ? m_commands.nextPage : m_commands.previousPage);
         return true;
     case Qt::Key_Right:
-        run(rightToLeft ? FCommands.previousPage : FCommands.nextPage);
+        run(rightToLeft ? m_commands.previousPage : m_commands.nextPage);
         return true;
     case Qt::Key_Space:
-        run(shift ? FCommands.previousPage : FCommands.nextPage);
+        run(shift ? m_commands.previousPage : m_commands.nextPage);
         return true;
     case Qt::Key_Home:
-        run(FCommands.firstPage);
+        run(m_commands.firstPage);
         return true;
     case Qt::Key_End:
-        run(FCommands.lastPage);
+        run(m_commands.lastPage);
         return true;
     default:
         return false;
@@ -94,9 +94,9 @@ bool PageInputFilter::viewKeyPressed(QKeyEvent* event) {
 }
 
 bool PageInputFilter::wheelTurned(QWidget* target, QWheelEvent* event) {
-    if (within(target, FTargets.tree))
+    if (within(target, m_targets.tree))
         return true; // the pointer is over the tree: no page turns, and the tree stays put
-    QWidget* panel = FTargets.viewerPanel;
+    QWidget* panel = m_targets.viewerPanel;
     if (!within(target, panel) && !(panel && target == panel->window()))
         return false;
     const bool overPanel =
@@ -107,15 +107,15 @@ bool PageInputFilter::wheelTurned(QWidget* target, QWheelEvent* event) {
         // once they add up to a notch.
         int delta = event->angleDelta().y();
         if (event->phase() != Qt::NoScrollPhase || !event->pixelDelta().isNull()) {
-            FPendingDelta += delta;
-            delta = qAbs(FPendingDelta) >= WheelNotch ? FPendingDelta : 0;
+            m_pendingDelta += delta;
+            delta = qAbs(m_pendingDelta) >= WheelNotch ? m_pendingDelta : 0;
             if (delta != 0)
-                FPendingDelta = 0;
+                m_pendingDelta = 0;
         }
         if (delta > 0)
-            run(FCommands.previousPage);
+            run(m_commands.previousPage);
         else if (delta < 0)
-            run(FCommands.nextPage);
+            run(m_commands.nextPage);
     }
     return true;
 }

@@ -47,7 +47,7 @@ private:
     bool wheelTurned(QWidget* target, QWheelEvent* event);
     static bool within(const QWidget* w, const QWidget* area);
 
-    Targets FTargets;
-    Commands FCommands;
-    int FPendingDelta = 0;
+    Targets m_targets;
+    Commands m_commands;
+    int m_pendingDelta = 0;
 };

@@ -63,7 +63,7 @@ int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
     viewer.setSequential(cl.sequential);
     const HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);
     // The table printed is the whole one: the count in the background is waited for.
-    ProcessEventsUntil([&viewer] { return viewer.isSettled(); });
+    processEventsUntil([&viewer] { return viewer.isSettled(); });
     OrderedJson elapsed = OrderedJson::object();
     elapsed.add(QStringLiteral("open"), window.lastOpenMs())
         .add(QStringLiteral("firstPage"), sinceStartMs(viewer.firstPageShownAt(), sinceStart))

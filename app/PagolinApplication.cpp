@@ -18,9 +18,9 @@ bool PagolinApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const EError& e) {
-        ShowErrorBox(e.message());
+        showErrorBox(e.message());
     } catch (const std::exception& e) {
-        ShowErrorBox(QString::fromUtf8(e.what()));
+        showErrorBox(QString::fromUtf8(e.what()));
     }
     return false;
 }

@@ -35,9 +35,9 @@ QString zoomPercent(float zoom) {
 
 QList<float> PreferencesDialog::zoomSteps() {
     QList<float> steps = {1.0f};
-    for (float z = ZoomStep(1.0f, ZoomOutFactor); z < steps.first(); z = ZoomStep(z, ZoomOutFactor))
+    for (float z = zoomStep(1.0f, ZoomOutFactor); z < steps.first(); z = zoomStep(z, ZoomOutFactor))
         steps.prepend(z);
-    for (float z = ZoomStep(1.0f, ZoomInFactor); z > steps.last(); z = ZoomStep(z, ZoomInFactor))
+    for (float z = zoomStep(1.0f, ZoomInFactor); z > steps.last(); z = zoomStep(z, ZoomInFactor))
         steps.append(z);
     return steps;
 }
@@ -45,7 +45,7 @@ QList<float> PreferencesDialog::zoomSteps() {
 PreferencesDialog::PreferencesDialog(const TextChoice& choice, QWidget* parent)
     : QDialog(parent), m_start(choice), m_told(choice) {
     setObjectName(QStringLiteral("preferencesDialog"));
-    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowTitle(tr("Preferences"));
 
     fontBox = comboBox(QStringLiteral("fontBox"));
     fillFonts(choice.text.font);
@@ -53,33 +53,33 @@ PreferencesDialog::PreferencesDialog(const TextChoice& choice, QWidget* parent)
     fillSizes(choice.zoom);
 
     lineSpacingBox = comboBox(QStringLiteral("lineSpacingBox"));
-    lineSpacingBox->addItem(QStringLiteral("The book's own"), 0.0);
+    lineSpacingBox->addItem(tr("The book's own"), 0.0);
     for (double spacing : TextSettings::lineSpacings())
         lineSpacingBox->addItem(QString::number(spacing), spacing);
     selectData(lineSpacingBox, choice.text.lineSpacing);
 
     marginsBox = comboBox(QStringLiteral("marginsBox"));
-    marginsBox->addItem(QStringLiteral("Narrow"), int(PageMargins::Narrow));
-    marginsBox->addItem(QStringLiteral("Normal"), int(PageMargins::Normal));
-    marginsBox->addItem(QStringLiteral("Wide"), int(PageMargins::Wide));
+    marginsBox->addItem(tr("Narrow"), int(PageMargins::Narrow));
+    marginsBox->addItem(tr("Normal"), int(PageMargins::Normal));
+    marginsBox->addItem(tr("Wide"), int(PageMargins::Wide));
     selectData(marginsBox, int(choice.text.margins));
 
     justificationBox = comboBox(QStringLiteral("justificationBox"));
-    justificationBox->addItem(QStringLiteral("The book's own"), int(Justification::Book));
-    justificationBox->addItem(QStringLiteral("On"), int(Justification::On));
-    justificationBox->addItem(QStringLiteral("Off"), int(Justification::Off));
+    justificationBox->addItem(tr("The book's own"), int(Justification::Book));
+    justificationBox->addItem(tr("On"), int(Justification::On));
+    justificationBox->addItem(tr("Off"), int(Justification::Off));
     selectData(justificationBox, int(choice.text.justification));
 
-    hyphenationBox = new QCheckBox(QStringLiteral("Hyphenate words in the book's language"));
+    hyphenationBox = new QCheckBox(tr("Hyphenate words in the book's language"));
     hyphenationBox->setObjectName(QStringLiteral("hyphenationBox"));
     hyphenationBox->setChecked(choice.text.hyphenation);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&Font:"), fontBox);
-    form->addRow(QStringLiteral("&Size:"), sizeBox);
-    form->addRow(QStringLiteral("&Line spacing:"), lineSpacingBox);
-    form->addRow(QStringLiteral("&Margins:"), marginsBox);
-    form->addRow(QStringLiteral("&Justification:"), justificationBox);
+    form->addRow(tr("&Font:"), fontBox);
+    form->addRow(tr("&Size:"), sizeBox);
+    form->addRow(tr("&Line spacing:"), lineSpacingBox);
+    form->addRow(tr("&Margins:"), marginsBox);
+    form->addRow(tr("&Justification:"), justificationBox);
     form->addRow(QString(), hyphenationBox);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
@@ -100,9 +100,9 @@ PreferencesDialog::PreferencesDialog(const TextChoice& choice, QWidget* parent)
 }
 
 void PreferencesDialog::fillFonts(const QString& chosen) {
-    fontBox->addItem(QStringLiteral("The book's own"), QString());
-    fontBox->addItem(QStringLiteral("Serif"), QStringLiteral("serif"));
-    fontBox->addItem(QStringLiteral("Sans-serif"), QStringLiteral("sans-serif"));
+    fontBox->addItem(tr("The book's own"), QString());
+    fontBox->addItem(tr("Serif"), QStringLiteral("serif"));
+    fontBox->addItem(tr("Sans-serif"), QStringLiteral("sans-serif"));
     fontBox->insertSeparator(fontBox->count());
     for (const QString& family : QFontDatabase::families()) {
         if (!QFontDatabase::isPrivateFamily(family))
@@ -111,7 +111,7 @@ void PreferencesDialog::fillFonts(const QString& chosen) {
     // A font chosen on another machine, or removed since, stays the choice: the page falls
     // back to another font meanwhile.
     if (!selectData(fontBox, chosen)) {
-        fontBox->addItem(QStringLiteral("%1 (not installed)").arg(chosen), chosen);
+        fontBox->addItem(tr("%1 (not installed)").arg(chosen), chosen);
         fontBox->setCurrentIndex(fontBox->count() - 1);
     }
 }

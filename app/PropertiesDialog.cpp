@@ -22,8 +22,8 @@ QFont withStyle(QFont font, bool bold, bool italic) {
 
 } // namespace
 
-TfrmProperties::TfrmProperties(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("About this book..."));
+PropertiesDialog::PropertiesDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(tr("About this book..."));
     setSizeGripEnabled(true);
     QFont verdana(QStringLiteral("Verdana"));
     verdana.setPixelSize(15);
@@ -33,31 +33,26 @@ TfrmProperties::TfrmProperties(QWidget* parent) : QDialog(parent) {
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(6);
     grid->setColumnStretch(1, 1);
-    edtTitle =
-        addRow(grid, QStringLiteral("Title"), QStringLiteral("Label1"), QStringLiteral("edtTitle"));
-    edtTitle->setFont(withStyle(verdana, true, false));
-    edtCreator = addRow(grid, QStringLiteral("Creator"), QStringLiteral("Creator"),
-                        QStringLiteral("edtCreator"));
-    edtCreator->setFont(withStyle(verdana, false, true));
-    edtLang = addRow(grid, QStringLiteral("Language"), QStringLiteral("Label3"),
-                     QStringLiteral("edtLang"));
-    edtPublisher = addRow(grid, QStringLiteral("Publisher"), QStringLiteral("Publisher"),
-                          QStringLiteral("edtPublisher"));
-    edtRights = addRow(grid, QStringLiteral("Rights"), QStringLiteral("Label5"),
-                       QStringLiteral("edtRights"));
-    edtDesc = addRow(grid, QStringLiteral("Description"), QStringLiteral("Desc"),
-                     QStringLiteral("edtDesc"), true);
-    edtIdent =
-        addRow(grid, QStringLiteral("Ident"), QStringLiteral("Label7"), QStringLiteral("edtIdent"));
+    title =
+        addRow(grid, tr("Title"));
+    title->setFont(withStyle(verdana, true, false));
+    creator = addRow(grid, tr("Creator"));
+    creator->setFont(withStyle(verdana, false, true));
+    language = addRow(grid, tr("Language"));
+    publisher = addRow(grid, tr("Publisher"));
+    rights = addRow(grid, tr("Rights"));
+    description = addRow(grid, tr("Description"), true);
+    identifier =
+        addRow(grid, tr("Ident"));
 
     // The only button is both the default (Enter) and the way out; QDialog maps Esc to reject.
-    btOk = new QPushButton(QStringLiteral("Ok"), this);
-    btOk->setObjectName(QStringLiteral("btOk"));
-    btOk->setDefault(true);
-    connect(btOk, &QPushButton::clicked, this, &QDialog::accept);
+    okButton = new QPushButton(tr("Ok"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(btOk);
+    buttons->addWidget(okButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 12, 12);
@@ -65,7 +60,7 @@ TfrmProperties::TfrmProperties(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 
     // The description keeps a few lines however small the dialog is made.
-    edtDesc->setMinimumHeight(4 * edtDesc->fontMetrics().lineSpacing());
+    description->setMinimumHeight(4 * description->fontMetrics().lineSpacing());
     // Room for lines of about sixty characters and a description of some lines, within the
     // screen.
     const int em = fontMetrics().horizontalAdvance(u'M');
@@ -75,15 +70,12 @@ TfrmProperties::TfrmProperties(QWidget* parent) : QDialog(parent) {
     resize(start);
 }
 
-WrappedText* TfrmProperties::addRow(QGridLayout* grid, const QString& caption,
-                                    const QString& labelName, const QString& editName,
+WrappedText* PropertiesDialog::addRow(QGridLayout* grid, const QString& caption,
                                     bool scrolls) {
     const int row = grid->rowCount();
     auto* label = new QLabel(caption, this);
-    label->setObjectName(labelName);
     auto* edit = new WrappedText(
         scrolls ? WrappedText::Height::Scrolls : WrappedText::Height::FitsText, this);
-    edit->setObjectName(editName);
     // The label stands level with the first line of its value.
     label->setContentsMargins(0, int(edit->document()->documentMargin()), 0, 0);
     grid->addWidget(label, row, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -93,20 +85,20 @@ WrappedText* TfrmProperties::addRow(QGridLayout* grid, const QString& caption,
     return edit;
 }
 
-void TfrmProperties::showBook(const Book& book) {
-    edtTitle->setPlainText(book.FMetaTitle);
-    edtCreator->setPlainText(book.FMetaCreator);
-    edtLang->setPlainText(book.FMetaLang);
-    edtDesc->setPlainText(DescriptionText(book.FMetaDesc));
-    edtPublisher->setPlainText(book.FMetaPublisher);
-    edtRights->setPlainText(book.FMetaRights);
-    edtIdent->setPlainText(book.FMetaIdent);
+void PropertiesDialog::showBook(const Book& book) {
+    title->setPlainText(book.FMetaTitle);
+    creator->setPlainText(book.FMetaCreator);
+    language->setPlainText(book.FMetaLang);
+    description->setPlainText(descriptionText(book.FMetaDesc));
+    publisher->setPlainText(book.FMetaPublisher);
+    rights->setPlainText(book.FMetaRights);
+    identifier->setPlainText(book.FMetaIdent);
 }
 
 void showBookProperties(QWidget* parent, const Book& book) {
     if (!book.BookIsOpen())
         return;
-    TfrmProperties dialog(parent);
+    PropertiesDialog dialog(parent);
     dialog.showBook(book);
     dialog.exec();
 }

@@ -11,11 +11,11 @@ QString valueName(int i) {
 
 } // namespace
 
-ReadingPositions::ReadingPositions(const QString& settingsFile) : FStore(settingsFile) {}
+ReadingPositions::ReadingPositions(const QString& settingsFile) : m_store(settingsFile) {}
 
 std::vector<ReadingPositions::Entry> ReadingPositions::read() const {
     std::vector<Entry> entries;
-    const std::optional<SettingsKey> key = FStore.readKey(KeyPath);
+    const std::optional<SettingsKey> key = m_store.readKey(KeyPath);
     if (!key)
         return entries;
     for (int i = 0; i < MaxBooks; ++i) {
@@ -41,7 +41,7 @@ std::optional<ReadingPosition> ReadingPositions::find(const QString& bookPath) c
 }
 
 void ReadingPositions::remember(const QString& bookPath, const ReadingPosition& position) {
-    if (bookPath.isEmpty() || !FStore.readKey(KeyPath))
+    if (bookPath.isEmpty() || !m_store.readKey(KeyPath))
         return; // an unreadable settings file is left alone
     std::vector<Entry> entries = read();
     std::erase_if(entries, [&](const Entry& e) { return e.book == bookPath; });
@@ -55,5 +55,5 @@ void ReadingPositions::remember(const QString& bookPath, const ReadingPosition& 
         values.insert(valueName(int(i)),
                       QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact)));
     }
-    FStore.writeKey(KeyPath, values);
+    m_store.writeKey(KeyPath, values);
 }

@@ -33,5 +33,5 @@ private:
     };
     std::vector<Entry> read() const;
 
-    SettingsStore FStore;
+    SettingsStore m_store;
 };

@@ -48,137 +48,137 @@ QString menuCaption(const QString& entry, bool fullPath) {
 
 } // namespace
 
-TMRUMenuItem::TMRUMenuItem(const QString& caption, int tag, QObject* owner)
-    : QAction(caption, owner), Tag(tag) {}
+RecentFileAction::RecentFileAction(const QString& caption, int tag, QObject* owner)
+    : QAction(caption, owner), tag(tag) {}
 
-TadpMRU::UpdateBracket::~UpdateBracket() {
-    if (--FOwner.FUpdateCount == 0)
-        FOwner.BuildMenu();
+RecentFiles::UpdateBracket::~UpdateBracket() {
+    if (--m_owner.m_updateCount == 0)
+        m_owner.buildMenu();
 }
 
-TadpMRU::TadpMRU(QObject* owner, const QString& settingsFile)
-    : QObject(owner), FStore(settingsFile) {}
+RecentFiles::RecentFiles(QObject* owner, const QString& settingsFile)
+    : QObject(owner), m_store(settingsFile) {}
 
-void TadpMRU::setMaxItems(quint32 value) {
-    if (value == FMaxItems)
+void RecentFiles::setMaxItems(quint32 value) {
+    if (value == m_maxItems)
         return;
     if (value == 0) {
-        FMaxItems = 1;
+        m_maxItems = 1;
         return;
     }
     if (value > LargestMaxItems + 1) {
-        FMaxItems = LargestMaxItems;
+        m_maxItems = LargestMaxItems;
         return;
     }
-    FMaxItems = value;
+    m_maxItems = value;
     UpdateBracket bracket(*this);
-    while (FItems.size() > qint64(FMaxItems))
-        FItems.removeLast();
+    while (m_items.size() > qint64(m_maxItems))
+        m_items.removeLast();
 }
 
-void TadpMRU::setShowFullPath(bool value) {
-    if (value == FShowFullPath)
+void RecentFiles::setShowFullPath(bool value) {
+    if (value == m_showFullPath)
         return;
-    FShowFullPath = value;
-    BuildMenu();
+    m_showFullPath = value;
+    buildMenu();
 }
 
-void TadpMRU::setRegistryPath(const QString& path) {
-    if (path == FRegistryPath)
+void RecentFiles::setRegistryPath(const QString& path) {
+    if (path == m_registryPath)
         return;
-    FRegistryPath = path;
-    LoadMRU();
+    m_registryPath = path;
+    load();
 }
 
-void TadpMRU::setParentMenuItem(QMenu* menu) {
-    if (menu == FParentMenuItem)
+void RecentFiles::setParentMenu(QMenu* menu) {
+    if (menu == m_parentMenu)
         return;
-    ClearMenu();
-    FParentMenuItem = menu;
-    BuildMenu();
+    clearMenu();
+    m_parentMenu = menu;
+    buildMenu();
 }
 
-void TadpMRU::AddItem(const QString& FileName) {
+void RecentFiles::addFile(const QString& FileName) {
     if (FileName.isEmpty())
         return;
     UpdateBracket bracket(*this);
-    for (qsizetype i = 0; i < FItems.size(); ++i) {
-        if (Ascii::equalsIgnoreCase(FItems.at(i), FileName)) {
-            FItems.removeAt(i);
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (Ascii::equalsIgnoreCase(m_items.at(i), FileName)) {
+            m_items.removeAt(i);
             break;
         }
     }
-    FItems.prepend(FileName);
-    while (FItems.size() > qint64(FMaxItems))
-        FItems.removeAt(FMaxItems);
+    m_items.prepend(FileName);
+    while (m_items.size() > qint64(m_maxItems))
+        m_items.removeAt(m_maxItems);
 }
 
-bool TadpMRU::RemoveItem(const QString& FileName) {
-    for (qsizetype i = 0; i < FItems.size(); ++i) {
-        if (Ascii::equalsIgnoreCase(FItems.at(i), FileName)) {
-            FItems.removeAt(i);
-            Changed();
+bool RecentFiles::removeFile(const QString& FileName) {
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (Ascii::equalsIgnoreCase(m_items.at(i), FileName)) {
+            m_items.removeAt(i);
+            listChanged();
             return true;
         }
     }
     return false;
 }
 
-void TadpMRU::SaveMRU() {
-    std::optional<SettingsKey> key = FStore.readKey(FRegistryPath);
-    if (!key || FRegistryPath.isEmpty())
+void RecentFiles::save() {
+    std::optional<SettingsKey> key = m_store.readKey(m_registryPath);
+    if (!key || m_registryPath.isEmpty())
         return;
     SettingsValues& values = key->values;
     // Only the unbroken run MRU1, MRU2, ... is cleared; values after a gap stay.
     for (qint64 n = 1; values.remove(valueName(n)) > 0; ++n) {
     }
-    for (qsizetype k = 0; k < FItems.size(); ++k)
-        values.insert(valueName(k + 1), FItems.at(k));
-    FStore.writeKey(FRegistryPath, values);
+    for (qsizetype k = 0; k < m_items.size(); ++k)
+        values.insert(valueName(k + 1), m_items.at(k));
+    m_store.writeKey(m_registryPath, values);
 }
 
-void TadpMRU::LoadMRU() {
-    const std::optional<SettingsKey> key = FStore.readKey(FRegistryPath);
+void RecentFiles::load() {
+    const std::optional<SettingsKey> key = m_store.readKey(m_registryPath);
     if (!key || !key->exists)
         return;
     UpdateBracket bracket(*this);
-    FItems = storedEntries(key->values, FMaxItems);
+    m_items = storedEntries(key->values, m_maxItems);
 }
 
-void TadpMRU::Changed() {
-    if (FUpdateCount == 0)
-        BuildMenu();
+void RecentFiles::Changed() {
+    if (m_updateCount == 0)
+        buildMenu();
 }
 
-void TadpMRU::BuildMenu() {
-    if (!FParentMenuItem)
+void RecentFiles::buildMenu() {
+    if (!m_parentMenu)
         return;
-    ClearMenu();
-    for (qsizetype k = 0; k < FItems.size(); ++k) {
-        auto* item = new TMRUMenuItem(menuCaption(FItems.at(k), FShowFullPath), int(k), this);
-        connect(item, &QAction::triggered, this, [this, item] { MenuItemClick(item); });
-        FParentMenuItem->addAction(item);
+    clearMenu();
+    for (qsizetype k = 0; k < m_items.size(); ++k) {
+        auto* item = new RecentFileAction(menuCaption(m_items.at(k), m_showFullPath), int(k), this);
+        connect(item, &QAction::triggered, this, [this, item] { itemClicked(item); });
+        m_parentMenu->addAction(item);
     }
 }
 
-void TadpMRU::ClearMenu() {
-    if (!FParentMenuItem)
+void RecentFiles::clearMenu() {
+    if (!m_parentMenu)
         return;
-    const QList<QAction*> actions = FParentMenuItem->actions();
+    const QList<QAction*> actions = m_parentMenu->actions();
     for (auto it = actions.crbegin(); it != actions.crend(); ++it) {
-        auto* item = qobject_cast<TMRUMenuItem*>(*it);
+        auto* item = qobject_cast<RecentFileAction*>(*it);
         if (!item || item->parent() != this)
             continue;
-        FParentMenuItem->removeAction(item);
+        m_parentMenu->removeAction(item);
         // The item may be the one whose click is running (a click handler can change the
         // list), so it goes once control is back in the event loop.
         item->deleteLater();
     }
 }
 
-void TadpMRU::MenuItemClick(const TMRUMenuItem* item) {
-    if (!FOnClick || item->Tag < 0 || item->Tag >= FItems.size())
+void RecentFiles::itemClicked(const RecentFileAction* item) {
+    if (!m_onClick || item->tag < 0 || item->tag >= m_items.size())
         return;
-    const QString fileName = FItems.at(item->Tag);
-    FOnClick(this, fileName);
+    const QString fileName = m_items.at(item->tag);
+    m_onClick(this, fileName);
 }

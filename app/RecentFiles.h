@@ -9,84 +9,84 @@
 #include <QStringList>
 #include <functional>
 
-/// A menu item that TadpMRU made for one of its entries; `Tag` is the entry's index.
-class TMRUMenuItem : public QAction {
+/// A menu item that RecentFiles made for one of its entries; `tag` is the entry's index.
+class RecentFileAction : public QAction {
     Q_OBJECT
 public:
-    TMRUMenuItem(const QString& caption, int tag, QObject* owner);
+    RecentFileAction(const QString& caption, int tag, QObject* owner);
 
-    int Tag = 0;
+    int tag = 0;
 };
 
 /// The list of recently opened files, the most recent first. It is kept in the settings file
-/// under the key `RegistryPath` as the values MRU1, MRU2, ... and mirrored as items at the end
-/// of the menu `ParentMenuItem`; a click on one of them is reported through `OnClick` with the
-/// stored path. The list is read when `RegistryPath` is set and written only by SaveMRU.
-class TadpMRU : public QObject {
+/// under the key `registryPath` as the values MRU1, MRU2, ... and mirrored as items at the end
+/// of the menu `parentMenu`; a click on one of them is reported through `OnClick` with the
+/// stored path. The list is read when `registryPath` is set and written only by save.
+class RecentFiles : public QObject {
     Q_OBJECT
 public:
     /// Called with the component and the full stored path of the clicked item.
-    using TMRUClickEvent = std::function<void(QObject* Sender, const QString& FileName)>;
+    using ClickHandler = std::function<void(QObject* Sender, const QString& FileName)>;
 
     /// An empty list of at most 4 entries, with no key and no menu yet; nothing is loaded.
-    explicit TadpMRU(QObject* owner = nullptr,
+    explicit RecentFiles(QObject* owner = nullptr,
                      const QString& settingsFile = SettingsStore::defaultFileName());
 
-    quint32 MaxItems() const { return FMaxItems; }
-    /// 0 keeps one entry from the next AddItem on; values above 2147483647 keep 2147483646; any
+    quint32 maxItems() const { return m_maxItems; }
+    /// 0 keeps one entry from the next addFile on; values above 2147483647 keep 2147483646; any
     /// other value drops the oldest entries beyond it at once.
     void setMaxItems(quint32 value);
 
-    bool ShowFullPath() const { return FShowFullPath; }
+    bool showFullPath() const { return m_showFullPath; }
     /// Whether the items show the whole path or only the file name.
     void setShowFullPath(bool value);
 
-    const QString& RegistryPath() const { return FRegistryPath; }
+    const QString& registryPath() const { return m_registryPath; }
     /// Names the key of the list (one name, "/" included) and loads the list stored there.
     void setRegistryPath(const QString& path);
 
-    QMenu* ParentMenuItem() const { return FParentMenuItem; }
+    QMenu* parentMenu() const { return m_parentMenu; }
     /// Moves the items under `menu`; the menu's other items stay where they are.
-    void setParentMenuItem(QMenu* menu);
+    void setParentMenu(QMenu* menu);
 
-    void setOnClick(TMRUClickEvent handler) { FOnClick = std::move(handler); }
+    void setOnClick(ClickHandler handler) { m_onClick = std::move(handler); }
 
     /// Puts `FileName` at the top, dropping an entry that differs from it at most in the case of
-    /// ASCII letters, and the oldest entries beyond MaxItems. An empty name is ignored.
-    void AddItem(const QString& FileName);
+    /// ASCII letters, and the oldest entries beyond maxItems. An empty name is ignored.
+    void addFile(const QString& FileName);
     /// Removes the first entry equal to `FileName` ignoring ASCII case; false when there is none.
-    bool RemoveItem(const QString& FileName);
+    bool removeFile(const QString& FileName);
     /// Writes the list to the settings file: MRU1 ... MRUn, the most recent first.
-    void SaveMRU();
+    void save();
 
     /// The entries, the most recent first.
-    const QStringList& items() const { return FItems; }
+    const QStringList& items() const { return m_items; }
 
 private:
     /// Changes of the list inside a bracket rebuild the menu once, when the bracket ends.
     class UpdateBracket {
     public:
-        explicit UpdateBracket(TadpMRU& owner) : FOwner(owner) { ++FOwner.FUpdateCount; }
+        explicit UpdateBracket(RecentFiles& owner) : m_owner(owner) { ++m_owner.m_updateCount; }
         ~UpdateBracket();
         UpdateBracket(const UpdateBracket&) = delete;
         UpdateBracket& operator=(const UpdateBracket&) = delete;
 
     private:
-        TadpMRU& FOwner;
+        RecentFiles& m_owner;
     };
 
-    void LoadMRU();
-    void BuildMenu();
-    void ClearMenu();
-    void MenuItemClick(const TMRUMenuItem* item);
-    void Changed();
+    void load();
+    void buildMenu();
+    void clearMenu();
+    void itemClicked(const RecentFileAction* item);
+    void listChanged();
 
-    QStringList FItems;
-    quint32 FMaxItems = 4;
-    bool FShowFullPath = true;
-    QString FRegistryPath;
-    QPointer<QMenu> FParentMenuItem;
-    TMRUClickEvent FOnClick;
-    SettingsStore FStore;
-    int FUpdateCount = 0;
+    QStringList m_items;
+    quint32 m_maxItems = 4;
+    bool m_showFullPath = true;
+    QString m_registryPath;
+    QPointer<QMenu> m_parentMenu;
+    ClickHandler m_onClick;
+    SettingsStore m_store;
+    int m_updateCount = 0;
 };

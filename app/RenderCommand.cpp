@@ -19,7 +19,7 @@ QString show(BookViewer& viewer, int page, bool countWholeBook, QImage& picture)
         return !viewer.guard().isBusy() && !viewer.guard().hasPending();
     };
     if (countWholeBook)
-        ProcessEventsUntil([&] { return viewer.isSettled(); });
+        processEventsUntil([&] { return viewer.isSettled(); });
     if (page > viewer.pageCount()) {
         const int count = viewer.pageCount();
         return QStringLiteral("There is no page %1: the book has %2 %3.")
@@ -28,7 +28,7 @@ QString show(BookViewer& viewer, int page, bool countWholeBook, QImage& picture)
             .arg(count == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
     }
     viewer.goToPage(page);
-    ProcessEventsUntil([&] { return countWholeBook ? viewer.isSettled() : shown(); });
+    processEventsUntil([&] { return countWholeBook ? viewer.isSettled() : shown(); });
     viewer.view()->waitForPaint();
     picture = viewer.view()->webView()->grab().toImage();
     return {};

@@ -28,7 +28,7 @@ void reportOnce(const QString& fileName, const QString& text) {
     if (reportedFiles().contains(fileName))
         return;
     reportedFiles().insert(fileName);
-    ShowError(text);
+    showError(text);
 }
 
 QString readFailure(const QString& fileName, QSettings::Status status) {
@@ -65,7 +65,7 @@ QString textOf(const QVariant& value) {
 
 } // namespace
 
-SettingsStore::SettingsStore(QString fileName) : FFileName(std::move(fileName)) {}
+SettingsStore::SettingsStore(QString fileName) : m_fileName(std::move(fileName)) {}
 
 QString SettingsStore::defaultFileName() {
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
@@ -79,7 +79,7 @@ QString SettingsStore::sectionName(const QString& keyPath) {
 std::optional<SettingsKey> SettingsStore::readKey(const QString& keyPath) const {
     if (keyPath.isEmpty())
         return SettingsKey{};
-    QSettings settings(FFileName, QSettings::IniFormat);
+    QSettings settings(m_fileName, QSettings::IniFormat);
     if (!readWithoutError(settings))
         return std::nullopt;
     SettingsKey key;
@@ -96,7 +96,7 @@ bool SettingsStore::writeKey(const QString& keyPath, const SettingsValues& value
     // An empty group is the whole file to QSettings: clearing it would drop every other key.
     if (keyPath.isEmpty())
         return false;
-    QSettings settings(FFileName, QSettings::IniFormat);
+    QSettings settings(m_fileName, QSettings::IniFormat);
     if (!readWithoutError(settings))
         return false;
     settings.beginGroup(sectionName(keyPath));
@@ -107,8 +107,8 @@ bool SettingsStore::writeKey(const QString& keyPath, const SettingsValues& value
     settings.sync();
     if (settings.status() == QSettings::NoError)
         return true;
-    reportOnce(FFileName,
+    reportOnce(m_fileName,
                QStringLiteral("The settings file %1 cannot be written; settings are not saved.")
-                   .arg(FFileName));
+                   .arg(m_fileName));
     return false;
 }

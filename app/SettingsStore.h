@@ -29,7 +29,7 @@ public:
     /// in it does not nest groups. (QSettings escapes the "%" once more in the file.)
     static QString sectionName(const QString& keyPath);
 
-    const QString& fileName() const { return FFileName; }
+    const QString& fileName() const { return m_fileName; }
 
     /// The key `keyPath`, or nothing when the file exists but cannot be read. An empty path
     /// names no key.
@@ -40,5 +40,5 @@ public:
     bool writeKey(const QString& keyPath, const SettingsValues& values);
 
 private:
-    QString FFileName;
+    QString m_fileName;
 };

@@ -62,7 +62,7 @@ QByteArray sha256Of(const QString& path) {
 
 } // namespace
 
-bool IsExecutableForThisMachine(const QString& path) {
+bool isExecutableForThisMachine(const QString& path) {
     const ElfIdentity file = readIdentity(path);
     const ElfIdentity& self = runningProgram();
     return file.valid && self.valid && (file.type == ET_EXEC || file.type == ET_DYN) &&
@@ -70,10 +70,10 @@ bool IsExecutableForThisMachine(const QString& path) {
            file.machine == self.machine;
 }
 
-bool SetupFileValid(const QString& path, const QByteArray& sha256) {
+bool isValidSetupFile(const QString& path, const QByteArray& sha256) {
     if (!QFile::exists(path))
         return false;
-    if (!sha256.isEmpty() && sha256Of(path) == sha256 && IsExecutableForThisMachine(path))
+    if (!sha256.isEmpty() && sha256Of(path) == sha256 && isExecutableForThisMachine(path))
         return true;
     QFile::remove(path);
     return false;

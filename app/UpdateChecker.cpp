@@ -24,7 +24,7 @@ constexpr int ProgressDelay = 500;
 enum class Download { Saved, Failed, Cancelled };
 
 QUrl serverFile(const QString& path) {
-    return QUrl(UpdateServer().toString(QUrl::StripTrailingSlash) + path);
+    return QUrl(updateServer().toString(QUrl::StripTrailingSlash) + path);
 }
 
 // Downloads the installer into `fileName` with a progress dialog whose Cancel stops it.
@@ -66,12 +66,12 @@ void startDetached(const QString& program) {
 
 } // namespace
 
-QUrl UpdateServer() {
+QUrl updateServer() {
     const QString configured = qEnvironmentVariable("PAGOLIN_UPDATE_URL");
     return QUrl(configured.isEmpty() ? QStringLiteral("http://pagolin.invalid") : configured);
 }
 
-bool NewVersionAvailable(QByteArray* setupSha256) {
+bool newVersionAvailable(QByteArray* setupSha256) {
     Downloader downloader;
     const QByteArray page =
         downloader.fetch(serverFile(QStringLiteral("/pagolin/version.html")), MaxVersionPageSize);
@@ -86,13 +86,13 @@ bool NewVersionAvailable(QByteArray* setupSha256) {
     return true;
 }
 
-void Checkforupdates1Click(QWidget* parent, const UpdateHooks& hooks) {
+void checkForUpdates(QWidget* parent, const UpdateHooks& hooks) {
     QByteArray sha256;
-    if (!NewVersionAvailable(&sha256)) {
-        ShowInfo(QStringLiteral("You have the latest version installed."));
+    if (!newVersionAvailable(&sha256)) {
+        showInfo(QStringLiteral("You have the latest version installed."));
         return;
     }
-    if (AskQuestion(QStringLiteral("New version available, would you like to download and "
+    if (askQuestion(QStringLiteral("New version available, would you like to download and "
                                    "install it?"),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -102,7 +102,7 @@ void Checkforupdates1Click(QWidget* parent, const UpdateHooks& hooks) {
     const Download download = downloadSetup(parent, tmp);
     if (download == Download::Cancelled)
         return;
-    if (download == Download::Failed || !SetupFileValid(tmp, sha256)) {
+    if (download == Download::Failed || !isValidSetupFile(tmp, sha256)) {
         QFile::remove(tmp);
         throw EError(SetupError);
     }

@@ -25,12 +25,12 @@ public:
 };
 
 /// The update server: $PAGOLIN_UPDATE_URL when set, else "http://pagolin.invalid".
-QUrl UpdateServer();
+QUrl updateServer();
 
 /// Reads the version page of the update server. Returns true when it names a version newer
 /// than this build's, and then sets `setupSha256` to the installer's digest the page names
 /// (empty when it names none). Throws EUpdateCheckError when the page cannot be fetched.
-bool NewVersionAvailable(QByteArray* setupSha256 = nullptr);
+bool newVersionAvailable(QByteArray* setupSha256 = nullptr);
 
 /// The "Check for updates" command. Says "You have the latest version installed." when the
 /// server has nothing newer; otherwise asks whether to download and install. The installer
@@ -40,4 +40,4 @@ bool NewVersionAvailable(QByteArray* setupSha256 = nullptr);
 /// "PagolinSetup.exe" in the temporary folder, executable by the user only; then the
 /// application is asked to quit and the installer is started. Throws EUpdateCheckError when
 /// the version page cannot be fetched.
-void Checkforupdates1Click(QWidget* parent, const UpdateHooks& hooks = {});
+void checkForUpdates(QWidget* parent, const UpdateHooks& hooks = {});

@@ -18,11 +18,11 @@ QString decode(const QByteArray& bytes) {
 
 VersionPage::VersionPage(const QByteArray& bytes) {
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    FLines = decode(bytes).split(lineEnd);
+    m_lines = decode(bytes).split(lineEnd);
 }
 
 QString VersionPage::value(const QString& name) const {
-    for (const QString& line : FLines) {
+    for (const QString& line : m_lines) {
         const qsizetype equals = line.indexOf(u'=');
         if (equals >= 0 && Ascii::equalsIgnoreCase(line.left(equals), name))
             return line.mid(equals + 1);

@@ -26,5 +26,5 @@ public:
     QByteArray setupSha256() const;
 
 private:
-    QStringList FLines;
+    QStringList m_lines;
 };

@@ -84,7 +84,7 @@ void saveTextSettings(const TextSettings& text, const QString& settingsFile) {
 float loadZoom(const QString& settingsFile) {
     bool ok = false;
     const float zoom = loadValue(ZoomValue, settingsFile).toFloat(&ok);
-    return ok && std::isfinite(zoom) ? ZoomStep(zoom, 1.0f) : 1.0f;
+    return ok && std::isfinite(zoom) ? zoomStep(zoom, 1.0f) : 1.0f;
 }
 
 void saveZoom(float zoom, const QString& settingsFile) {

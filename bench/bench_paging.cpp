@@ -220,15 +220,15 @@ qint64 paginateMs(const MainWindow& window) {
 // figures in `r`.
 void openBook(MainWindow& window, const QString& path, Result& r) {
     // The placeholder page the window starts with is not part of the open.
-    WaitForDocument(*window.htmlView(), window.bookViewer()->presenter());
+    waitForDocument(*window.htmlView(), window.bookViewer()->presenter());
     LoadPhases phases(*window.htmlView());
     phases.start();
-    window.OpenBook(path);
+    window.openBook(path);
     // The open returns with page 1 shown, the rest of the book still being counted in frames of
     // its own: only the loads in the view until then are split into phases.
     phases.stop();
     BookViewer& viewer = *window.bookViewer();
-    ProcessEventsUntil([&viewer] { return !viewer.isCounting(); });
+    processEventsUntil([&viewer] { return !viewer.isCounting(); });
     if (window.book().FCurrBook.isEmpty())
         throw std::runtime_error("the book did not open");
     keepPhases(r, phases);

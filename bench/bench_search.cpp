@@ -55,7 +55,7 @@ struct Timing {
 void waitFor(const std::function<bool()>& done, const char* what) {
     QElapsedTimer clock;
     clock.start();
-    ProcessEventsUntil([&] { return done() || clock.elapsed() > TimeoutMs; });
+    processEventsUntil([&] { return done() || clock.elapsed() > TimeoutMs; });
     if (!done())
         throw std::runtime_error(std::string("timed out waiting for ") + what);
 }
@@ -135,7 +135,7 @@ int run(const Options& options) {
     QStringList texts = options.words;
     texts.prepend(options.missing);
     for (const QString& text : texts) {
-        window.OpenBook(path);
+        window.openBook(path);
         const Timing t = find(window, text);
         printRow(text, t.hits, QByteArray::number(t.answerMs), QByteArray::number(t.listMs),
                  QByteArray::number(t.pagesMs));

@@ -50,7 +50,7 @@ struct ReaderWindow {
 /// Opens `path` in `window` and waits until the whole book is counted and every step that
 /// waited for its pages has run.
 inline void openCounted(MainWindow& window, const QString& path) {
-    window.OpenBook(path);
+    window.openBook(path);
     // An open asked for while another operation waits is made once it has ended.
     QTRY_VERIFY_WITH_TIMEOUT(!window.bookViewer()->guard().isPending(QStringLiteral("open")),
                              60000);

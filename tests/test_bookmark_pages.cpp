@@ -95,7 +95,7 @@ private slots:
     void addedWhileCountingTakesTheWordsShown() {
         BookFolder folder;
         ReaderWindow r(QSize(ViewWidth, ViewHeight));
-        r.window.OpenBook(book(folder, 8, 60));
+        r.window.openBook(book(folder, 8, 60));
         QTRY_VERIFY_WITH_TIMEOUT(r.page() == 1, 60000);
         BookmarkList* list = r.window.bookmarkList();
         for (int page : {6, 3}) {
@@ -104,7 +104,7 @@ private slots:
             QTRY_VERIFY(!r.viewer().guard().isBusy());
             const QString shown = wordsShown(r);
             QVERIFY(shown.startsWith("Line "));
-            r.window.action("actAddBookmark")->trigger();
+            r.window.action(Command::AddBookmark)->trigger();
             QTRY_VERIFY(list->bookmarks().size() == (page == 6 ? 1 : 2));
             const Bookmark& added = list->bookmarks().last();
             QVERIFY2(added.caption.startsWith(shown + " "),
@@ -124,7 +124,7 @@ private slots:
         const QString path = book(folder, 4, 3);
         openCounted(r.window, path);
         BookmarkList* list = r.window.bookmarkList();
-        QAction* add = r.window.action("actAddBookmark");
+        QAction* add = r.window.action(Command::AddBookmark);
         r.viewer().goToPage(r.pageCount()); // the last page
         add->trigger();
         r.viewer().goToPage(3);
@@ -167,7 +167,7 @@ private slots:
         loose.lineSpacing = 1.8;
         r.viewer().setTextSettings(loose);
         clickEach();
-        r.window.action("actZoomIn")->trigger();
+        r.window.action(Command::ZoomIn)->trigger();
         clickEach();
     }
 
@@ -177,7 +177,7 @@ private slots:
         ReaderWindow r(QSize(ViewWidth, ViewHeight));
         openCounted(r.window, book(folder, 3, 1, false));
         r.viewer().goToPage(2);
-        r.window.action("actAddBookmark")->trigger();
+        r.window.action(Command::AddBookmark)->trigger();
         BookmarkList* list = r.window.bookmarkList();
         QCOMPARE(list->count(), 1);
         // Its words are those shown: hidden text is not among them.

@@ -88,20 +88,20 @@ private slots:
     void propertiesShowEachFieldBesideItsLabel() {
         BookFolder folder;
         const auto book = bookWithoutPublisher(folder);
-        TfrmProperties dialog;
+        PropertiesDialog dialog;
         dialog.showBook(*book);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
         QCOMPARE(dialog.windowTitle(), QStringLiteral("About this book..."));
         const QList<QPair<WrappedText*, QPair<QString, QString>>> rows = {
-            {dialog.edtTitle, {"Title", "The Title"}},
-            {dialog.edtCreator, {"Creator", "Ann Author"}},
-            {dialog.edtLang, {"Language", "en"}},
-            {dialog.edtPublisher, {"Publisher", ""}},
-            {dialog.edtRights, {"Rights", "CC BY"}},
-            {dialog.edtDesc, {"Description", LongDescription}},
-            {dialog.edtIdent, {"Ident", "urn:x:1"}},
+            {dialog.title, {"Title", "The Title"}},
+            {dialog.creator, {"Creator", "Ann Author"}},
+            {dialog.language, {"Language", "en"}},
+            {dialog.publisher, {"Publisher", ""}},
+            {dialog.rights, {"Rights", "CC BY"}},
+            {dialog.description, {"Description", LongDescription}},
+            {dialog.identifier, {"Ident", "urn:x:1"}},
         };
         int previousTop = -1;
         for (const auto& [edit, expected] : rows) {
@@ -114,8 +114,8 @@ private slots:
             QCOMPARE(edit->frameShape(), QFrame::NoFrame);
             QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
         }
-        QVERIFY(dialog.edtTitle->font().bold());
-        QVERIFY(dialog.edtCreator->font().italic());
+        QVERIFY(dialog.title->font().bold());
+        QVERIFY(dialog.creator->font().italic());
     }
 
     // Long values wrap, a long word anywhere, and grow the box downwards; the dialog can be
@@ -129,11 +129,11 @@ private slots:
         QFETCH(QByteArray, title);
         BookFolder folder;
         const auto book = bookWithoutPublisher(folder, title);
-        TfrmProperties dialog;
+        PropertiesDialog dialog;
         dialog.showBook(*book);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QCOMPARE(dialog.edtTitle->text(), QString::fromLatin1(title.trimmed()));
+        QCOMPARE(dialog.title->text(), QString::fromLatin1(title.trimmed()));
         QVERIFY(dialog.minimumSize() != dialog.maximumSize());
         const auto fitsWidth = [](const WrappedText* box) {
             return box->document()->size().width() <= box->viewport()->width() + 1;
@@ -141,17 +141,17 @@ private slots:
         const auto fitsHeight = [](const WrappedText* box) {
             return box->document()->size().height() <= box->viewport()->height() + 1;
         };
-        QVERIFY(fitsWidth(dialog.edtTitle));
-        const int oneLine = dialog.edtLang->height();
-        const int wide = dialog.edtTitle->height();
+        QVERIFY(fitsWidth(dialog.title));
+        const int oneLine = dialog.language->height();
+        const int wide = dialog.title->height();
         QVERIFY2(wide > 2 * oneLine, qPrintable(QString("%1 / %2").arg(wide).arg(oneLine)));
         // Every line of the title is in view: the box is as high as its text.
-        QVERIFY(fitsHeight(dialog.edtTitle));
+        QVERIFY(fitsHeight(dialog.title));
 
         dialog.resize(dialog.width() * 2 / 3, dialog.height());
-        QTRY_VERIFY(dialog.edtTitle->height() > wide);
-        QVERIFY(fitsWidth(dialog.edtTitle));
-        QVERIFY(fitsHeight(dialog.edtTitle));
+        QTRY_VERIFY(dialog.title->height() > wide);
+        QVERIFY(fitsWidth(dialog.title));
+        QVERIFY(fitsHeight(dialog.title));
     }
 
     void theDescriptionIsTextThatCanBeCopied() {
@@ -160,15 +160,15 @@ private slots:
             folder, "T",
             "&lt;div&gt;&lt;p&gt;Against &lt;i&gt;all &lt;b&gt;odds&lt;/b&gt;&lt;/i&gt; "
             "&amp;amp; more&amp;hellip;&lt;/p&gt;&lt;p&gt;Second part&lt;/p&gt;&lt;/div&gt;");
-        TfrmProperties dialog;
+        PropertiesDialog dialog;
         dialog.showBook(*book);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        WrappedText* desc = dialog.edtDesc;
+        WrappedText* desc = dialog.description;
         const QString text = QStringLiteral("Against all odds & more\u2026\n\nSecond part");
         QCOMPARE(desc->text(), text);
         // The description takes the room the dialog has left.
-        QVERIFY(desc->height() > 3 * dialog.edtLang->height());
+        QVERIFY(desc->height() > 3 * dialog.language->height());
 
         // Still selectable and copyable although read-only.
         desc->setFocus();
@@ -204,7 +204,7 @@ private slots:
     void descriptionsBecomeText() {
         QFETCH(QString, description);
         QFETCH(QString, text);
-        QCOMPARE(DescriptionText(description), text);
+        QCOMPARE(descriptionText(description), text);
     }
 
     void keysCloseTheDialogs_data() {
@@ -233,14 +233,14 @@ private slots:
         QFETCH(int, result);
         std::unique_ptr<QDialog> dialog;
         if (about)
-            dialog = std::make_unique<TAboutBox>();
+            dialog = std::make_unique<AboutBox>();
         else
-            dialog = std::make_unique<TfrmProperties>();
+            dialog = std::make_unique<PropertiesDialog>();
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
         QWidget* target = dialog.get();
         if (focusInBox) {
-            target = static_cast<TfrmProperties*>(dialog.get())->edtDesc;
+            target = static_cast<PropertiesDialog*>(dialog.get())->description;
             target->setFocus();
         }
         QTest::keyClick(target, Qt::Key(key));
@@ -258,7 +258,7 @@ private slots:
         QString title;
         shown = whileModal(
             [&] { showBookProperties(nullptr, *book); },
-            [&](QWidget* w) { title = static_cast<TfrmProperties*>(w)->edtTitle->text(); });
+            [&](QWidget* w) { title = static_cast<PropertiesDialog*>(w)->title->text(); });
         QCOMPARE(shown, QStringLiteral("TfrmProperties"));
         QCOMPARE(title, QStringLiteral("The Title"));
     }
@@ -268,24 +268,24 @@ private slots:
         red.fill(Qt::red);
         QApplication::setWindowIcon(QIcon(red));
         QList<QUrl> opened;
-        TAboutBox box(nullptr, [&](const QUrl& url) {
+        AboutBox box(nullptr, [&](const QUrl& url) {
             opened << url;
             return true;
         });
         QCOMPARE(box.windowTitle(), QStringLiteral("About"));
-        QCOMPARE(box.ProductName->text(), QStringLiteral("Pagolin"));
-        QCOMPARE(box.Version->text(), QStringLiteral("Version: 1.0"));
-        QVERIFY(box.Copyright->text().contains(QStringLiteral("The Pagolin developers")));
-        QVERIFY(!box.Copyright->text().contains(u'\n'));
-        QCOMPARE(box.ProgramIcon->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
-        QCOMPARE(box.OKButton->text(), QStringLiteral("OK"));
+        QCOMPARE(box.productName->text(), QStringLiteral("Pagolin"));
+        QCOMPARE(box.version->text(), QStringLiteral("Version: 1.0"));
+        QVERIFY(box.copyright->text().contains(QStringLiteral("The Pagolin developers")));
+        QVERIFY(!box.copyright->text().contains(u'\n'));
+        QCOMPARE(box.programIcon->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(box.okButton->text(), QStringLiteral("OK"));
 
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
-        QTest::mouseClick(box.Comments, Qt::LeftButton);
+        QTest::mouseClick(box.comments, Qt::LeftButton);
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://pagolin.invalid/"))});
         QVERIFY(box.isVisible());
-        QTest::mouseClick(box.OKButton, Qt::LeftButton);
+        QTest::mouseClick(box.okButton, Qt::LeftButton);
         QVERIFY(!box.isVisible());
         QCOMPARE(box.result(), int(QDialog::Accepted));
     }
@@ -298,7 +298,7 @@ private slots:
     }
     void aboutTextsAreWhole() {
         QFETCH(int, pixels);
-        TAboutBox box(nullptr, [](const QUrl&) { return true; });
+        AboutBox box(nullptr, [](const QUrl&) { return true; });
         if (pixels > 0) {
             QFont large = box.font();
             large.setPixelSize(pixels);
@@ -307,8 +307,8 @@ private slots:
         box.show();
         QVERIFY(QTest::qWaitForWindowExposed(&box));
         QTRY_VERIFY(labelsShownWhole(box));
-        QVERIFY(box.Copyright->text().endsWith(QStringLiteral("The Pagolin developers")));
-        QVERIFY(box.OKButton->width() >= box.OKButton->sizeHint().width());
+        QVERIFY(box.copyright->text().endsWith(QStringLiteral("The Pagolin developers")));
+        QVERIFY(box.okButton->width() >= box.okButton->sizeHint().width());
         // A dialog border: the box cannot be resized.
         QCOMPARE(box.minimumSize(), box.maximumSize());
     }
@@ -354,7 +354,7 @@ private slots:
         QString version;
         const QString shown =
             whileModal([] { showAboutBox(nullptr, [](const QUrl&) { return true; }); },
-                       [&](QWidget* w) { version = static_cast<TAboutBox*>(w)->Version->text(); });
+                       [&](QWidget* w) { version = static_cast<AboutBox*>(w)->version->text(); });
         QCOMPARE(shown, QStringLiteral("TAboutBox"));
         QCOMPARE(version, QStringLiteral("Version: 1.0"));
     }

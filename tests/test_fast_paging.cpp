@@ -189,7 +189,7 @@ private slots:
         BookViewer& viewer = r.viewer();
         viewer.setUseCache(false);
         viewer.setSequential(true);
-        r.window.OpenBook(path);
+        r.window.openBook(path);
         QVERIFY(!viewer.isCounting());
         const QStringList reference = pageRows(viewer.pageTable());
         const int referenceCount = viewer.pageCount();
@@ -198,9 +198,9 @@ private slots:
         viewer.setSequential(false);
         // Twice: the measuring pages of the first count are freed and new ones made.
         for (int time = 1; time <= 2; ++time) {
-            r.window.OpenBook(path);
+            r.window.openBook(path);
             QCOMPARE(r.page(), 1);
-            ProcessEventsUntil([&] { return !viewer.isCounting(); });
+            processEventsUntil([&] { return !viewer.isCounting(); });
             QCOMPARE(pageRows(viewer.pageTable()), reference);
             QCOMPARE(viewer.pageCount(), referenceCount);
             QCOMPARE(r.box(), QString("1 / %1").arg(referenceCount));
@@ -214,7 +214,7 @@ private slots:
         QStringList texts;
         QObject::connect(r.window.pageBox(), &QLineEdit::textChanged,
                          [&texts](const QString& text) { texts << text; });
-        r.window.OpenBook(longBook(folder, Chapters));
+        r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         QCOMPARE(r.page(), 1);
         QVERIFY2(r.box().endsWith('+'), qPrintable(r.box()));
@@ -235,7 +235,7 @@ private slots:
     void aPageNotCountedYetIsShownOnceItIs() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(longBook(folder, Chapters));
+        r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         r.viewer().goToPage(LongBookPages - 5);
         r.viewer().goToPage(LongBookPages - 1);
@@ -248,7 +248,7 @@ private slots:
     void theLastPageWaitsForTheWholeCount() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(longBook(folder, Chapters));
+        r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         r.viewer().goToLastPage();
         r.waitForCount();
@@ -259,9 +259,9 @@ private slots:
     void pagesTurnWhileCounting() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(longBook(folder, Chapters));
+        r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
-        r.window.action("actNextPage")->trigger();
+        r.window.action(Command::NextPage)->trigger();
         QTRY_COMPARE(r.page(), 2);
         QCOMPARE(r.window.htmlView()->scrollLeft(), View.width());
         r.waitForCount();
@@ -278,7 +278,7 @@ private slots:
         QFETCH(QString, packageFolder);
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(longBook(folder, Chapters, "long.epub", packageFolder));
+        r.window.openBook(longBook(folder, Chapters, "long.epub", packageFolder));
         QVERIFY(r.viewer().isCounting());
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(Chapters - 3));
@@ -286,19 +286,19 @@ private slots:
         r.waitForCount();
         QTRY_COMPARE(r.page(), LongBookPages - 5);
         QVERIFY(
-            r.window.htmlView()->LocationURL().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
+            r.window.htmlView()->locationUrl().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
     }
 
     void textFoundInADocumentNotCountedYetGetsItsPage() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(longBook(folder, Chapters));
+        r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(0));
         QTRY_VERIFY(!r.viewer().guard().isBusy());
         r.window.setFindText("Needle");
-        r.window.action("actFindNext")->trigger();
+        r.window.action(Command::FindNext)->trigger();
         r.waitForCount();
         QTRY_COMPARE(r.page(), LongBookPages - 2);
         QCOMPARE(r.window.htmlView()->selectionText(), QString("Needle"));
@@ -308,10 +308,10 @@ private slots:
     void openingAnotherBookStopsTheCount() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(longBook(folder, Chapters));
+        r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         const QString small = longBook(folder, 2, "small.epub");
-        r.window.OpenBook(small);
+        r.window.openBook(small);
         r.waitForCount();
         QCOMPARE(r.pageCount(), 6);
         QCOMPARE(pageRows(r.viewer().pageTable(), false),
@@ -327,7 +327,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QSize before = window.htmlView()->size();
-        window.OpenBook(longBook(folder, Chapters));
+        window.openBook(longBook(folder, Chapters));
         QVERIFY(window.bookViewer()->isCounting());
         QTRY_VERIFY(!window.statusBar()->currentMessage().isEmpty());
         QCOMPARE(window.htmlView()->size(), before);
@@ -338,7 +338,7 @@ private slots:
         auto* window = new MainWindow;
         window->htmlView()->setFixedSize(View);
         window->show();
-        window->OpenBook(longBook(folder, Chapters));
+        window->openBook(longBook(folder, Chapters));
         QVERIFY(window->bookViewer()->isCounting());
         QPointer<MainWindow> alive(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -352,7 +352,7 @@ private slots:
     void aNewSizeIsCountedAgainKeepingThePlace() {
         BookFolder folder;
         Reader r;
-        r.window.OpenBook(longBook(folder, Chapters));
+        r.window.openBook(longBook(folder, Chapters));
         r.waitForCount();
         r.viewer().goToPage(LongBookPages - 4); // the second page of the second to last chapter
         QCOMPARE(r.page(), LongBookPages - 4);
@@ -360,7 +360,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(r.pageCount() == Chapters && !r.viewer().isCounting(), 60000);
         QTRY_COMPARE(r.page(), Chapters - 1);
         QVERIFY(
-            r.window.htmlView()->LocationURL().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
+            r.window.htmlView()->locationUrl().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
     }
 };
 

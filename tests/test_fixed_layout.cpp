@@ -95,7 +95,7 @@ QRectF shownPartner(ReaderWindow& r) {
 }
 
 QString shownDocument(ReaderWindow& r) {
-    return QUrl(r.viewer().view()->LocationURL()).fileName();
+    return QUrl(r.viewer().view()->locationUrl()).fileName();
 }
 
 bool near(const QRectF& a, const QRectF& b) {

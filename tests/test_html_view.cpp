@@ -95,12 +95,12 @@ struct Viewer {
     // Navigates and waits as the viewer does: until the load has ended and the document has
     // been presented.
     bool load(const QString& name) {
-        view.Navigate2(Root + name);
+        view.navigate(Root + name);
         return settle();
     }
     bool settle() {
         return QTest::qWaitFor(
-            [this] { return view.ReadyState() == 4 && !view.Busy() && presenter.FLoaded; },
+            [this] { return view.readyState() == 4 && !view.isBusy() && presenter.FLoaded; },
             LoadTimeout);
     }
     int offsetTop(const QString& id) {
@@ -152,38 +152,38 @@ private slots:
 
     void readyStateFollowsALoad() {
         Viewer v(FProfile);
-        QCOMPARE(v.view.ReadyState(), 0);
-        QVERIFY(!v.view.Busy());
-        QVERIFY(!v.view.HasDocument());
+        QCOMPARE(v.view.readyState(), 0);
+        QVERIFY(!v.view.isBusy());
+        QVERIFY(!v.view.hasDocument());
         QVERIFY(!v.view.evaluate(u"1 + 1"_qs).isValid());
 
         QStringList before;
         connect(&v.view, &HtmlView::beforeNavigate, this,
                 [&before](QString& url) { before.append(url); });
         QSignalSpy complete(&v.view, &HtmlView::documentComplete);
-        v.view.Navigate2(Root + u"a.html"_qs);
-        // The old state no longer counts as soon as Navigate2 returns.
-        QCOMPARE(v.view.ReadyState(), 1);
-        QVERIFY(v.view.Busy());
+        v.view.navigate(Root + u"a.html"_qs);
+        // The old state no longer counts as soon as navigate returns.
+        QCOMPARE(v.view.readyState(), 1);
+        QVERIFY(v.view.isBusy());
         QVERIFY(!v.presenter.FLoaded);
         QCOMPARE(before, QStringList{Root + u"a.html"_qs});
         QVERIFY(v.settle());
         QCOMPARE(complete.count(), 1);
-        QVERIFY(v.view.HasDocument());
-        QCOMPARE(v.view.LocationURL(), Root + u"a.html"_qs);
+        QVERIFY(v.view.hasDocument());
+        QCOMPARE(v.view.locationUrl(), Root + u"a.html"_qs);
 
-        v.view.Navigate2(Root + u"b.html"_qs);
-        QCOMPARE(v.view.ReadyState(), 1);
-        QVERIFY(v.view.Busy());
-        QVERIFY(v.view.HasDocument());
+        v.view.navigate(Root + u"b.html"_qs);
+        QCOMPARE(v.view.readyState(), 1);
+        QVERIFY(v.view.isBusy());
+        QVERIFY(v.view.hasDocument());
         QVERIFY(v.settle());
-        QCOMPARE(v.view.LocationURL(), Root + u"b.html"_qs);
+        QCOMPARE(v.view.locationUrl(), Root + u"b.html"_qs);
     }
 
     void failedLoadEndsTheWait() {
         Viewer v(FProfile);
         QVERIFY(v.load(u"missing.html"_qs));
-        QVERIFY(v.view.HasDocument());
+        QVERIFY(v.view.hasDocument());
     }
 
     void fragmentOfTheShownDocumentEndsTheWait() {
@@ -200,13 +200,13 @@ private slots:
         Viewer v(FProfile);
         QVERIFY(v.load(u"a.html"_qs));
         QSignalSpy complete(&v.view, &HtmlView::documentComplete);
-        v.view.Navigate2(Root + u"hold/slow.html"_qs);
+        v.view.navigate(Root + u"hold/slow.html"_qs);
         QTRY_COMPARE_WITH_TIMEOUT(FServer.held(), 1, LoadTimeout);
         QVERIFY(v.load(u"b.html"_qs));
         FServer.releaseHeld();
-        QCOMPARE(v.view.LocationURL(), Root + u"b.html"_qs);
+        QCOMPARE(v.view.locationUrl(), Root + u"b.html"_qs);
         QVERIFY(v.view.evaluate(u"!!document.getElementById('b')"_qs).toBool());
-        QVERIFY(!v.view.Busy());
+        QVERIFY(!v.view.isBusy());
         QCOMPARE(complete.count(), 1);
     }
 
@@ -224,8 +224,8 @@ private slots:
         view->setBookSchemes({Scheme});
         view->resize(800, 600);
         view->show();
-        view->Navigate2(Root + u"b.html"_qs);
-        QVERIFY(QTest::qWaitFor([view] { return view->ReadyState() == 4; }, LoadTimeout));
+        view->navigate(Root + u"b.html"_qs);
+        QVERIFY(QTest::qWaitFor([view] { return view->readyState() == 4; }, LoadTimeout));
         QPointer<HtmlView> guard(view);
         QTimer::singleShot(0, this, [view] { delete view; });
         // The script outlasts the timer, so the view goes away while evaluate waits.
@@ -238,13 +238,13 @@ private slots:
     void documentWithoutBodyIsStillLoaded() {
         Viewer v(FProfile);
         QVERIFY(v.load(u"picture.svg"_qs));
-        QVERIFY(v.view.HasDocument());
+        QVERIFY(v.view.hasDocument());
         QVERIFY(!v.view.hasBody());
     }
 
     void aboutUrlIsRewrittenAndLoads() {
         Viewer v(FProfile);
-        v.view.Navigate2(u"about:blank"_qs);
+        v.view.navigate(u"about:blank"_qs);
         QVERIFY(v.settle());
         QCOMPARE(v.view.page()->requestedUrl(), QUrl(u"about://blank"_qs));
     }
@@ -301,14 +301,14 @@ private slots:
     void copyPutsTheSelectionOnTheClipboard() {
         Viewer v(FProfile);
         QGuiApplication::clipboard()->setText(u"before"_qs);
-        v.view.Copy(); // no document yet: nothing happens
+        v.view.copy(); // no document yet: nothing happens
         QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
         QVERIFY(v.load(u"words.html"_qs));
         v.view.evaluate(u"const r = document.createRange();"
                         "r.selectNodeContents(document.getElementById('w'));"
                         "getSelection().removeAllRanges(); getSelection().addRange(r);"_qs);
         QCOMPARE(v.view.selectionText(), u"Hello words"_qs);
-        v.view.Copy();
+        v.view.copy();
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), u"Hello words"_qs,
                                   LoadTimeout);
     }
@@ -338,15 +338,15 @@ private slots:
         });
         QSignalSpy finished(&printer, &DocumentPrinter::finished);
         // No document: nothing to print.
-        QCOMPARE(printer.PrintDocument(), PrintStart::NoDocument);
+        QCOMPARE(printer.printDocument(), PrintStart::NoDocument);
         QCOMPARE(printersMade, 0);
         QVERIFY(!printer.printing());
 
         QVERIFY(v.load(u"words.html"_qs));
-        QCOMPARE(printer.PrintDocument(), PrintStart::Started);
+        QCOMPARE(printer.printDocument(), PrintStart::Started);
         QVERIFY(printer.printing());
         // A second request while printing is ignored.
-        QCOMPARE(printer.PrintDocument(), PrintStart::NoDocument);
+        QCOMPARE(printer.printDocument(), PrintStart::NoDocument);
         QCOMPARE(printersMade, 1);
         QVERIFY(finished.wait(LoadTimeout));
         QCOMPARE(finished.at(0).at(0).toBool(), true);
@@ -356,7 +356,7 @@ private slots:
 
         // Without a printer the caller learns so, and nothing is printed.
         printer.setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
-        QCOMPARE(printer.PrintDocument(), PrintStart::NoPrinter);
+        QCOMPARE(printer.printDocument(), PrintStart::NoPrinter);
         QVERIFY(!printer.printing());
     }
 
@@ -379,14 +379,14 @@ private:
         v.click(QPoint(10, 10));
         if (!opened.isEmpty())
             QTRY_COMPARE_WITH_TIMEOUT(v.opened, QStringList{opened}, LoadTimeout);
-        if (location != v.view.LocationURL())
-            QTRY_COMPARE_WITH_TIMEOUT(v.view.LocationURL(), location, LoadTimeout);
+        if (location != v.view.locationUrl())
+            QTRY_COMPARE_WITH_TIMEOUT(v.view.locationUrl(), location, LoadTimeout);
         QVERIFY(v.settle());
         if (opened.isEmpty() && location == Root + u"links.html"_qs)
             v.view.evaluate(u"0"_qs); // a round trip to the document after the click
-        QCOMPARE(v.view.LocationURL(), location);
+        QCOMPARE(v.view.locationUrl(), location);
         QCOMPARE(v.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
-        QVERIFY(!v.view.Busy());
+        QVERIFY(!v.view.isBusy());
         QVERIFY(v.presenter.FLoaded);
         QCOMPARE(complete.count(), location == Root + u"links.html"_qs ? 0 : 1);
     }

@@ -106,7 +106,7 @@ private slots:
         BookFolder folder;
         const auto book = openBook(folder, QStringLiteral("my b\u00f6ok & more.epub"));
 
-        QCOMPARE(SendBookByMail(QStringLiteral("Ebook for you"),
+        QCOMPARE(sendBookByMail(QStringLiteral("Ebook for you"),
                                 QStringLiteral("Hi. You can find the ebook attached to this email"),
                                 book->FEpub->fileName()),
                  result);
@@ -131,7 +131,7 @@ private slots:
         Boxes boxes;
         BookFolder folder;
         const auto book = openBook(folder, QStringLiteral("book.epub"));
-        QCOMPARE(SendBookByMail(QStringLiteral("s"), QStringLiteral("t"), book->FEpub->fileName()),
+        QCOMPARE(sendBookByMail(QStringLiteral("s"), QStringLiteral("t"), book->FEpub->fileName()),
                  -1);
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.shown.at(0).text,
@@ -145,7 +145,7 @@ private slots:
         Boxes boxes;
         BookFolder folder;
         const auto book = openBook(folder, QStringLiteral("book.epub"));
-        actEmailExecute(*book);
+        mailBook(*book);
         QCOMPARE(tool.arguments().mid(4), (QStringList{"--attach", folder.path("book.epub")}));
         QVERIFY(boxes.shown.isEmpty());
     }
@@ -155,7 +155,7 @@ private slots:
         tool.install("exit 0");
         Boxes boxes;
         Book closed;
-        actEmailExecute(closed);
+        mailBook(closed);
         QVERIFY(tool.arguments().isEmpty());
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.shown.at(0).icon, QMessageBox::NoIcon);

@@ -80,23 +80,23 @@ private slots:
         MainWindow w;
         w.show();
         QCOMPARE(w.action(name)->isEnabled(), enabled);
-        w.OpenBook(sampleBook(folder));
+        w.openBook(sampleBook(folder));
         QCOMPARE(w.action(name)->isEnabled(), enabledWithBook);
-        QVERIFY(!w.action("actSave")->isVisible());
+        QVERIFY(!w.action(Command::Save)->isVisible());
     }
 
     void commandsCarryCaptionHintAndShortcut() {
         MainWindow w;
-        QCOMPARE(w.action("actOpen")->text(), QString("Open"));
-        QCOMPARE(w.action("actOpen")->toolTip(), QString("Open new book"));
-        QCOMPARE(w.action("actOpen")->shortcut(), QKeySequence("Ctrl+O"));
-        QCOMPARE(w.action("actFindNext")->shortcut(), QKeySequence(Qt::Key_F3));
+        QCOMPARE(w.action(Command::Open)->text(), QString("Open"));
+        QCOMPARE(w.action(Command::Open)->toolTip(), QString("Open new book"));
+        QCOMPARE(w.action(Command::Open)->shortcut(), QKeySequence("Ctrl+O"));
+        QCOMPARE(w.action(Command::FindNext)->shortcut(), QKeySequence(Qt::Key_F3));
         QCOMPARE(
-            w.action("actZoomIn")->shortcut(),
+            w.action(Command::ZoomIn)->shortcut(),
             QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
-        QVERIFY(!w.action("actPrint")->icon().isNull());
-        QVERIFY(!w.action("actEmail")->icon().isNull());
-        QCOMPARE(w.action("actExit")->shortcut(), QKeySequence("Ctrl+Q"));
+        QVERIFY(!w.action(Command::Print)->icon().isNull());
+        QVERIFY(!w.action(Command::MailBook)->icon().isNull());
+        QCOMPARE(w.action(Command::Exit)->shortcut(), QKeySequence("Ctrl+Q"));
     }
 
     void ctrlQQuits() {
@@ -121,7 +121,7 @@ private slots:
         else
             w.showNormal();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QAction* fullScreen = w.action("actFullScreen");
+        QAction* fullScreen = w.action(Command::FullScreen);
         fullScreen->trigger();
         QVERIFY(w.windowState() & Qt::WindowFullScreen);
         QVERIFY(fullScreen->isChecked());
@@ -144,16 +144,16 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.tocPanel()->isHidden());
-        w.action("actShowTOC")->trigger();
+        w.action(Command::ShowContents)->trigger();
         QVERIFY(!w.tocPanel()->isHidden());
         w.tree()->setFocus();
-        w.action("actShowTOC")->trigger();
+        w.action(Command::ShowContents)->trigger();
         QVERIFY(w.tocPanel()->isHidden());
         QTRY_VERIFY(w.viewer()->hasFocus() ||
                     w.viewer()->isAncestorOf(QApplication::focusWidget()));
         // Showing it again leaves the focus where it was.
         QWidget* before = QApplication::focusWidget();
-        w.action("actShowTOC")->trigger();
+        w.action(Command::ShowContents)->trigger();
         QCOMPARE(QApplication::focusWidget(), before);
     }
 
@@ -265,7 +265,7 @@ private slots:
         QTRY_COMPARE(boxes.shown.size(), 1);
         QCOMPARE(int(boxes.shown[0].icon), icon);
         QVERIFY2(boxes.shown[0].text.endsWith(text), qPrintable(boxes.shown[0].text));
-        QCOMPARE(w.action("actOpen")->isEnabled(), true);
+        QCOMPARE(w.action(Command::Open)->isEnabled(), true);
     }
 
     void openCommandOpensTheChosenBook() {
@@ -278,9 +278,9 @@ private slots:
             ++asked;
             return asked == 1 ? QString() : path;
         };
-        w.action("actOpen")->trigger(); // cancelled
+        w.action(Command::Open)->trigger(); // cancelled
         QCOMPARE(w.book().BookIsOpen(), false);
-        w.action("actOpen")->trigger();
+        w.action(Command::Open)->trigger();
         QCOMPARE(w.book().FCurrBook, path);
         QCOMPARE(w.tree()->topLevelItemCount(), 2);
     }
@@ -355,19 +355,19 @@ private slots:
         w.show();
         QString next = good;
         w.chooseBookFile = [&next] { return next; };
-        w.action("actOpen")->trigger();
+        w.action(Command::Open)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!w.bookViewer()->isCounting(), 60000);
-        w.action("actNextPage")->trigger();
+        w.action(Command::NextPage)->trigger();
         QCOMPARE(w.bookViewer()->currentPage(), 2);
         const QString caption = w.windowTitle();
         const QString pageBox = w.pageBox()->text();
-        const QString location = w.htmlView()->LocationURL();
+        const QString location = w.htmlView()->locationUrl();
         const QStringList recent = {good};
 
         next = bad;
         QString error;
         try {
-            w.action("actOpen")->trigger();
+            w.action(Command::Open)->trigger();
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
@@ -380,14 +380,14 @@ private slots:
         QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
         QCOMPARE(w.bookViewer()->currentPage(), 2);
         QCOMPARE(w.pageBox()->text(), pageBox);
-        QCOMPARE(w.htmlView()->LocationURL(), location);
-        QVERIFY(w.action("actPrevPage")->isEnabled());
+        QCOMPARE(w.htmlView()->locationUrl(), location);
+        QVERIFY(w.action(Command::PreviousPage)->isEnabled());
         QStringList items;
         for (QAction* a : w.recentFilesMenu()->actions())
             items << a->text();
         QCOMPARE(items, recent);
         // The book still reads: the previous page and a tree entry are shown.
-        w.action("actPrevPage")->trigger();
+        w.action(Command::PreviousPage)->trigger();
         QCOMPARE(w.bookViewer()->currentPage(), 1);
         w.tree()->setCurrentItem(w.tree()->topLevelItem(1));
         QTRY_COMPARE(w.bookViewer()->currentPage(), 2);
@@ -469,7 +469,7 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QVERIFY(available.contains(w.frameGeometry()));
-            w.action("actShowTOC")->trigger();
+            w.action(Command::ShowContents)->trigger();
             kept = QRect(available.topLeft() + QPoint(20, 30), QSize(520, 420));
             w.setGeometry(kept);
             QTRY_COMPARE(w.geometry(), kept);
@@ -483,7 +483,7 @@ private slots:
             QVERIFY(!(w.windowState() & Qt::WindowMaximized));
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
-            w.action("actShowTOC")->trigger();
+            w.action(Command::ShowContents)->trigger();
             QTRY_COMPARE(w.tocPanel()->width(), 300);
             w.showMaximized();
             QTRY_VERIFY(w.isMaximized());
@@ -540,7 +540,7 @@ private slots:
             MainWindow w;
             QCOMPARE(w.openDialogFolder(), nothingYet);
             w.chooseBookFile = [&] { return path; };
-            w.action("actOpen")->trigger();
+            w.action(Command::Open)->trigger();
             QCOMPARE(w.book().FCurrBook, path);
             QCOMPARE(w.openDialogFolder(), bookFolder);
         }
@@ -569,7 +569,7 @@ private slots:
         });
         MainWindow w;
         w.show();
-        w.OpenBook(sampleBook(folder));
+        w.openBook(sampleBook(folder));
         w.bookViewer()->printer().setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
         QString suggested;
         const QString pdf = folder.path("chapter.pdf");
@@ -577,7 +577,7 @@ private slots:
             suggested = offered;
             return pdf;
         };
-        w.action("actPrint")->trigger();
+        w.action(Command::Print)->trigger();
         setMessageBoxResponder(nullptr);
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.at(0).icon, QMessageBox::Question);
@@ -602,8 +602,8 @@ private slots:
         BoxRecorder boxes;
         MainWindow w;
         w.show();
-        w.OpenBook(sampleBook(folder));
-        w.action("actPrint")->trigger();
+        w.openBook(sampleBook(folder));
+        w.action(Command::Print)->trigger();
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY(boxes.shown.at(0).text.startsWith(QStringLiteral("No printer is set up.")));
         QVERIFY(!w.bookViewer()->printer().printing());
@@ -613,7 +613,7 @@ private slots:
         MainWindow w;
         QUrl opened;
         w.openUrl = [&](const QUrl& url) { opened = url; };
-        w.action("actHome")->trigger();
+        w.action(Command::Home)->trigger();
         QCOMPARE(opened.scheme(), QString("https"));
     }
 
@@ -640,7 +640,7 @@ private slots:
     void errorBoxText() {
         QFETCH(QString, message);
         QFETCH(QString, shown);
-        QCOMPARE(ErrorBoxText(message), shown);
+        QCOMPARE(errorBoxText(message), shown);
     }
 };
 

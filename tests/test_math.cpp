@@ -170,7 +170,7 @@ private slots:
         openCounted(r.window, mathBook(folder));
         for (const QString document : {"plain.xhtml", "after.xhtml"}) {
             r.viewer().goToPage(pagesOf(r.viewer().pageTable(), document).first);
-            QVERIFY(r.window.htmlView()->LocationURL().endsWith(document));
+            QVERIFY(r.window.htmlView()->locationUrl().endsWith(document));
             const QJsonObject shown = mathShown(*r.window.htmlView());
             QCOMPARE(shown["state"].toString(), QString());
             QCOMPARE(shown["typesetter"].toBool(), false);

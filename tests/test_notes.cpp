@@ -99,7 +99,7 @@ private slots:
         const int lines = r.linesPerPage();
         openCounted(r.window, noteBook(folder, chapterWithLink(link, 2 * lines, inChapter),
                                        xhtml("<p>Notes</p>" + inNotes)));
-        const QString location = r.window.htmlView()->LocationURL();
+        const QString location = r.window.htmlView()->locationUrl();
         QSignalSpy shown(&r.viewer(), &BookViewer::noteShown);
         clickLink(r);
         QTRY_COMPARE(shown.count(), 1);
@@ -119,14 +119,14 @@ private slots:
         QVERIFY(qAbs(popup->geometry().top() - linkOnScreen.bottom()) < 20 ||
                 qAbs(linkOnScreen.top() - popup->geometry().bottom()) < 20);
         QTest::qWait(100);
-        QCOMPARE(r.window.htmlView()->LocationURL(), location);
+        QCOMPARE(r.window.htmlView()->locationUrl(), location);
         QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
         QCOMPARE(r.page(), 1);
 
         // Esc closes it; the next page is the chapter's second.
         QTest::keyClick(popup->textBox(), Qt::Key_Escape);
         QVERIFY(!popup->isVisible());
-        r.window.action("actNextPage")->trigger();
+        r.window.action(Command::NextPage)->trigger();
         QTRY_COMPARE(r.page(), 2);
     }
 
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(r.box(), QStringLiteral("%1 / 8").arg(target));
         QCOMPARE(r.window.pageScrollBar()->value(), target);
         QCOMPARE(shown.count(), 0);
-        r.window.action("actNextPage")->trigger();
+        r.window.action(Command::NextPage)->trigger();
         QTRY_COMPARE(r.page(), target + 1);
     }
 };

@@ -21,14 +21,14 @@ private slots:
     void typedPage() {
         QFETCH(QString, text);
         QFETCH(int, page);
-        QCOMPARE(PageFromBoxText(text, 12), page);
+        QCOMPARE(pageFromBoxText(text, 12), page);
     }
 
     void acceptedCharacters() {
         for (QChar c : QStringLiteral("0123456789 /-.!"))
-            QVERIFY2(PageBoxAcceptsChar(c), qPrintable(QString(c)));
+            QVERIFY2(pageBoxAcceptsChar(c), qPrintable(QString(c)));
         for (QChar c : QStringLiteral("aZ:;?@~") + QChar(0xe9))
-            QVERIFY2(!PageBoxAcceptsChar(c), qPrintable(QString(c)));
+            QVERIFY2(!pageBoxAcceptsChar(c), qPrintable(QString(c)));
     }
 
     void text_data() {
@@ -49,9 +49,9 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, growing);
         QFETCH(QString, text);
-        QCOMPARE(PageBoxText(current, last, count, growing), text);
+        QCOMPARE(pageBoxText(current, last, count, growing), text);
         // What the box shows is read back as the page it names.
-        QCOMPARE(PageFromBoxText(text, -7), current > 0 ? current : -7);
+        QCOMPARE(pageFromBoxText(text, -7), current > 0 ? current : -7);
     }
 };
 

@@ -159,8 +159,8 @@ private slots:
         openCounted(r.window, folder.write(w));
         QCOMPARE(r.pageCount(), 5);
         QCOMPARE(r.box(), QString("1-2 / 5"));
-        QAction* next = r.window.action("actNextPage");
-        QAction* previous = r.window.action("actPrevPage");
+        QAction* next = r.window.action(Command::NextPage);
+        QAction* previous = r.window.action(Command::PreviousPage);
         next->trigger();
         QCOMPARE(r.box(), QString("3 / 5")); // a's last page stands alone
         QCOMPARE(r.window.htmlView()->scrollLeft(), 800);
@@ -273,10 +273,10 @@ private slots:
             QCOMPARE(r.viewer().geometry().pages, 2);
             r.viewer().setPageDisplay(PageDisplay::Single);
         } else if (change == "zoom") {
-            r.window.action("actZoomIn")->trigger();
+            r.window.action(Command::ZoomIn)->trigger();
             settle();
             QVERIFY(r.pageCount() > 1 + 12);
-            r.window.action("actZoomOut")->trigger();
+            r.window.action(Command::ZoomOut)->trigger();
         } else {
             r.window.htmlView()->setFixedSize(500, 300);
             settle();
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(r.page(), 1 + 6);
         QCOMPARE(topLine(), before);
         // Every way of turning pages still works.
-        r.window.action("actNextPage")->trigger();
+        r.window.action(Command::NextPage)->trigger();
         QCOMPARE(r.page(), 1 + 7);
         r.viewer().goToLastPage();
         QTRY_COMPARE(r.page(), 1 + 12);
@@ -311,7 +311,7 @@ private slots:
         QTest::keyClick(document, Qt::Key_Minus, Qt::ControlModifier);
         QTest::keyClick(document, Qt::Key_Minus, Qt::ControlModifier);
         settle();
-        QCOMPARE(r.viewer().zoom(), ZoomStep(ZoomStep(1.15f, ZoomOutFactor), ZoomOutFactor));
+        QCOMPARE(r.viewer().zoom(), zoomStep(zoomStep(1.15f, ZoomOutFactor), ZoomOutFactor));
         QTest::keyClick(document, Qt::Key_0, Qt::ControlModifier);
         settle();
         QCOMPARE(r.viewer().zoom(), 1.0f);
@@ -331,7 +331,7 @@ private slots:
         openCounted(r.window, folder.write(w));
         r.viewer().goToPage(5); // its first line is the mark
         for (int i = 0; i < 3; ++i) {
-            r.window.action("actZoomIn")->trigger();
+            r.window.action(Command::ZoomIn)->trigger();
             QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
         }
         const QString pageOfMark = LayoutScripts::call("pageOfElement", r.viewer().geometry(),

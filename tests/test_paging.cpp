@@ -187,7 +187,7 @@ private slots:
                  opfXml("", "<item id=\"css\" href=\"style.css\"/>", "<itemref idref=\"css\"/>"));
         Reader r;
         try {
-            r.window.OpenBook(folder.write(w));
+            r.window.openBook(folder.write(w));
             QFAIL("the open should have failed");
         } catch (const EError& e) {
             QCOMPARE(e.message(), QString("This book has no readable pages."));
@@ -196,8 +196,8 @@ private slots:
         QCOMPARE(r.pageCount(), 0);
         QCOMPARE(r.page(), 0);
         QCOMPARE(r.window.pageScrollBar()->maximum(), 50);
-        QVERIFY(!r.window.action("actNextPage")->isEnabled());
-        QVERIFY(!r.window.action("actPrint")->isEnabled());
+        QVERIFY(!r.window.action(Command::NextPage)->isEnabled());
+        QVERIFY(!r.window.action(Command::Print)->isEnabled());
         r.viewer().goToPage(1);
         QCOMPARE(r.page(), 0);
     }
@@ -207,16 +207,16 @@ private slots:
         Reader r;
         openCounted(r.window, r.twoOneThree(folder));
         HtmlView* view = r.window.htmlView();
-        r.window.action("actNextPage")->trigger();
+        r.window.action(Command::NextPage)->trigger();
         QCOMPARE(r.box(), QString("2 / 6"));
         QCOMPARE(view->scrollLeft(), ViewWidth);
         QCOMPARE(view->scrollTop(), 0);
         r.viewer().goToPage(6);
-        QVERIFY(view->LocationURL().endsWith("three.xhtml"));
+        QVERIFY(view->locationUrl().endsWith("three.xhtml"));
         QCOMPARE(view->scrollLeft(), 2 * ViewWidth);
         QCOMPARE(r.window.pageScrollBar()->value(), 6);
-        QVERIFY(!r.window.action("actNextPage")->isEnabled());
-        QVERIFY(r.window.action("actPrevPage")->isEnabled());
+        QVERIFY(!r.window.action(Command::NextPage)->isEnabled());
+        QVERIFY(r.window.action(Command::PreviousPage)->isEnabled());
     }
 
     void pageBoxInput_data() {
@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(r.page(), 3);
         r.wheel(r.documentWidget(), 120);
         QCOMPARE(r.page(), 2);
-        r.window.action("actShowTOC")->trigger();
+        r.window.action(Command::ShowContents)->trigger();
         QTreeWidget* tree = r.window.tree();
         const int scrolled = tree->verticalScrollBar()->value();
         r.wheel(tree->viewport(), -120);
@@ -345,7 +345,7 @@ private slots:
         const QString dash = QString::fromUtf8(" \u2014 ");
         QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
         QCOMPARE(place->text(), "One" + dash + "16%" + dash + "1 page left in the chapter");
-        QAction* next = r.window.action("actNextPage");
+        QAction* next = r.window.action(Command::NextPage);
         next->trigger();
         QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
         QCOMPARE(place->text(), "One" + dash + "33%" + dash + "last page of the chapter");
@@ -361,9 +361,9 @@ private slots:
         QTRY_COMPARE(r.page(), 6);
         QCOMPARE(tree->currentItem(), tree->topLevelItem(3));
         QCOMPARE(place->text(), "Three" + dash + "100%" + dash + "last page of the chapter");
-        r.window.action("actPrevPage")->trigger();
-        r.window.action("actPrevPage")->trigger();
-        r.window.action("actPrevPage")->trigger();
+        r.window.action(Command::PreviousPage)->trigger();
+        r.window.action(Command::PreviousPage)->trigger();
+        r.window.action(Command::PreviousPage)->trigger();
         QCOMPARE(r.page(), 3);
         QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
     }
@@ -386,7 +386,7 @@ private slots:
             openCounted(r.window, book);
             BookmarkList* list = r.window.bookmarkList();
             QVERIFY(list->bookmarks().isEmpty());
-            QAction* add = r.window.action("actAddBookmark");
+            QAction* add = r.window.action(Command::AddBookmark);
             QCOMPARE(add->shortcut(), QKeySequence("Ctrl+D"));
             r.viewer().goToPage(6); // the last page
             add->trigger();
@@ -412,11 +412,11 @@ private slots:
             QVERIFY(doc.endsWith("three.xhtml"));
             QCOMPARE(list->item(0)->text().section(' ', 0, 0), QString::number(r.page()));
             // Remove the selected one.
-            QVERIFY(!r.window.action("actDelBookmark")->isEnabled());
+            QVERIFY(!r.window.action(Command::RemoveBookmark)->isEnabled());
             list->setCurrentRow(1);
             r.window.updateActions();
-            QVERIFY(r.window.action("actDelBookmark")->isEnabled());
-            r.window.action("actDelBookmark")->trigger();
+            QVERIFY(r.window.action(Command::RemoveBookmark)->isEnabled());
+            r.window.action(Command::RemoveBookmark)->trigger();
             QCOMPARE(list->bookmarks().size(), 1);
         }
         // The next run shows the one kept, with one added by hand for a document now gone.
@@ -455,7 +455,7 @@ private slots:
         QTRY_VERIFY(!r.viewer().guard().isBusy());
         QCOMPARE(r.window.htmlView()->scrollLeft(), 2 * ViewWidth);
         QCOMPARE(r.box(), QString("4 / 5"));
-        r.window.action("actNextPage")->trigger();
+        r.window.action(Command::NextPage)->trigger();
         QCOMPARE(r.page(), 5);
     }
 
@@ -480,14 +480,14 @@ private slots:
         QCOMPARE(r.pageCount(), 2);
         r.viewer().goToPage(2);
         r.window.htmlView()->evaluate("document.getElementById('l').click()");
-        QTRY_VERIFY(r.window.htmlView()->LocationURL().endsWith("notes.xhtml"));
+        QTRY_VERIFY(r.window.htmlView()->locationUrl().endsWith("notes.xhtml"));
         QTRY_COMPARE(r.box(), QString("- / 2"));
         QCOMPARE(r.page(), 0);
-        QVERIFY(r.window.action("actNextPage")->isEnabled());
-        QVERIFY(r.window.action("actPrevPage")->isEnabled());
-        r.window.action("actNextPage")->trigger();
+        QVERIFY(r.window.action(Command::NextPage)->isEnabled());
+        QVERIFY(r.window.action(Command::PreviousPage)->isEnabled());
+        r.window.action(Command::NextPage)->trigger();
         QTRY_COMPARE(r.page(), 2);
-        QVERIFY(r.window.htmlView()->LocationURL().endsWith("b.xhtml"));
+        QVERIFY(r.window.htmlView()->locationUrl().endsWith("b.xhtml"));
     }
 
     // Commands that arrive while an operation waits are put off until it has ended.
@@ -506,11 +506,11 @@ private slots:
         // From inside the first open's waits: a page turn, another open and closing the window.
         QTimer::singleShot(0, [&] {
             r->window.bookViewer()->goToPage(3);
-            r->window.OpenBook(second);
+            r->window.openBook(second);
             r->window.close();
             nestedDone = true;
         });
-        r->window.OpenBook(first);
+        r->window.openBook(first);
         QVERIFY(nestedDone);
         QTRY_COMPARE(r->book().FCurrBook, second);
         QTRY_VERIFY(!r->window.isVisible());

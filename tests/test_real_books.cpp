@@ -85,7 +85,7 @@ private slots:
                               "4 1 images/photo.jpg", "5 1 two.xhtml"}));
         r.viewer().goToPage(4);
         QCOMPARE(r.page(), 4);
-        QVERIFY(r.window.htmlView()->LocationURL().endsWith("images/photo.jpg"));
+        QVERIFY(r.window.htmlView()->locationUrl().endsWith("images/photo.jpg"));
         QCOMPARE(r.window.htmlView()
                      ->evaluate("(function(){var i=document.images[0];"
                                 "return i ? i.naturalWidth + 'x' + i.naturalHeight : '';})()")

@@ -66,19 +66,19 @@ private slots:
         SettingsFixture settings;
         QMenu menu;
         menu.addAction(QStringLiteral("Other"));
-        TadpMRU mru(nullptr, settings.file());
+        RecentFiles mru(nullptr, settings.file());
         mru.setRegistryPath(Key);
-        mru.setParentMenuItem(&menu);
+        mru.setParentMenu(&menu);
         QVERIFY(mru.items().isEmpty());
         QCOMPARE(captions(menu), QStringList{QStringLiteral("Other")});
         QVERIFY(!QFile::exists(settings.file()));
 
-        mru.AddItem(QStringLiteral("/books/first.epub"));
-        mru.SaveMRU();
+        mru.addFile(QStringLiteral("/books/first.epub"));
+        mru.save();
         QCOMPARE(settings.readFile(), QByteArray("[Software%252FEPub]\n"
                                                  "MRU1=/books/first.epub\n"));
-        mru.AddItem(QStringLiteral("/books/second.epub"));
-        mru.SaveMRU();
+        mru.addFile(QStringLiteral("/books/second.epub"));
+        mru.save();
         // "Software/EPub" is one section; its "/" does not make a group "Software".
         QCOMPARE(settings.readFile(), QByteArray("[Software%252FEPub]\n"
                                                  "MRU1=/books/second.epub\n"
@@ -88,7 +88,7 @@ private slots:
                               QStringLiteral("/books/first.epub")}));
         QVERIFY(settings.boxes.isEmpty());
 
-        TadpMRU next(nullptr, settings.file());
+        RecentFiles next(nullptr, settings.file());
         next.setRegistryPath(Key);
         QCOMPARE(next.items(), (QStringList{QStringLiteral("/books/second.epub"),
                                             QStringLiteral("/books/first.epub")}));
@@ -172,13 +172,13 @@ private slots:
         if (!file.isNull())
             settings.writeFile(file);
 
-        TadpMRU mru(nullptr, settings.file());
+        RecentFiles mru(nullptr, settings.file());
         mru.setRegistryPath(Key);
         QCOMPARE(mru.items(), loaded);
         for (const QString& name : added)
-            mru.AddItem(name);
+            mru.addFile(name);
         QCOMPARE(mru.items(), list);
-        mru.SaveMRU();
+        mru.save();
         QCOMPARE(settings.stored(), stored);
         QVERIFY(settings.boxes.isEmpty());
         if (file.startsWith("[Software]"))
@@ -205,17 +205,17 @@ private slots:
         QFETCH(int, countAfterAdd);
         SettingsFixture settings;
         QMenu menu;
-        TadpMRU mru(nullptr, settings.file());
-        mru.setParentMenuItem(&menu);
+        RecentFiles mru(nullptr, settings.file());
+        mru.setParentMenu(&menu);
         for (const char* name : {"/b/a.epub", "/b/b.epub", "/b/c.epub"})
-            mru.AddItem(QString::fromLatin1(name));
+            mru.addFile(QString::fromLatin1(name));
 
         mru.setMaxItems(value);
-        QCOMPARE(mru.MaxItems(), kept);
+        QCOMPARE(mru.maxItems(), kept);
         QCOMPARE(mru.items().size(), countNow);
         QCOMPARE(mru.items().first(), QStringLiteral("/b/c.epub"));
         QCOMPARE(menu.actions().size(), countNow);
-        mru.AddItem(QStringLiteral("/b/d.epub"));
+        mru.addFile(QStringLiteral("/b/d.epub"));
         QCOMPARE(mru.items().size(), countAfterAdd);
         QCOMPARE(mru.items().first(), QStringLiteral("/b/d.epub"));
         QCOMPARE(menu.actions().size(), countAfterAdd);
@@ -224,9 +224,9 @@ private slots:
     void captionsShowAmpersandsAndOptionallyTheFileNameOnly() {
         SettingsFixture settings;
         QMenu menu;
-        TadpMRU mru(nullptr, settings.file());
-        mru.setParentMenuItem(&menu);
-        mru.AddItem(QStringLiteral("/b/Tom & Jerry.epub"));
+        RecentFiles mru(nullptr, settings.file());
+        mru.setParentMenu(&menu);
+        mru.addFile(QStringLiteral("/b/Tom & Jerry.epub"));
         QCOMPARE(menu.actions().at(0)->text(), QStringLiteral("/b/Tom && Jerry.epub"));
         // What the menu shows: the doubled "&" is one "&", not an accelerator mark.
         QCOMPARE(menu.actions().at(0)->iconText(), QStringLiteral("/b/Tom & Jerry.epub"));
@@ -239,42 +239,42 @@ private slots:
         SettingsFixture settings;
         QMenu menu;
         menu.addAction(QStringLiteral("Before"));
-        TadpMRU mru(nullptr, settings.file());
-        TadpMRU other(nullptr, settings.file());
-        other.setParentMenuItem(&menu);
-        other.AddItem(QStringLiteral("/other.epub"));
-        mru.setParentMenuItem(&menu);
-        mru.AddItem(QStringLiteral("/b/a.epub"));
-        mru.AddItem(QStringLiteral("/b/b.epub"));
+        RecentFiles mru(nullptr, settings.file());
+        RecentFiles other(nullptr, settings.file());
+        other.setParentMenu(&menu);
+        other.addFile(QStringLiteral("/other.epub"));
+        mru.setParentMenu(&menu);
+        mru.addFile(QStringLiteral("/b/a.epub"));
+        mru.addFile(QStringLiteral("/b/b.epub"));
         QCOMPARE(captions(menu), (QStringList{"Before", "/other.epub", "/b/b.epub", "/b/a.epub"}));
 
         QMenu second;
         second.addAction(QStringLiteral("Stays"));
-        mru.setParentMenuItem(&second);
+        mru.setParentMenu(&second);
         QCOMPARE(captions(menu), (QStringList{"Before", "/other.epub"}));
         QCOMPARE(captions(second), (QStringList{"Stays", "/b/b.epub", "/b/a.epub"}));
     }
 
     void aDestroyedMenuIsForgotten() {
         SettingsFixture settings;
-        TadpMRU mru(nullptr, settings.file());
+        RecentFiles mru(nullptr, settings.file());
         auto* menu = new QMenu;
-        mru.setParentMenuItem(menu);
-        mru.AddItem(QStringLiteral("/b/a.epub"));
+        mru.setParentMenu(menu);
+        mru.addFile(QStringLiteral("/b/a.epub"));
         delete menu;
-        QCOMPARE(mru.ParentMenuItem(), nullptr);
-        mru.AddItem(QStringLiteral("/b/b.epub"));
+        QCOMPARE(mru.parentMenu(), nullptr);
+        mru.addFile(QStringLiteral("/b/b.epub"));
         QCOMPARE(mru.items().size(), 2);
     }
 
     void aClickReportsTheStoredPathAndChangesNothing() {
         SettingsFixture settings;
         QMenu menu;
-        TadpMRU mru(nullptr, settings.file());
+        RecentFiles mru(nullptr, settings.file());
         mru.setShowFullPath(false);
-        mru.setParentMenuItem(&menu);
-        mru.AddItem(QStringLiteral("/b/a.epub"));
-        mru.AddItem(QStringLiteral("/b/b.epub"));
+        mru.setParentMenu(&menu);
+        mru.addFile(QStringLiteral("/b/a.epub"));
+        mru.addFile(QStringLiteral("/b/b.epub"));
         QList<QPair<QObject*, QString>> clicks;
         mru.setOnClick([&](QObject* sender, const QString& name) {
             clicks.append({sender, name});
@@ -291,12 +291,12 @@ private slots:
     void aClickHandlerMayChangeTheList() {
         SettingsFixture settings;
         QMenu menu;
-        TadpMRU mru(nullptr, settings.file());
-        mru.setParentMenuItem(&menu);
-        mru.AddItem(QStringLiteral("/b/a.epub"));
-        mru.AddItem(QStringLiteral("/b/b.epub"));
+        RecentFiles mru(nullptr, settings.file());
+        mru.setParentMenu(&menu);
+        mru.addFile(QStringLiteral("/b/a.epub"));
+        mru.addFile(QStringLiteral("/b/b.epub"));
         // The window's open adds the book again: the clicked item is rebuilt under its click.
-        mru.setOnClick([&](QObject*, const QString& name) { mru.AddItem(name); });
+        mru.setOnClick([&](QObject*, const QString& name) { mru.addFile(name); });
         menu.actions().at(1)->trigger();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(mru.items(), (QStringList{"/b/a.epub", "/b/b.epub"}));
@@ -322,16 +322,16 @@ private slots:
         else
             settings.writeFile(content);
 
-        TadpMRU mru(nullptr, settings.file());
+        RecentFiles mru(nullptr, settings.file());
         mru.setRegistryPath(Key);
-        mru.AddItem(QStringLiteral("/b/new.epub"));
-        mru.SaveMRU();
-        mru.AddItem(QStringLiteral("/b/newer.epub"));
-        mru.SaveMRU();
-        TadpMRU again(nullptr, settings.file());
+        mru.addFile(QStringLiteral("/b/new.epub"));
+        mru.save();
+        mru.addFile(QStringLiteral("/b/newer.epub"));
+        mru.save();
+        RecentFiles again(nullptr, settings.file());
         again.setRegistryPath(Key);
-        again.AddItem(QStringLiteral("/b/third.epub"));
-        again.SaveMRU();
+        again.addFile(QStringLiteral("/b/third.epub"));
+        again.save();
 
         QCOMPARE(settings.boxes.size(), 1);
         QVERIFY2(settings.boxes.at(0).contains(settings.file()), qPrintable(settings.boxes.at(0)));

@@ -115,7 +115,7 @@ QList<QByteArray> variedMarkedChapters() {
 
 struct Reader : ReaderWindow {
     Reader() : ReaderWindow(View) {
-        window.action("actShowTOC")->trigger(); // the side panel with the list is shown
+        window.action(Command::ShowContents)->trigger(); // the side panel with the list is shown
     }
     QTreeWidget* tree() const { return window.tree(); }
     HtmlView* view() const { return window.htmlView(); }
@@ -131,15 +131,15 @@ struct Reader : ReaderWindow {
         window.askFindText = [text, options](const FindRequest&) {
             return std::optional<FindRequest>(FindRequest{text, options});
         };
-        window.action("actFind")->trigger();
+        window.action(Command::Find)->trigger();
         settle();
     }
     void next() {
-        window.action("actFindNext")->trigger();
+        window.action(Command::FindNext)->trigger();
         settle();
     }
     void previous() {
-        window.action("actFindPrevious")->trigger();
+        window.action(Command::FindPrevious)->trigger();
         settle();
     }
     /// The page the list gives hit `row`.
@@ -177,7 +177,7 @@ private slots:
             ++asked;
             return std::optional<FindRequest>(FindRequest{"x", {}});
         };
-        r.window.action("actFind")->trigger(); // no book
+        r.window.action(Command::Find)->trigger(); // no book
         QCOMPARE(asked, 0);
         BookFolder folder;
         openCounted(r.window, threeChapters(folder));
@@ -363,10 +363,10 @@ private slots:
                  QString("Notes"));
         QCOMPARE(r.listedPage(1), 0);
         r.next();
-        QVERIFY(r.view()->LocationURL().endsWith("note.xhtml"));
+        QVERIFY(r.view()->locationUrl().endsWith("note.xhtml"));
         QCOMPARE(r.selection(), QString("needle"));
         r.next();
-        QVERIFY(r.view()->LocationURL().endsWith("c1.xhtml"));
+        QVERIFY(r.view()->locationUrl().endsWith("c1.xhtml"));
         QCOMPARE(r.window.searchNote(), QString("Search continued from the beginning"));
     }
 
@@ -380,7 +380,7 @@ private slots:
         QList<QByteArray> chapters;
         for (int i = 0; i < 40; ++i)
             chapters << chapter(3 * perPage, {{2 * perPage + 1, "needle"}});
-        r.window.OpenBook(chapterBook(folder, chapters));
+        r.window.openBook(chapterBook(folder, chapters));
         QVERIFY(r.viewer().isCounting());
         BookSearch& search = r.viewer().bookSearch();
         search.start(TextQuery("needle", {}));
@@ -443,7 +443,7 @@ private slots:
             [&] { QCOMPARE(initial.text, QString("needle")); }();
             return std::optional<FindRequest>();
         };
-        r.window.action("actFind")->trigger();
+        r.window.action(Command::Find)->trigger();
         QCOMPARE(r.page(), 3);
         QCOMPARE(r.list()->rowCount(), 0);
         QCOMPARE(r.window.book().FFindString, QString("needle"));

@@ -131,7 +131,7 @@ private slots:
                                     << "hyphens"
                                     << "auto" << false;
         QTest::newRow("larger") << "sizeBox"
-                                << QVariant(ZoomStep(ZoomStep(1.0f, ZoomInFactor), ZoomInFactor))
+                                << QVariant(zoomStep(zoomStep(1.0f, ZoomInFactor), ZoomInFactor))
                                 << "body"
                                 << "zoom"
                                 << "1.3" << true;
@@ -189,7 +189,7 @@ private slots:
             QCOMPARE(countsAgainstTheView(r), QStringList());
             dialog.reject();
         };
-        r.window.action("actPreferences")->trigger();
+        r.window.action(Command::Preferences)->trigger();
         QVERIFY(sawDialog);
         settle(r);
         TextSettings book;
@@ -216,11 +216,11 @@ private slots:
                     dialog.justificationBox->findData(int(Justification::On)));
                 dialog.hyphenationBox->setChecked(true);
                 dialog.sizeBox->setCurrentIndex(
-                    dialog.sizeBox->findData(ZoomStep(1.0f, ZoomInFactor)));
+                    dialog.sizeBox->findData(zoomStep(1.0f, ZoomInFactor)));
                 QCOMPARE(dialog.sizeBox->currentText(), "115%");
                 dialog.accept();
             };
-            r.window.action("actPreferences")->trigger();
+            r.window.action(Command::Preferences)->trigger();
         }
         ReaderWindow again(QSize(400, 300));
         const TextSettings kept = again.viewer().textSettings();

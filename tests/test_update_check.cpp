@@ -76,7 +76,7 @@ struct Ending {
 /// Runs the command and returns the message of the error it raised, empty when none.
 QString runCommand(const UpdateHooks& hooks) {
     try {
-        Checkforupdates1Click(nullptr, hooks);
+        checkForUpdates(nullptr, hooks);
     } catch (const EError& e) {
         return e.message();
     }

@@ -196,7 +196,7 @@ private slots:
             QVERIFY2(qAbs(firstLine - (g.side + LineHeight)) <= 1,
                      qPrintable(QString::number(firstLine)));
         // Turning the page shows the mark, the next line, where lines begin.
-        r.window.action("actNextPage")->trigger();
+        r.window.action(Command::NextPage)->trigger();
         QCOMPARE(r.page(), g.pages + 1);
         const QStringList at = shownPart(v, "#mark").split(u',');
         QCOMPARE(at.size(), 4);
@@ -316,7 +316,7 @@ private slots:
         r.window.askFindText = [](const FindRequest&) {
             return std::optional<FindRequest>(FindRequest{"needle", {}});
         };
-        r.window.action("actFind")->trigger();
+        r.window.action(Command::Find)->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && !r.viewer().bookSearch().isRunning() &&
                                      !r.viewer().isPlacingText(),
                                  60000);
@@ -336,7 +336,7 @@ private slots:
         ReaderWindow r(QSize(400, 300));
         r.viewer().setUseCache(false);
         const int perView = linesPerView(r.viewSize, PageDisplay::Single);
-        r.window.action("actShowTOC")->trigger();
+        r.window.action(Command::ShowContents)->trigger();
         openCounted(r.window,
                     bookOf(folder,
                            {{"cover", linesChapter(2 * r.linesPerPage())},

@@ -140,7 +140,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(bool, ours);
         QFETCH(int, decision);
-        const auto result = DecideNavigation(
+        const auto result = decideNavigation(
             QUrl(url), static_cast<QWebEnginePage::NavigationType>(type), ours, {u"epub"_qs});
         QCOMPARE(int(result), decision);
     }
@@ -161,7 +161,7 @@ private slots:
     void aboutRewrite() {
         QFETCH(QString, url);
         QFETCH(QString, expected);
-        QCOMPARE(RewriteAboutUrl(url), expected);
+        QCOMPARE(rewriteAboutUrl(url), expected);
     }
 };
 

@@ -8,7 +8,7 @@ namespace {
 float zoomAfter(int steps, float factor) {
     float zoom = 1.0f;
     for (int i = 0; i < steps; ++i)
-        zoom = ZoomStep(zoom, factor);
+        zoom = zoomStep(zoom, factor);
     return zoom;
 }
 
@@ -62,7 +62,7 @@ private slots:
         QFETCH(float, zoom);
         QFETCH(float, factor);
         QFETCH(float, expected);
-        QCOMPARE(ZoomStep(zoom, factor), expected);
+        QCOMPARE(zoomStep(zoom, factor), expected);
     }
 
     void enabling_data() {
@@ -80,8 +80,8 @@ private slots:
         QFETCH(float, zoom);
         QFETCH(bool, in);
         QFETCH(bool, out);
-        QCOMPARE(ZoomInEnabled(zoom), in);
-        QCOMPARE(ZoomOutEnabled(zoom), out);
+        QCOMPARE(zoomInEnabled(zoom), in);
+        QCOMPARE(zoomOutEnabled(zoom), out);
     }
 
     void lowerLimitIsStoredAsSingle() {

@@ -107,7 +107,7 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     m_view->installEventFilter(this);
 
     // Until a book is open the view shows the placeholder page.
-    m_view->Navigate2(QStringLiteral("epub:blank"));
+    m_view->navigate(QStringLiteral("epub:blank"));
 }
 
 BookViewer::~BookViewer() {
@@ -251,7 +251,7 @@ void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
     m_counter->bookOpened();
     takeBookLanguage();
     QByteArray key;
-    const QStringList urls = PagingDocuments(m_book);
+    const QStringList urls = pagingDocuments(m_book);
     const bool atPlace = !documentUrl.isEmpty() && !urls.isEmpty() &&
                          DocumentKey(documentUrl) != DocumentKey(urls.first());
     if (beginTable(key)) {
@@ -284,7 +284,7 @@ bool BookViewer::beginTable(QByteArray& key) {
     takeGeometry();
     m_placer->setGeometry(m_pagedSize, m_geometry);
     m_counter->forgetUnfinished();
-    m_paginator->SetBrowserTextSize(PagingTextSize);
+    m_paginator->setBrowserTextSize(PagingTextSize);
     key = m_counter->keyFor(m_pagedSize, m_geometry);
     m_lastTableCached = m_counter->takeCached(key);
     PaintTrace::mark(m_lastTableCached ? "cached" : "uncached",
@@ -296,7 +296,7 @@ bool BookViewer::beginTable(QByteArray& key) {
         {
             const BusyCursor busy;
             const QStringList unfinished =
-                m_paginator->PaginateBook(m_pages, [this](int measured, int total) {
+                m_paginator->paginateBook(m_pages, [this](int measured, int total) {
                     emit countingProgress(
                         tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
                 });
@@ -313,7 +313,7 @@ bool BookViewer::beginTable(QByteArray& key) {
 
 void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
     m_pages.clear();
-    const QStringList urls = PagingDocuments(m_book);
+    const QStringList urls = pagingDocuments(m_book);
     if (!urls.isEmpty()) {
         // The first document is counted where it is shown: page 1 needs nothing else.
         const quint64 generation = m_book.FGeneration;
@@ -322,7 +322,7 @@ void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
             return;
         if (m.unfinished)
             m_counter->noteUnfinished(urls.first());
-        AppendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
+        appendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
     }
     startCounting(urls.mid(1), urls.isEmpty() ? 0 : 1, key);
     if (m_pages.count() > 0) {
@@ -396,7 +396,7 @@ bool BookViewer::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString BookViewer::wordsAtPlace(double fraction) {
-    if (!m_view->HasDocument())
+    if (!m_view->hasDocument())
         return {};
     return m_view
         ->evaluate(LayoutScripts::call(QStringLiteral("wordsAtPlace"), m_geometry,
@@ -468,7 +468,7 @@ void BookViewer::pageAgain() {
         QByteArray key;
         if (!beginTable(key)) {
             m_pages.clear();
-            startCounting(PagingDocuments(m_book), 0, key);
+            startCounting(pagingDocuments(m_book), 0, key);
         }
         m_currentPage = 0;
         if (place)
@@ -480,7 +480,7 @@ void BookViewer::pageAgain() {
 }
 
 bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {
-    if (!m_view->HasDocument())
+    if (!m_view->hasDocument())
         return false;
     int index = 0;
     if (m_currentPage == 0 && m_uncountedPlace) {
@@ -511,7 +511,7 @@ void BookViewer::showPlace(const QString& documentUrl, double fraction) {
 }
 
 QString BookViewer::wordsAtTextPlace(int place) {
-    if (!m_view->HasDocument())
+    if (!m_view->hasDocument())
         return {};
     return m_view
         ->evaluate(LayoutScripts::call(QStringLiteral("wordsAtTextPlace"), m_geometry,
@@ -575,14 +575,14 @@ void BookViewer::showDocumentPage(const QString& documentUrl, int index) {
 }
 
 void BookViewer::followLink() {
-    if (!m_view->LocationURL().startsWith(QStringLiteral("epub://local/")))
+    if (!m_view->locationUrl().startsWith(QStringLiteral("epub://local/")))
         return;
     m_guard.whenIdle(QStringLiteral("link"), [this] {
         const OperationGuard::Scope running(m_guard);
         m_layoutPlace.reset();
         // The engine scrolled to the link's target wherever it lay: show the whole page
         // that holds it, and its number.
-        const QString fragment = QUrl(m_view->LocationURL()).fragment();
+        const QString fragment = QUrl(m_view->locationUrl()).fragment();
         const int index = fragment.isEmpty() ? 0 : m_navigator->pageOfElement(fragment);
         showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
     });
@@ -807,15 +807,15 @@ void BookViewer::showText(const QString& documentUrl, int place, int endPlace) {
 }
 
 void BookViewer::zoomIn() {
-    if (!m_book.BookIsOpen() || !m_view->HasDocument())
+    if (!m_book.BookIsOpen() || !m_view->hasDocument())
         return;
-    setZoom(ZoomStep(zoom(), ZoomInFactor));
+    setZoom(zoomStep(zoom(), ZoomInFactor));
 }
 
 void BookViewer::zoomOut() {
-    if (!m_book.BookIsOpen() || !m_view->HasDocument())
+    if (!m_book.BookIsOpen() || !m_view->hasDocument())
         return;
-    setZoom(ZoomStep(zoom(), ZoomOutFactor));
+    setZoom(zoomStep(zoom(), ZoomOutFactor));
 }
 
 void BookViewer::zoomReset() {
@@ -823,7 +823,7 @@ void BookViewer::zoomReset() {
 }
 
 void BookViewer::setZoom(float zoom) {
-    const float limited = ZoomStep(zoom, 1.0f);
+    const float limited = zoomStep(zoom, 1.0f);
     if (double(limited) == m_layout.zoom())
         return;
     m_layout.setZoom(limited);
@@ -831,19 +831,19 @@ void BookViewer::setZoom(float zoom) {
 }
 
 bool BookViewer::canZoomIn() const {
-    return ZoomInEnabled(zoom());
+    return zoomInEnabled(zoom());
 }
 
 bool BookViewer::canZoomOut() const {
-    return ZoomOutEnabled(zoom());
+    return zoomOutEnabled(zoom());
 }
 
 void BookViewer::copy() {
-    m_view->Copy();
+    m_view->copy();
 }
 
 PrintStart BookViewer::print() {
-    return m_printer->PrintDocument();
+    return m_printer->printDocument();
 }
 
 bool BookViewer::printToPdf(const QString& path) {

@@ -14,7 +14,7 @@ struct DocumentMeasure {
 
 /// A document laid out at the size it asks for and scaled into the view: one page whatever the
 /// view, known without loading it.
-inline DocumentMeasure FixedLayoutMeasure() {
+inline DocumentMeasure fixedLayoutMeasure() {
     DocumentMeasure m;
     m.hasDocument = true;
     m.pageCount = 1;

@@ -7,7 +7,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
-QString RewriteAboutUrl(const QString& url) {
+QString rewriteAboutUrl(const QString& url) {
     static const QString scheme = u"about:"_qs;
     if (!url.startsWith(scheme) || url.size() <= scheme.size() || url.at(scheme.size()) == u'/')
         return url;
@@ -20,9 +20,9 @@ DocumentPresenter::DocumentPresenter(HtmlView* view, QObject* parent)
     LayoutScripts::installLibrary(view->page()->scripts());
     LayoutScripts::installHoldUntilShown(view->page()->scripts());
     MathSupport::install(view->page()->scripts(), false);
-    connect(view, &HtmlView::beforeNavigate, this, &DocumentPresenter::wbBeforeNavigate2,
+    connect(view, &HtmlView::beforeNavigate, this, &DocumentPresenter::beforeNavigate,
             Qt::DirectConnection);
-    connect(view, &HtmlView::documentComplete, this, &DocumentPresenter::wbDocumentComplete);
+    connect(view, &HtmlView::documentComplete, this, &DocumentPresenter::documentCompleted);
     // A document kept hidden until its page is shown is shown all the same a while after it
     // loaded, whatever showed it: the page's own timers do not run without the book's scripts.
     m_revealTimer.setSingleShot(true);
@@ -57,22 +57,22 @@ void DocumentPresenter::setTheme(ReadTheme theme) {
 int DocumentPresenter::relayout() {
     // Only the book's documents are laid out in pages, not the placeholder page.
     m_pageCount = 0;
-    if (!m_view->HasDocument() || !m_geometry.isValid() ||
-        !m_view->LocationURL().startsWith(QStringLiteral("epub://local/")))
+    if (!m_view->hasDocument() || !m_geometry.isValid() ||
+        !m_view->locationUrl().startsWith(QStringLiteral("epub://local/")))
         return 0;
     m_pageCount =
         m_view->evaluate(LayoutScripts::call(QStringLiteral("layout"), m_geometry)).toInt();
     return m_pageCount;
 }
 
-void DocumentPresenter::wbBeforeNavigate2(QString& url) {
+void DocumentPresenter::beforeNavigate(QString& url) {
     ++m_navigations;
-    FLoaded = false;
+    m_loaded = false;
     m_revealTimer.stop(); // the next document's own load starts it again
-    url = RewriteAboutUrl(url);
+    url = rewriteAboutUrl(url);
 }
 
-void DocumentPresenter::wbDocumentComplete() {
+void DocumentPresenter::documentCompleted() {
     const quint64 navigation = m_navigations;
     m_revealTimer.start();
     // Mathematics is drawn after the document has loaded, and changes its length.
@@ -86,5 +86,5 @@ void DocumentPresenter::wbDocumentComplete() {
     relayout();
     if (navigation != m_navigations)
         return;
-    FLoaded = true;
+    m_loaded = true;
 }

@@ -13,7 +13,7 @@ class HtmlView;
 /// `url` with a leading "about:" (exactly so written) turned into "about://" when more than the
 /// bare scheme follows and it does not already start with "/": "about:blank" becomes
 /// "about://blank"; "About:blank", "about:", "about:/x" and "about://x" stay as they are.
-QString RewriteAboutUrl(const QString& url);
+QString rewriteAboutUrl(const QString& url);
 
 /// How each document is presented in a view: every document of the book is laid out in pages
 /// (it loses its own scroll bars; the reader turns pages) as soon as it is parsed, and again
@@ -41,12 +41,12 @@ public:
     int shownPageCount() const { return m_pageCount; }
 
     /// A navigation starts: the document is no longer loaded; about: URLs are rewritten.
-    void wbBeforeNavigate2(QString& url);
+    void beforeNavigate(QString& url);
     /// A document has loaded: lay it out and mark it loaded.
-    void wbDocumentComplete();
+    void documentCompleted();
 
     /// False from the start of a navigation until its document has been presented.
-    bool FLoaded = false;
+    bool m_loaded = false;
 
 private:
     HtmlView* m_view;

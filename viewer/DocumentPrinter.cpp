@@ -14,11 +14,11 @@ constexpr int PrintResolution = 300;
 } // namespace
 
 DocumentPrinter::DocumentPrinter(HtmlView* view, QObject* parent)
-    : QObject(parent), FView(view), FPrinterSource(&DocumentPrinter::defaultPrinter) {
+    : QObject(parent), m_view(view), m_printerSource(&DocumentPrinter::defaultPrinter) {
     connect(view, &HtmlView::printFinished, this, [this](bool ok) {
-        if (!FPrinter)
+        if (!m_printer)
             return;
-        FPrinter.reset();
+        m_printer.reset();
         emit finished(ok);
     });
 }
@@ -26,12 +26,12 @@ DocumentPrinter::DocumentPrinter(HtmlView* view, QObject* parent)
 DocumentPrinter::~DocumentPrinter() {
     // The engine draws the pages on the printer from a thread of its own and gives no way to
     // stop it; while it runs, the printer must outlive this object (it is freed with the process).
-    if (FPrinter)
-        (void)FPrinter.release();
+    if (m_printer)
+        (void)m_printer.release();
 }
 
 void DocumentPrinter::setPrinterSource(PrinterSource source) {
-    FPrinterSource = std::move(source);
+    m_printerSource = std::move(source);
 }
 
 std::unique_ptr<QPrinter> DocumentPrinter::defaultPrinter() {
@@ -47,26 +47,26 @@ std::unique_ptr<QPrinter> DocumentPrinter::defaultPrinter() {
     return printer;
 }
 
-PrintStart DocumentPrinter::PrintDocument() {
-    if (FPrinter || !FView || !FView->HasDocument())
+PrintStart DocumentPrinter::printDocument() {
+    if (m_printer || !m_view || !m_view->hasDocument())
         return PrintStart::NoDocument;
     try {
-        std::unique_ptr<QPrinter> printer = FPrinterSource ? FPrinterSource() : nullptr;
+        std::unique_ptr<QPrinter> printer = m_printerSource ? m_printerSource() : nullptr;
         if (!printer)
             return PrintStart::NoPrinter;
         if (!printer->isValid())
             return PrintStart::Failed;
         // The view keeps the printer until it reports the end of the print.
         QPrinter* target = printer.get();
-        FPrinter = std::move(printer);
-        if (!FView->print(target)) {
-            FPrinter.reset();
+        m_printer = std::move(printer);
+        if (!m_view->print(target)) {
+            m_printer.reset();
             return PrintStart::Failed;
         }
         return PrintStart::Started;
     } catch (const std::exception&) {
         // A failure leaves the document as it is.
-        FPrinter.reset();
+        m_printer.reset();
         return PrintStart::Failed;
     }
 }

@@ -33,21 +33,21 @@ public:
 
     /// Prints the document shown. Does nothing without a document, without a printer, or while
     /// an earlier print is still running.
-    PrintStart PrintDocument();
+    PrintStart printDocument();
 
     /// True while a print runs.
-    bool printing() const { return FPrinter != nullptr; }
+    bool printing() const { return m_printer != nullptr; }
 
     /// The default printer at print resolution (the first printer set up when none is the
     /// default), or null when the system has no printer.
     static std::unique_ptr<QPrinter> defaultPrinter();
 
 signals:
-    /// A print started by PrintDocument has ended.
+    /// A print started by printDocument has ended.
     void finished(bool ok);
 
 private:
-    QPointer<HtmlView> FView;
-    PrinterSource FPrinterSource;
-    std::unique_ptr<QPrinter> FPrinter;
+    QPointer<HtmlView> m_view;
+    PrinterSource m_printerSource;
+    std::unique_ptr<QPrinter> m_printer;
 };

@@ -7,10 +7,10 @@
 
 #include <QPointer>
 
-bool WaitForDocument(HtmlView& view, const DocumentPresenter& presenter, int timeoutMs) {
+bool waitForDocument(HtmlView& view, const DocumentPresenter& presenter, int timeoutMs) {
     QPointer<HtmlView> alive(&view);
-    const bool ready = ProcessEventsUntil(
-        [&] { return !alive || (view.ReadyState() != 1 && !view.Busy() && presenter.FLoaded); },
+    const bool ready = processEventsUntil(
+        [&] { return !alive || (view.readyState() != 1 && !view.isBusy() && presenter.m_loaded); },
         timeoutMs);
     if (!ready && alive)
         view.stop();

@@ -14,5 +14,5 @@ constexpr int DocumentLoadLimitPerMiBMs = 30000;
 /// processes events (input included) meanwhile, without sleeping. Returns at once when the
 /// document is already complete. Returns false when the document did not get there within
 /// `timeoutMs`; its load is then stopped.
-bool WaitForDocument(HtmlView& view, const DocumentPresenter& presenter,
+bool waitForDocument(HtmlView& view, const DocumentPresenter& presenter,
                      int timeoutMs = DocumentLoadLimitMs);

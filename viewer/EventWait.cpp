@@ -5,7 +5,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-void ProcessEventsUntil(const std::function<bool()>& done) {
+void processEventsUntil(const std::function<bool()>& done) {
     while (!done()) {
         QCoreApplication::sendPostedEvents();
         if (done())
@@ -15,12 +15,12 @@ void ProcessEventsUntil(const std::function<bool()>& done) {
     }
 }
 
-bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
     // Wakes the wait at the deadline when nothing else happens.
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(timeoutMs);
-    ProcessEventsUntil([&] { return done() || deadline.hasExpired(); });
+    processEventsUntil([&] { return done() || deadline.hasExpired(); });
     return done();
 }

@@ -34,22 +34,22 @@ public:
     using Listener = std::function<void(const QString&)>;
 
     BookPage(QWebEngineProfile* profile, QObject* parent, Decider decide, Listener listen)
-        : QWebEnginePage(profile, parent), FDecide(std::move(decide)), FListen(std::move(listen)) {}
+        : QWebEnginePage(profile, parent), m_decide(std::move(decide)), m_listen(std::move(listen)) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        return FDecide(url, type, isMainFrame);
+        return m_decide(url, type, isMainFrame);
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
                                   const QString&) override {
         if (level == InfoMessageLevel && message.startsWith(QStringLiteral("pagolin:")))
-            FListen(message);
+            m_listen(message);
     }
 
 private:
-    Decider FDecide;
-    Listener FListen;
+    Decider m_decide;
+    Listener m_listen;
 };
 
 // The standard context menu also offers back, reload, opening links in new windows, saving and
@@ -91,10 +91,10 @@ QString jsString(const QString& s) {
 
 HtmlView::HtmlView(QWebEngineProfile* profile, QWidget* parent)
     : QWidget(parent),
-      FOpener([](const QUrl& url) { QDesktopServices::openUrl(url); }), FBookSchemes{u"epub"_qs} {
-    FView = new BookWebView(this);
+      m_opener([](const QUrl& url) { QDesktopServices::openUrl(url); }), m_bookSchemes{u"epub"_qs} {
+    m_view = new BookWebView(this);
     auto* page = new BookPage(
-        profile, FView,
+        profile, m_view,
         [this](const QUrl& url, auto type, bool isMainFrame) {
             return acceptNavigation(url, type, isMainFrame);
         },
@@ -111,38 +111,38 @@ HtmlView::HtmlView(QWebEngineProfile* profile, QWidget* parent)
     // system; the view refuses and passes web and mail addresses to its own opener instead.
     settings->setUnknownUrlSchemePolicy(
         QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
-    FView->setPage(page);
+    m_view->setPage(page);
     // A URL dropped on the view would replace the book.
-    FView->setAcceptDrops(false);
+    m_view->setAcceptDrops(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(FView);
-    setFocusProxy(FView);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
     connectPage();
 }
 
 HtmlView::~HtmlView() {
     // The page reports loads while it is torn down; nothing of this view may react any more.
     page()->disconnect(this);
-    FView->disconnect(this);
+    m_view->disconnect(this);
 }
 
 QWebEnginePage* HtmlView::page() const {
-    return FView->page();
+    return m_view->page();
 }
 
 void HtmlView::connectPage() {
     QWebEnginePage* p = page();
     connect(p, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            FLoad.started(info.url());
-        else if (FLoad.finished(info.url()))
+            m_load.started(info.url());
+        else if (m_load.finished(info.url()))
             completeLater();
     });
     connect(p, &QWebEnginePage::loadProgress, this,
-            [this](int percent) { FLoad.progressed(percent); });
+            [this](int percent) { m_load.progressed(percent); });
     connect(p, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        if (FLoad.urlChanged(url))
+        if (m_load.urlChanged(url))
             completeLater();
     });
     connect(p, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& r) {
@@ -153,13 +153,13 @@ void HtmlView::connectPage() {
             QMetaObject::invokeMethod(
                 this, [this, url] { startLoad(url); }, Qt::QueuedConnection);
     });
-    connect(FView, &QWebEngineView::printFinished, this, [this](bool ok) {
-        FPrinting = false;
+    connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
+        m_printing = false;
         emit printFinished(ok);
     });
 }
 
-void HtmlView::Navigate2(const QString& url) {
+void HtmlView::navigate(const QString& url) {
     QString target = url;
     emit beforeNavigate(target);
     startLoad(QUrl(target));
@@ -175,17 +175,17 @@ void HtmlView::startLoad(const QUrl& url) {
 }
 
 void HtmlView::requestNavigation(const QUrl& url) {
-    FLoad.navigationRequested(url);
-    ++FNavigation;
+    m_load.navigationRequested(url);
+    ++m_navigation;
 }
 
 void HtmlView::completeLater() {
     // The engine may report from inside one of its own tasks, where a handler that waits for a
     // script would never get the answer; the handlers run from the event loop instead. A newer
     // navigation makes the report void.
-    const quint64 navigation = FNavigation;
+    const quint64 navigation = m_navigation;
     QTimer::singleShot(0, this, [this, navigation] {
-        if (navigation == FNavigation)
+        if (navigation == m_navigation)
             emit documentComplete();
     });
 }
@@ -195,14 +195,14 @@ bool HtmlView::acceptNavigation(const QUrl& url, int type, bool isMainFrame) {
     // load() reaches the page as a typed navigation; so might a URL from elsewhere, which is
     // only taken for ours while one of ours is pending.
     const bool ours = isMainFrame && navigationType == QWebEnginePage::NavigationTypeTyped &&
-                      FLoad.awaitingStart();
-    switch (DecideNavigation(url, navigationType, ours, FBookSchemes)) {
+                      m_load.awaitingStart();
+    switch (decideNavigation(url, navigationType, ours, m_bookSchemes)) {
     case NavigationDecision::OpenExternally:
         openExternally(url);
         [[fallthrough]];
     case NavigationDecision::Refuse:
         if (isMainFrame)
-            FLoad.navigationRefused(url);
+            m_load.navigationRefused(url);
         return false;
     case NavigationDecision::Accept:
         break;
@@ -217,7 +217,7 @@ bool HtmlView::acceptNavigation(const QUrl& url, int type, bool isMainFrame) {
         requestNavigation(url);
         return true;
     }
-    FLoad.navigationRefused(url);
+    m_load.navigationRefused(url);
     requestNavigation(target);
     QMetaObject::invokeMethod(
         this, [this, target] { startLoad(target); }, Qt::QueuedConnection);
@@ -229,18 +229,18 @@ void HtmlView::openExternally(const QUrl& url) {
     QMetaObject::invokeMethod(
         this,
         [this, url] {
-            if (FOpener)
-                FOpener(url);
+            if (m_opener)
+                m_opener(url);
         },
         Qt::QueuedConnection);
 }
 
-QString HtmlView::LocationURL() const {
+QString HtmlView::locationUrl() const {
     return page()->url().toString();
 }
 
 QVariant HtmlView::evaluate(const QString& js) {
-    if (!HasDocument())
+    if (!hasDocument())
         return {};
     struct Evaluation {
         QVariant value;
@@ -266,7 +266,7 @@ QVariant HtmlView::evaluate(const QString& js) {
         evaluation->done = true;
     });
     // A render process busy for good (a layout that never ends) answers nothing either.
-    ProcessEventsUntil([&evaluation] { return evaluation->done || evaluation->abandoned; },
+    processEventsUntil([&evaluation] { return evaluation->done || evaluation->abandoned; },
                        ScriptLimitMs);
     if (!self || !evaluation->done)
         return {};
@@ -327,7 +327,7 @@ void HtmlView::clearSelection() {
 }
 
 void HtmlView::waitForPaint() {
-    if (!HasDocument())
+    if (!hasDocument())
         return;
     // Two animation frames after a change the engine has drawn it; the drawn frame reaches the
     // widget a little later, from the event loop.
@@ -350,53 +350,53 @@ void HtmlView::waitForPaint() {
                               });
     });
     check.start();
-    ProcessEventsUntil([&] { return *painted || !self; });
+    processEventsUntil([&] { return *painted || !self; });
     if (!self)
         return;
     bool settled = false;
     QTimer::singleShot(50, this, [&settled] { settled = true; });
-    ProcessEventsUntil([&] { return settled || !self; });
+    processEventsUntil([&] { return settled || !self; });
 }
 
 void HtmlView::Copy() {
-    if (HasDocument())
+    if (hasDocument())
         page()->triggerAction(QWebEnginePage::Copy);
 }
 
 bool HtmlView::print(QPrinter* printer) {
-    if (!HasDocument() || FPrinting)
+    if (!hasDocument() || m_printing)
         return false;
-    FPrinting = true;
-    FView->print(printer);
+    m_printing = true;
+    m_view->print(printer);
     return true;
 }
 
 bool HtmlView::printToPdf(const QString& path) {
-    if (!HasDocument() || FPrinting)
+    if (!hasDocument() || m_printing)
         return false;
-    FPrinting = true;
+    m_printing = true;
     QPointer<HtmlView> self(this);
     bool finished = false;
     bool ok = false;
     QObject waiting;
-    connect(FView, &QObject::destroyed, &waiting, [&finished] { finished = true; });
-    connect(FView, &QWebEngineView::pdfPrintingFinished, &waiting,
+    connect(m_view, &QObject::destroyed, &waiting, [&finished] { finished = true; });
+    connect(m_view, &QWebEngineView::pdfPrintingFinished, &waiting,
             [&finished, &ok](const QString&, bool success) {
                 ok = success;
                 finished = true;
             });
-    FView->printToPdf(path);
-    ProcessEventsUntil([&finished] { return finished; }, PrintLimitMs);
+    m_view->printToPdf(path);
+    processEventsUntil([&finished] { return finished; }, PrintLimitMs);
     if (!self)
         return false;
-    FPrinting = false;
+    m_printing = false;
     return ok;
 }
 
 void HtmlView::setLinkOpener(LinkOpener opener) {
-    FOpener = std::move(opener);
+    m_opener = std::move(opener);
 }
 
 void HtmlView::setBookSchemes(const QStringList& schemes) {
-    FBookSchemes = schemes;
+    m_bookSchemes = schemes;
 }

@@ -32,17 +32,17 @@ public:
 
     /// Starts loading `url` and returns at once. Before it returns, beforeNavigate has been
     /// emitted (its handler may rewrite the URL) and the view counts as loading.
-    void Navigate2(const QString& url);
+    void navigate(const QString& url);
     /// Stops the load under way, if any: what has arrived stays shown.
     void stop();
     /// 0 before the first navigation, 1 while loading, 3 while the document arrives, 4 complete.
-    int ReadyState() const { return FLoad.readyState(); }
+    int readyState() const { return m_load.readyState(); }
     /// True while a navigation is under way.
-    bool Busy() const { return FLoad.busy(); }
+    bool isBusy() const { return m_load.busy(); }
     /// False until the first document has been loaded.
-    bool HasDocument() const { return FLoad.hasDocument(); }
+    bool hasDocument() const { return m_load.hasDocument(); }
     /// The URL of the document shown.
-    QString LocationURL() const;
+    QString locationUrl() const;
 
     /// Runs `js` in the view's own script world on the document shown and returns its value. Waits
     /// for the result while processing events. Returns an invalid value when there is no document
@@ -77,7 +77,7 @@ public:
     void waitForPaint();
 
     /// Copies the selection to the clipboard; nothing without a document.
-    void Copy();
+    void copy();
     /// Prints the document shown on `printer`, which must stay alive until printFinished. Returns
     /// false (and emits nothing) without a document or while another print runs.
     bool print(QPrinter* printer);
@@ -91,7 +91,7 @@ public:
     void setBookSchemes(const QStringList& schemes);
 
     /// The underlying web view (for focus and key handling) and its page.
-    QWebEngineView* webView() const { return FView; }
+    QWebEngineView* webView() const { return m_view; }
     QWebEnginePage* page() const;
 
 signals:
@@ -117,10 +117,10 @@ private:
     void openExternally(const QUrl& url);
     void connectPage();
 
-    QWebEngineView* FView = nullptr;
-    LoadTracker FLoad;
-    LinkOpener FOpener;
-    QStringList FBookSchemes;
-    bool FPrinting = false;
-    quint64 FNavigation = 0;
+    QWebEngineView* m_view = nullptr;
+    LoadTracker m_load;
+    LinkOpener m_opener;
+    QStringList m_bookSchemes;
+    bool m_printing = false;
+    quint64 m_navigation = 0;
 };

@@ -1,40 +1,40 @@
 #include "viewer/LoadTracker.h"
 
 void LoadTracker::navigationRequested(const QUrl& url) {
-    FRequested = url;
-    FAwaitingStart = true;
-    FState = Loading;
+    m_requested = url;
+    m_awaitingStart = true;
+    m_state = Loading;
 }
 
 void LoadTracker::navigationRefused(const QUrl& url) {
-    FRefused.append(url);
+    m_refused.append(url);
 }
 
 void LoadTracker::started(const QUrl& url) {
     // Every navigation the view makes is requested before it starts. Others are reported as
     // started before they are refused (addresses the engine hands to other programs).
-    if (FRefused.contains(url) || (!FAwaitingStart && url != FRequested))
+    if (m_refused.contains(url) || (!m_awaitingStart && url != m_requested))
         return;
-    FAwaitingStart = false;
-    FInFlight = url;
-    FState = Loading;
+    m_awaitingStart = false;
+    m_inFlight = url;
+    m_state = Loading;
 }
 
 void LoadTracker::progressed(int percent) {
     // Progress reported before the requested navigation started belongs to an older load.
-    if (FAwaitingStart || !busy())
+    if (m_awaitingStart || !busy())
         return;
     if (percent > 0 && percent < 100)
-        FState = Interactive;
+        m_state = Interactive;
 }
 
 bool LoadTracker::finished(const QUrl& url) {
-    if (FRefused.removeOne(url) || !busy())
+    if (m_refused.removeOne(url) || !busy())
         return false;
     // The end of the load that was under way when the navigation was requested. (A navigation
     // that replaces a load under way is not reported as started; its end comes with its URL.)
-    if (FAwaitingStart && url == FInFlight && url != FRequested) {
-        FInFlight.clear();
+    if (m_awaitingStart && url == m_inFlight && url != m_requested) {
+        m_inFlight.clear();
         return false;
     }
     complete();
@@ -43,15 +43,15 @@ bool LoadTracker::finished(const QUrl& url) {
 
 bool LoadTracker::urlChanged(const QUrl& url) {
     // Only a jump to another fragment of the complete document changes the URL without a load.
-    if (!FAwaitingStart || !FInFlight.isEmpty() || !url.hasFragment() || url != FRequested)
+    if (!m_awaitingStart || !m_inFlight.isEmpty() || !url.hasFragment() || url != m_requested)
         return false;
     complete();
     return true;
 }
 
 void LoadTracker::complete() {
-    FAwaitingStart = false;
-    FInFlight.clear();
-    FState = Complete;
-    FHasDocument = true;
+    m_awaitingStart = false;
+    m_inFlight.clear();
+    m_state = Complete;
+    m_hasDocument = true;
 }

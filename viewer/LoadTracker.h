@@ -37,22 +37,22 @@ public:
     /// ends the navigation being waited for.
     bool urlChanged(const QUrl& url);
 
-    int readyState() const { return FState; }
+    int readyState() const { return m_state; }
     /// True from a request or start until the load ends.
-    bool busy() const { return FState == Loading || FState == Interactive; }
+    bool busy() const { return m_state == Loading || m_state == Interactive; }
     /// False until the first load has ended.
-    bool hasDocument() const { return FHasDocument; }
+    bool hasDocument() const { return m_hasDocument; }
     /// True while the last requested navigation has not been reported as started.
-    bool awaitingStart() const { return FAwaitingStart; }
+    bool awaitingStart() const { return m_awaitingStart; }
 
 private:
     void complete();
 
-    int FState = Uninitialized;
-    bool FHasDocument = false;
-    bool FAwaitingStart = false;
-    QUrl FRequested;
+    int m_state = Uninitialized;
+    bool m_hasDocument = false;
+    bool m_awaitingStart = false;
+    QUrl m_requested;
     // The load the engine reported as started and has not yet reported as ended.
-    QUrl FInFlight;
-    QList<QUrl> FRefused;
+    QUrl m_inFlight;
+    QList<QUrl> m_refused;
 };

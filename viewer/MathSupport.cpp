@@ -78,7 +78,7 @@ bool waitForDrawing(HtmlView& view, int timeoutMs) {
                             });
     });
     poll.start();
-    ProcessEventsUntil([&] { return !*drawing || !page; }, timeoutMs);
+    processEventsUntil([&] { return !*drawing || !page; }, timeoutMs);
     return true;
 }
 

@@ -11,7 +11,7 @@ bool isWebAddress(const QUrl& url) {
 
 } // namespace
 
-NavigationDecision DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool ours,
+NavigationDecision decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool ours,
                                     const QStringList& bookSchemes) {
     if (ours || bookSchemes.contains(url.scheme()))
         return NavigationDecision::Accept;

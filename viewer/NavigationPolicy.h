@@ -16,5 +16,5 @@ enum class NavigationDecision {
 /// within the book (a URL of one of `bookSchemes`); a link clicked to a web or mail address is
 /// handed to the user's programs, and every other way out of the book (other schemes, redirects,
 /// form submissions, history) is refused, so a book can never replace itself or reach local files.
-NavigationDecision DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool ours,
+NavigationDecision decideNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool ours,
                                     const QStringList& bookSchemes);

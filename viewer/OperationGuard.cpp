@@ -2,12 +2,12 @@
 
 #include <QTimer>
 
-OperationGuard::Scope::Scope(OperationGuard& guard) : FGuard(guard) {
-    ++FGuard.FDepth;
+OperationGuard::Scope::Scope(OperationGuard& guard) : m_guard(guard) {
+    ++m_guard.m_depth;
 }
 
 OperationGuard::Scope::~Scope() {
-    FGuard.leave();
+    m_guard.leave();
 }
 
 void OperationGuard::whenIdle(const QString& kind, std::function<void()> action) {
@@ -15,17 +15,17 @@ void OperationGuard::whenIdle(const QString& kind, std::function<void()> action)
         action();
         return;
     }
-    for (auto& pending : FPending) {
+    for (auto& pending : m_pending) {
         if (pending.first == kind) {
             pending.second = std::move(action);
             return;
         }
     }
-    FPending.emplace_back(kind, std::move(action));
+    m_pending.emplace_back(kind, std::move(action));
 }
 
 bool OperationGuard::isPending(const QString& kind) const {
-    for (const auto& pending : FPending) {
+    for (const auto& pending : m_pending) {
         if (pending.first == kind)
             return true;
     }
@@ -33,18 +33,18 @@ bool OperationGuard::isPending(const QString& kind) const {
 }
 
 void OperationGuard::leave() {
-    if (--FDepth > 0)
+    if (--m_depth > 0)
         return;
     emit idle();
     // Run what waited once the ended operation has unwound completely.
-    if (!FPending.empty())
+    if (!m_pending.empty())
         QTimer::singleShot(0, this, &OperationGuard::runPending);
 }
 
 void OperationGuard::runPending() {
-    while (!FPending.empty() && !isBusy()) {
-        auto action = std::move(FPending.front().second);
-        FPending.erase(FPending.begin());
+    while (!m_pending.empty() && !isBusy()) {
+        auto action = std::move(m_pending.front().second);
+        m_pending.erase(m_pending.begin());
         action();
     }
 }

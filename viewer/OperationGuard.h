@@ -21,10 +21,10 @@ public:
         Scope& operator=(const Scope&) = delete;
 
     private:
-        OperationGuard& FGuard;
+        OperationGuard& m_guard;
     };
 
-    bool isBusy() const { return FDepth > 0; }
+    bool isBusy() const { return m_depth > 0; }
 
     /// Runs `action` at once when no operation runs; otherwise once the running one has ended.
     /// A later request of the same `kind` replaces an earlier one still waiting (the last page
@@ -34,10 +34,10 @@ public:
     /// True while a request of `kind` waits.
     bool isPending(const QString& kind) const;
     /// True while any request waits.
-    bool hasPending() const { return !FPending.empty(); }
+    bool hasPending() const { return !m_pending.empty(); }
 
     /// Drops every waiting request (the window is going away).
-    void clear() { FPending.clear(); }
+    void clear() { m_pending.clear(); }
 
 signals:
     /// Emitted when the outermost operation has ended.
@@ -47,6 +47,6 @@ private:
     void leave();
     void runPending();
 
-    int FDepth = 0;
-    std::vector<std::pair<QString, std::function<void()>>> FPending;
+    int m_depth = 0;
+    std::vector<std::pair<QString, std::function<void()>>> m_pending;
 };

@@ -2,7 +2,7 @@
 
 #include "util/Utils.h"
 
-QString PageBoxText(int first, int last, int count, bool growing) {
+QString pageBoxText(int first, int last, int count, bool growing) {
     QString pages = QStringLiteral("-");
     if (first > 0)
         pages =
@@ -13,11 +13,11 @@ QString PageBoxText(int first, int last, int count, bool growing) {
         .arg(growing ? QStringLiteral("+") : QString());
 }
 
-bool PageBoxAcceptsChar(QChar c) {
+bool pageBoxAcceptsChar(QChar c) {
     return c.unicode() <= u'9';
 }
 
-int PageFromBoxText(const QString& text, int current) {
+int pageFromBoxText(const QString& text, int current) {
     QString rest = text;
     QString pages = SplitAtChar(rest, u'/');
     // "12-13": two pages side by side are asked for by the first.

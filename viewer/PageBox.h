@@ -9,12 +9,12 @@
 /// for two side by side) of `count`. A page that has no number (not counted yet, or outside the
 /// reading order) shows as "-". While the book is still being counted, `growing` marks the
 /// count as the pages known so far ("3 / 57+").
-QString PageBoxText(int first, int last, int count, bool growing = false);
+QString pageBoxText(int first, int last, int count, bool growing = false);
 
 /// True for the characters the box accepts as typed: none above the digit 9, so letters are
 /// dropped while digits, blanks and the slash pass.
-bool PageBoxAcceptsChar(QChar c);
+bool pageBoxAcceptsChar(QChar c);
 
 /// The page the user asks for with `text` (the first number before a "/" or a "-", blanks
 /// trimmed); `current` when that is not a whole number.
-int PageFromBoxText(const QString& text, int current);
+int pageFromBoxText(const QString& text, int current);

@@ -94,7 +94,7 @@ void touch(const QString& path) {
 } // namespace
 
 PageCache::PageCache(QString folder, int maxFiles)
-    : FFolder(folder.isEmpty() ? defaultFolder() : std::move(folder)), FMaxFiles(maxFiles) {}
+    : m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder)), m_maxFiles(maxFiles) {}
 
 QString PageCache::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
@@ -124,7 +124,7 @@ QByteArray PageCache::keyOf(const QByteArray& fingerprint, QSize viewSize, doubl
 }
 
 QString PageCache::fileOf(const QByteArray& key) const {
-    return FFolder + QLatin1Char('/') + QString::fromLatin1(key.toHex()) + FileSuffix;
+    return m_folder + QLatin1Char('/') + QString::fromLatin1(key.toHex()) + FileSuffix;
 }
 
 QByteArray PageCache::encode(const QByteArray& key, const std::vector<TPageInfo>& pages) {
@@ -200,7 +200,7 @@ PageCache::load(const QByteArray& key,
 }
 
 bool PageCache::save(const QByteArray& key, const std::vector<TPageInfo>& pages) {
-    if (key.isEmpty() || !isWellFormed(pages) || !QDir().mkpath(FFolder))
+    if (key.isEmpty() || !isWellFormed(pages) || !QDir().mkpath(m_folder))
         return false;
     QSaveFile file(fileOf(key));
     if (!file.open(QIODevice::WriteOnly))
@@ -213,8 +213,8 @@ bool PageCache::save(const QByteArray& key, const std::vector<TPageInfo>& pages)
 }
 
 void PageCache::dropOldFiles() const {
-    const QFileInfoList files = QDir(FFolder).entryInfoList(
+    const QFileInfoList files = QDir(m_folder).entryInfoList(
         {QLatin1Char('*') + FileSuffix}, QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
-    for (qsizetype i = FMaxFiles; i < files.size(); ++i)
+    for (qsizetype i = m_maxFiles; i < files.size(); ++i)
         QFile::remove(files.at(i).absoluteFilePath());
 }

@@ -50,7 +50,7 @@ public:
 
     /// The file that holds the table of `key`.
     QString fileOf(const QByteArray& key) const;
-    const QString& folder() const { return FFolder; }
+    const QString& folder() const { return m_folder; }
 
     /// The bytes of a cache file holding `pages` under `key`, as save() writes them.
     static QByteArray encode(const QByteArray& key, const std::vector<TPageInfo>& pages);
@@ -62,6 +62,6 @@ public:
 private:
     void dropOldFiles() const;
 
-    QString FFolder;
-    int FMaxFiles;
+    QString m_folder;
+    int m_maxFiles;
 };

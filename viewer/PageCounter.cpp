@@ -164,7 +164,7 @@ DocumentMeasure PageCounter::measureAlone(const QString& url) {
         m_aloneView->setAttribute(Qt::WA_DontShowOnScreen);
         m_alonePresenter = new DocumentPresenter(m_aloneView, m_aloneView);
         m_alonePaginator = std::make_unique<Paginator>(m_book, *m_aloneView, *m_alonePresenter);
-        m_alonePaginator->SetBrowserTextSize(PagingTextSize);
+        m_alonePaginator->setBrowserTextSize(PagingTextSize);
     }
     m_alonePaginator->setLoadLimitMs(m_loadLimitMs, m_loadLimitPerMiBMs);
     m_aloneView->resize(m_runSize);

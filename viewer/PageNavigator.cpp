@@ -38,9 +38,9 @@ void PageNavigator::showPage(int page) {
 void PageNavigator::showDocument(const QString& url) {
     // The view reports its URL with escapes decoded; compared as URLs, a name with a blank or
     // a non-ASCII letter is the same document as the row's escaped one.
-    if (!shows(url) || !m_view.HasDocument())
-        m_view.Navigate2(url);
-    WaitForDocument(m_view, m_presenter);
+    if (!shows(url) || !m_view.hasDocument())
+        m_view.navigate(url);
+    waitForDocument(m_view, m_presenter);
 }
 
 void PageNavigator::showDocumentPage(int index) {
@@ -59,16 +59,16 @@ void PageNavigator::showSpread(const QString& side, const QString& partnerUrl) {
            clock.elapsed() < SpreadLoadLimitMs) {
         const auto ticked = std::make_shared<bool>(false);
         QTimer::singleShot(SpreadPollMs, &m_view, [ticked] { *ticked = true; });
-        ProcessEventsUntil([ticked] { return *ticked; }, SpreadLoadLimitMs);
+        processEventsUntil([ticked] { return *ticked; }, SpreadLoadLimitMs);
     }
 }
 
 bool PageNavigator::shows(const QString& url) const {
-    return DocumentKey(m_view.LocationURL()) == DocumentKey(url);
+    return DocumentKey(m_view.locationUrl()) == DocumentKey(url);
 }
 
 QString PageNavigator::shownDocument() const {
-    return QUrl(m_view.LocationURL()).adjusted(QUrl::RemoveFragment).toString();
+    return QUrl(m_view.locationUrl()).adjusted(QUrl::RemoveFragment).toString();
 }
 
 int PageNavigator::pageOfElement(const QString& id) {
@@ -94,7 +94,7 @@ int PageNavigator::pageOfTextPlace(int place) {
 }
 
 std::vector<int> PageNavigator::textPlaces() {
-    return TextPlacesOfPages(m_view, m_presenter.geometry(), m_presenter.shownPageCount());
+    return textPlacesOfPages(m_view, m_presenter.geometry(), m_presenter.shownPageCount());
 }
 
 int PageNavigator::selectText(int place, int endPlace) {

@@ -8,11 +8,11 @@
 constexpr int TocEntryRole = Qt::UserRole;
 
 /// The entry a table-of-contents node leads to, or null.
-inline THRef* TocEntryOf(const QTreeWidgetItem* item) {
+inline THRef* tocEntryOf(const QTreeWidgetItem* item) {
     return item ? reinterpret_cast<THRef*>(item->data(0, TocEntryRole).value<quintptr>()) : nullptr;
 }
 
 /// Makes `item` lead to `entry`.
-inline void SetTocEntry(QTreeWidgetItem* item, const THRef* entry) {
+inline void setTocEntry(QTreeWidgetItem* item, const THRef* entry) {
     item->setData(0, TocEntryRole, QVariant::fromValue(quintptr(entry)));
 }

@@ -14,7 +14,7 @@ bool sameValue(long double a, long double b) {
 
 } // namespace
 
-float ZoomStep(float zoom, float factor) {
+float zoomStep(float zoom, float factor) {
     const long double product = static_cast<long double>(zoom) * static_cast<long double>(factor);
     // nearbyint rounds in the default mode, to nearest with halves to even.
     const long double thousandths = std::nearbyint(product * 1000.0L);
@@ -26,11 +26,11 @@ float ZoomStep(float zoom, float factor) {
     return result;
 }
 
-bool ZoomInEnabled(float zoom) {
+bool zoomInEnabled(float zoom) {
     return zoom < ZoomMax && !sameValue(zoom, ZoomMax);
 }
 
-bool ZoomOutEnabled(float zoom) {
+bool zoomOutEnabled(float zoom) {
     const long double z = zoom;
     return z > ZoomMin && !sameValue(z, ZoomMin);
 }

@@ -17,11 +17,11 @@ inline constexpr float ZoomMinStored = 0.1f;
 
 /// The zoom after applying `factor` to `zoom`: the product rounded to three decimals (an exact
 /// half goes to the even neighbour), then limited to ZoomMax and ZoomMinStored.
-float ZoomStep(float zoom, float factor);
+float zoomStep(float zoom, float factor);
 
 /// True when zooming in can still change `zoom` (it is below ZoomMax).
-bool ZoomInEnabled(float zoom);
+bool zoomInEnabled(float zoom);
 
 /// True when `zoom` is above ZoomMin. The stored lower limit counts as above it, so zooming out
 /// stays enabled there (and leaves the zoom at the limit).
-bool ZoomOutEnabled(float zoom);
+bool zoomOutEnabled(float zoom);
