@@ -98,24 +98,24 @@ void RecentFiles::setParentMenu(QMenu* menu) {
     buildMenu();
 }
 
-void RecentFiles::addFile(const QString& FileName) {
-    if (FileName.isEmpty())
+void RecentFiles::addFile(const QString& fileName) {
+    if (fileName.isEmpty())
         return;
     UpdateBracket bracket(*this);
     for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (Ascii::equalsIgnoreCase(m_items.at(i), FileName)) {
+        if (Ascii::equalsIgnoreCase(m_items.at(i), fileName)) {
             m_items.removeAt(i);
             break;
         }
     }
-    m_items.prepend(FileName);
+    m_items.prepend(fileName);
     while (m_items.size() > qint64(m_maxItems))
         m_items.removeAt(m_maxItems);
 }
 
-bool RecentFiles::removeFile(const QString& FileName) {
+bool RecentFiles::removeFile(const QString& fileName) {
     for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (Ascii::equalsIgnoreCase(m_items.at(i), FileName)) {
+        if (Ascii::equalsIgnoreCase(m_items.at(i), fileName)) {
             m_items.removeAt(i);
             listChanged();
             return true;
@@ -145,7 +145,7 @@ void RecentFiles::load() {
     m_items = storedEntries(key->values, m_maxItems);
 }
 
-void RecentFiles::Changed() {
+void RecentFiles::listChanged() {
     if (m_updateCount == 0)
         buildMenu();
 }

@@ -20,13 +20,13 @@ public:
 
 /// The list of recently opened files, the most recent first. It is kept in the settings file
 /// under the key `registryPath` as the values MRU1, MRU2, ... and mirrored as items at the end
-/// of the menu `parentMenu`; a click on one of them is reported through `OnClick` with the
+/// of the menu `parentMenu`; a click on one of them is reported through `setOnClick` with the
 /// stored path. The list is read when `registryPath` is set and written only by save.
 class RecentFiles : public QObject {
     Q_OBJECT
 public:
     /// Called with the component and the full stored path of the clicked item.
-    using ClickHandler = std::function<void(QObject* Sender, const QString& FileName)>;
+    using ClickHandler = std::function<void(QObject* sender, const QString& fileName)>;
 
     /// An empty list of at most 4 entries, with no key and no menu yet; nothing is loaded.
     explicit RecentFiles(QObject* owner = nullptr,
@@ -51,11 +51,11 @@ public:
 
     void setOnClick(ClickHandler handler) { m_onClick = std::move(handler); }
 
-    /// Puts `FileName` at the top, dropping an entry that differs from it at most in the case of
+    /// Puts `fileName` at the top, dropping an entry that differs from it at most in the case of
     /// ASCII letters, and the oldest entries beyond maxItems. An empty name is ignored.
-    void addFile(const QString& FileName);
-    /// Removes the first entry equal to `FileName` ignoring ASCII case; false when there is none.
-    bool removeFile(const QString& FileName);
+    void addFile(const QString& fileName);
+    /// Removes the first entry equal to `fileName` ignoring ASCII case; false when there is none.
+    bool removeFile(const QString& fileName);
     /// Writes the list to the settings file: MRU1 ... MRUn, the most recent first.
     void save();
 

@@ -358,7 +358,7 @@ void HtmlView::waitForPaint() {
     processEventsUntil([&] { return settled || !self; });
 }
 
-void HtmlView::Copy() {
+void HtmlView::copy() {
     if (hasDocument())
         page()->triggerAction(QWebEnginePage::Copy);
 }
