@@ -1,7 +1,7 @@
-# The URL protocol component and the content resolver are model code.
+# The scheme protocols and the content resolver are model code.
 target_sources(pagolin_core PRIVATE
   ContentResolver.cpp ContentResolver.h
-  InternetProtocol.cpp InternetProtocol.h
+  SchemeProtocol.cpp SchemeProtocol.h
   ReaderFiles.cpp ReaderFiles.h)
 
 # The web engine's side of the URL protocol: the epub scheme handler and the request interceptor.
