@@ -8,7 +8,7 @@
 class UtilTest : public QObject {
     Q_OBJECT
 private slots:
-    void takeUntil_data() {
+    void takeUntilFirstSeparator_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QChar>("sep");
         QTest::addColumn<QString>("before");
@@ -24,7 +24,7 @@ private slots:
         QTest::newRow("empty") << "" << QChar(u'#') << ""
                                << "";
     }
-    void takeUntil() {
+    void takeUntilFirstSeparator() {
         QFETCH(QString, input);
         QFETCH(QChar, sep);
         QFETCH(QString, before);
@@ -33,7 +33,7 @@ private slots:
         QCOMPARE(input, rest);
     }
 
-    void parseDecimal_data() {
+    void parseDecimalWithEitherSeparator_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
         QTest::newRow("dot") << "1.5" << 1.5;
@@ -44,7 +44,7 @@ private slots:
         QTest::newRow("word") << "abc" << 0.0;
         QTest::newRow("html") << "<html>" << 0.0;
     }
-    void parseDecimal() {
+    void parseDecimalWithEitherSeparator() {
         QFETCH(QString, text);
         QFETCH(double, value);
         QCOMPARE(parseDecimal(text), value);
