@@ -100,7 +100,7 @@ struct Viewer {
     }
     bool settle() {
         return QTest::qWaitFor(
-            [this] { return view.readyState() == 4 && !view.isBusy() && presenter.FLoaded; },
+            [this] { return view.readyState() == 4 && !view.isBusy() && presenter.m_loaded; },
             LoadTimeout);
     }
     int offsetTop(const QString& id) {
@@ -165,7 +165,7 @@ private slots:
         // The old state no longer counts as soon as navigate returns.
         QCOMPARE(v.view.readyState(), 1);
         QVERIFY(v.view.isBusy());
-        QVERIFY(!v.presenter.FLoaded);
+        QVERIFY(!v.presenter.m_loaded);
         QCOMPARE(before, QStringList{Root + u"a.html"_qs});
         QVERIFY(v.settle());
         QCOMPARE(complete.count(), 1);
@@ -387,7 +387,7 @@ private:
         QCOMPARE(v.view.locationUrl(), location);
         QCOMPARE(v.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
         QVERIFY(!v.view.isBusy());
-        QVERIFY(v.presenter.FLoaded);
+        QVERIFY(v.presenter.m_loaded);
         QCOMPARE(complete.count(), location == Root + u"links.html"_qs ? 0 : 1);
     }
 

@@ -61,27 +61,41 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void commandsWithoutHandlersAreDisabled_data() {
-        QTest::addColumn<QString>("name");
+        QTest::addColumn<Command>("command");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("enabledWithBook");
-        for (const char* on : {"actOpen", "actHome", "actShowTOC", "actFullScreen", "actExit"})
-            QTest::newRow(on) << on << true << true;
+        const auto rows = [](std::initializer_list<std::pair<const char*, Command>> commands,
+                             bool enabled, bool enabledWithBook) {
+            for (const auto& [name, command] : commands)
+                QTest::newRow(name) << command << enabled << enabledWithBook;
+        };
+        rows({{"open", Command::Open},
+              {"home", Command::Home},
+              {"show contents", Command::ShowContents},
+              {"full screen", Command::FullScreen},
+              {"exit", Command::Exit}},
+             true, true);
         // Remove bookmark waits for a bookmark to be selected.
-        for (const char* off : {"actSave", "actDelBookmark", "actRecentFiles"})
-            QTest::newRow(off) << off << false << false;
-        for (const char* withBook : {"actEmail", "actProperties", "actPrint", "actAddBookmark"})
-            QTest::newRow(withBook) << withBook << false << true;
+        rows({{"save", Command::Save},
+              {"remove bookmark", Command::RemoveBookmark},
+              {"recent files", Command::RecentFiles}},
+             false, false);
+        rows({{"mail book", Command::MailBook},
+              {"properties", Command::Properties},
+              {"print", Command::Print},
+              {"add bookmark", Command::AddBookmark}},
+             false, true);
     }
     void commandsWithoutHandlersAreDisabled() {
-        QFETCH(QString, name);
+        QFETCH(Command, command);
         QFETCH(bool, enabled);
         QFETCH(bool, enabledWithBook);
         BookFolder folder;
         MainWindow w;
         w.show();
-        QCOMPARE(w.action(name)->isEnabled(), enabled);
+        QCOMPARE(w.action(command)->isEnabled(), enabled);
         w.openBook(sampleBook(folder));
-        QCOMPARE(w.action(name)->isEnabled(), enabledWithBook);
+        QCOMPARE(w.action(command)->isEnabled(), enabledWithBook);
         QVERIFY(!w.action(Command::Save)->isVisible());
     }
 
@@ -617,7 +631,7 @@ private slots:
         QCOMPARE(opened.scheme(), QString("https"));
     }
 
-    void errorBoxText_data() {
+    void errorBoxTextPunctuation_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
         QTest::newRow("letter") << "Error downloding setup"
@@ -637,7 +651,7 @@ private slots:
         QTest::newRow("empty") << ""
                                << "";
     }
-    void errorBoxText() {
+    void errorBoxTextPunctuation() {
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(errorBoxText(message), shown);
