@@ -259,7 +259,7 @@ private slots:
         shown = whileModal(
             [&] { showBookProperties(nullptr, *book); },
             [&](QWidget* w) { title = static_cast<PropertiesDialog*>(w)->title->text(); });
-        QCOMPARE(shown, QStringLiteral("TfrmProperties"));
+        QCOMPARE(shown, QStringLiteral("PropertiesDialog"));
         QCOMPARE(title, QStringLiteral("The Title"));
     }
 
@@ -355,7 +355,7 @@ private slots:
         const QString shown =
             whileModal([] { showAboutBox(nullptr, [](const QUrl&) { return true; }); },
                        [&](QWidget* w) { version = static_cast<AboutBox*>(w)->version->text(); });
-        QCOMPARE(shown, QStringLiteral("TAboutBox"));
+        QCOMPARE(shown, QStringLiteral("AboutBox"));
         QCOMPARE(version, QStringLiteral("Version: 1.0"));
     }
 };
