@@ -67,7 +67,7 @@ ContentResolver::ContentResolver(const Book& book) : FBook(book) {}
 void ContentResolver::HandleRequestStream(TInternetProtocol* /*Sender*/, const QString& Request,
                                           std::unique_ptr<QIODevice>& Stream) {
     Stream.reset();
-    if (!FBook.BookIsOpen() || Ascii::equalsIgnoreCase(Request, QStringLiteral("blank"))) {
+    if (!FBook.isOpen() || Ascii::equalsIgnoreCase(Request, QStringLiteral("blank"))) {
         Stream = memoryStream(PlaceholderPage);
         return;
     }
@@ -100,9 +100,9 @@ QByteArray ContentResolver::refusedPage(const QString& reason) {
 
 qint64 ContentResolver::declaredSizeOf(const QString& url) const {
     const QString request = url.mid(url.indexOf(u':') + 1);
-    if (!FBook.FEpub || !request.startsWith(LocalPrefix))
+    if (!FBook.archive() || !request.startsWith(LocalPrefix))
         return -1;
-    return FBook.FEpub->entrySize(entryNameFor(request));
+    return FBook.archive()->entrySize(entryNameFor(request));
 }
 
 QString ContentResolver::entryNameFor(const QString& request) const {
@@ -110,19 +110,19 @@ QString ContentResolver::entryNameFor(const QString& request) const {
     const qsizetype hash = path.indexOf(u'#');
     if (hash >= 0)
         path.truncate(hash);
-    const QString name = entryPath(FBook.FDocRoot, path);
+    const QString name = entryPath(FBook.docRoot(), path);
     // The engine percent-encodes every URL it requests, so names with blanks or letters beyond
     // ASCII arrive encoded. A name that exists as written still wins.
-    if (!path.contains(u'%') || !FBook.FEpub || FBook.FEpub->entrySize(name) >= 0)
+    if (!path.contains(u'%') || !FBook.archive() || FBook.archive()->entrySize(name) >= 0)
         return name;
-    const QString decoded = entryPath(FBook.FDocRoot, QUrl::fromPercentEncoding(path.toUtf8()));
-    return FBook.FEpub->entrySize(decoded) >= 0 ? decoded : name;
+    const QString decoded = entryPath(FBook.docRoot(), QUrl::fromPercentEncoding(path.toUtf8()));
+    return FBook.archive()->entrySize(decoded) >= 0 ? decoded : name;
 }
 
 QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& type) const {
     // Encrypted bytes would show as pages of garbage.
-    if (FBook.FEncryption.of(entryName) == EntryEncryption::Other ||
-        FBook.FEpub->isEncrypted(entryName)) {
+    if (FBook.encryption().of(entryName) == EntryEncryption::Other ||
+        FBook.archive()->isEncrypted(entryName)) {
         type = XhtmlType;
         return protectedPage();
     }
@@ -130,13 +130,13 @@ QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& t
     {
         QBuffer out(&data);
         out.open(QIODevice::WriteOnly);
-        FBook.FEpub->extractToStream(entryName, out);
+        FBook.archive()->extractToStream(entryName, out);
     }
-    FBook.FEncryption.deobfuscate(entryName, data);
+    FBook.encryption().deobfuscate(entryName, data);
     // A document that would expand far beyond its size would hold the engine, and the reading
     // below, up for minutes.
     if (isXmlType(type)) {
-        const QString refusal = XmlLimitRefusal(data, entryName, XmlLimits::contentDocument());
+        const QString refusal = xmlLimitRefusal(data, entryName, XmlLimits::contentDocument());
         if (!refusal.isEmpty()) {
             type = XhtmlType;
             return refusedPage(refusal);
@@ -145,7 +145,7 @@ QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& t
     // The engine runs no scripts: a document of the reading order that only they fill would
     // show nothing and get no page at all.
     if (ReadingOrder::isDocumentType(QString::fromLatin1(type)) &&
-        FBook.FReadingOrder.containsFile(entryName) && IsMadeByScripts(data)) {
+        FBook.readingOrder().containsFile(entryName) && isMadeByScripts(data)) {
         type = XhtmlType;
         return madeByScriptsPage();
     }

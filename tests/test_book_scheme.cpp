@@ -84,7 +84,7 @@ private slots:
     }
 
     void init() {
-        FBook.FEpub.reset();
+        FBook.replaceWith(Book());
         FConnections = 0;
         FPage = std::make_unique<QWebEnginePage>(FProfile);
     }
@@ -174,15 +174,18 @@ private slots:
     void readerFolderServesOnlyTheReadersScripts_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("the typesetter") << "/.pagolin/mathjax/MathJax.js" << "reader's script";
-        QTest::newRow("a script in a folder")
-            << "/.pagolin/mathjax/jax/input.js" << "reader's input";
-        QTest::newRow("the book's file of that name")
-            << "/.pagolin/other.js" << "refused";
-        QTest::newRow("a file that is not a script") << "/.pagolin/mathjax/notes.txt" << "refused";
-        QTest::newRow("escaped dots climbing out")
-            << "/.pagolin/mathjax/%2e%2e/outside.js" << "refused";
-        QTest::newRow("a missing script") << "/.pagolin/mathjax/missing.js" << "refused";
+        QTest::newRow("the typesetter") << "/.pagolin/mathjax/MathJax.js"
+                                        << "reader's script";
+        QTest::newRow("a script in a folder") << "/.pagolin/mathjax/jax/input.js"
+                                              << "reader's input";
+        QTest::newRow("the book's file of that name") << "/.pagolin/other.js"
+                                                      << "refused";
+        QTest::newRow("a file that is not a script") << "/.pagolin/mathjax/notes.txt"
+                                                     << "refused";
+        QTest::newRow("escaped dots climbing out") << "/.pagolin/mathjax/%2e%2e/outside.js"
+                                                   << "refused";
+        QTest::newRow("a missing script") << "/.pagolin/mathjax/missing.js"
+                                          << "refused";
     }
     void readerFolderServesOnlyTheReadersScripts() {
         QFETCH(QString, path);
@@ -208,7 +211,7 @@ private slots:
 
 private:
     void openBook() {
-        QCOMPARE(FBook.OpenBook(FFolder.write(schemeBook(remote().toUtf8()))), OpenResult::Opened);
+        QCOMPARE(FBook.openBook(FFolder.write(schemeBook(remote().toUtf8()))), OpenResult::Opened);
     }
 
     QString remote() const { return QStringLiteral("127.0.0.1:%1").arg(FServer.serverPort()); }
