@@ -68,11 +68,11 @@ int sendBookByMail(const QString& subject, const QString& text, const QString& a
 }
 
 void mailBook(const Book& book) {
-    if (!book.BookIsOpen()) {
+    if (!book.isOpen()) {
         showMessage(QStringLiteral("Please open epub book first."));
         return;
     }
     sendBookByMail(QStringLiteral("Ebook for you"),
                    QStringLiteral("Hi. You can find the ebook attached to this email"),
-                   book.FEpub->fileName());
+                   book.archive()->fileName());
 }

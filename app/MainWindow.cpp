@@ -139,10 +139,10 @@ void MainWindow::createActions() {
     bind(Command::Exit, [this] { close(); });
     bind(
         Command::Properties, [this] { showBookProperties(this, FBook); },
-        [this] { return FBook.BookIsOpen(); });
+        [this] { return FBook.isOpen(); });
     bind(
         Command::Print, [this] { printChapter(); },
-        [this] { return FBook.BookIsOpen(); });
+        [this] { return FBook.isOpen(); });
     bind(
         Command::PreviousPage, [this] { m_viewer->turnPage(-1); },
         [this] { return m_viewer->canTurnBack(); });
@@ -169,10 +169,10 @@ void MainWindow::createActions() {
     bind(Command::FindPrevious, [this] { findNext(-1); });
     bind(
         Command::MailBook, [this] { mailBook(FBook); },
-        [this] { return FBook.BookIsOpen(); });
+        [this] { return FBook.isOpen(); });
     bind(
         Command::AddBookmark, [this] { addBookmark(); },
-        [this] { return FBook.BookIsOpen() && m_viewer->currentPage() > 0; });
+        [this] { return FBook.isOpen() && m_viewer->currentPage() > 0; });
     bind(
         Command::RemoveBookmark, [this] { m_bookmarks->removeSelected(); },
         [this] { return m_bookmarks->hasSelection(); });
@@ -212,7 +212,7 @@ void MainWindow::addBookmark() {
     QString shown;
     int to = 0;
     if (m_viewer->shownText(shown, b.textPlace, to) &&
-        DocumentKey(shown) == DocumentKey(b.documentUrl))
+        documentKey(shown) == documentKey(b.documentUrl))
         b.caption = m_viewer->wordsAtTextPlace(b.textPlace);
     else
         b.textPlace = -1;
@@ -515,9 +515,9 @@ void MainWindow::showReadingPlace() {
     QList<int> starts;
     const PageTable& pages = m_viewer->pageTable();
     for (QTreeWidgetItemIterator it(m_contentsTree); *it; ++it) {
-        const THRef* entry = tocEntryOf(*it);
+        const BookEntry* entry = tocEntryOf(*it);
         items << *it;
-        starts << (entry ? pages.firstPageOf(DocumentUrl(*entry)) : 0);
+        starts << (entry ? pages.firstPageOf(documentUrlOf(*entry)) : 0);
     }
     const int count = m_viewer->isCounting() ? 0 : m_viewer->pageCount();
     const ReadingPlace place = ReadingPlace::of(starts, m_viewer->currentPage(),
@@ -812,11 +812,11 @@ void MainWindow::openNow(const QString& path, bool remember) {
     // The book is read beside the open one, which stays as it is when the new one cannot be
     // opened: an error reaches the caller, a book of unknown format is only reported.
     Book opened;
-    if (opened.OpenBook(path) == OpenResult::UnknownFormat) {
+    if (opened.openBook(path) == OpenResult::UnknownFormat) {
         showMessage(opened.unknownFormatMessage());
         return;
     }
-    RequireReadablePages(opened);
+    requireReadablePages(opened);
     PaintTrace::mark("book");
     m_openMs = clock.restart();
     m_openEndedAt = clock.msecsSinceReference();
@@ -828,6 +828,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
         m_contentsTree->clear();
     }
     FBook.replaceWith(std::move(opened));
+    m_findText.clear();
     m_openFolder = QFileInfo(path).absolutePath();
     m_bookmarks->setBook(QFileInfo(path).absoluteFilePath());
     m_placeSyncedPage = -1;
@@ -852,8 +853,8 @@ void MainWindow::openNow(const QString& path, bool remember) {
 
 void MainWindow::rememberPlace() {
     ReadingPosition place;
-    if (!FBook.FCurrBook.isEmpty() && m_viewer->currentPlace(place.documentUrl, place.fraction))
-        ReadingPositions().remember(FBook.FCurrBook, place);
+    if (!FBook.filePath().isEmpty() && m_viewer->currentPlace(place.documentUrl, place.fraction))
+        ReadingPositions().remember(FBook.filePath(), place);
 }
 
 void MainWindow::showBookState() {
@@ -880,7 +881,7 @@ void MainWindow::fillTree() {
         for (const auto& child : node.children)
             add(item, *child);
     };
-    for (const auto& root : FBook.FToc.roots())
+    for (const auto& root : FBook.toc().roots())
         add(nullptr, *root);
 }
 
@@ -937,11 +938,11 @@ void MainWindow::toggleFullScreen() {
 }
 
 FindRequest MainWindow::findRequest() const {
-    return {FBook.FFindString, m_viewer->textSearch().options()};
+    return {m_findText, m_viewer->textSearch().options()};
 }
 
 void MainWindow::askAndFind() {
-    if (!FBook.BookIsOpen())
+    if (!FBook.isOpen())
         return;
     const std::optional<FindRequest> request =
         askFindText ? askFindText(findRequest()) : FindDialog::ask(this, findRequest());
@@ -950,9 +951,9 @@ void MainWindow::askAndFind() {
 }
 
 void MainWindow::find(const FindRequest& request) {
-    if (!FBook.BookIsOpen())
+    if (!FBook.isOpen())
         return;
-    FBook.FFindString = request.text;
+    m_findText = request.text;
     m_searchPanel->setRequest(request);
     // The list shows every hit where the reader can see it.
     if (!m_contentsPanel->isHidden())
@@ -967,8 +968,8 @@ void MainWindow::find(const FindRequest& request) {
 void MainWindow::findNext(int direction) {
     m_viewer->guard().whenIdle(QStringLiteral("find"), [this, direction] {
         // With nothing typed, the text selected is looked for.
-        QString text = FBook.FFindString;
-        if (text.isEmpty() && FBook.BookIsOpen()) {
+        QString text = m_findText;
+        if (text.isEmpty() && FBook.isOpen()) {
             const OperationGuard::Scope running(m_viewer->guard());
             text = htmlView()->selectionText();
         }
@@ -997,7 +998,7 @@ void MainWindow::offerPdf() {
                     QMessageBox::Save | QMessageBox::Cancel);
     if (answer != QMessageBox::Save)
         return;
-    const QFileInfo book(FBook.FCurrBook);
+    const QFileInfo book(FBook.filePath());
     const QString suggested =
         QDir(openDialogFolder()).filePath(book.completeBaseName() + QStringLiteral(".pdf"));
     const QString path =

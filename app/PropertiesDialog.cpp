@@ -86,17 +86,17 @@ WrappedText* PropertiesDialog::addRow(QGridLayout* grid, const QString& caption,
 }
 
 void PropertiesDialog::showBook(const Book& book) {
-    title->setPlainText(book.FMetaTitle);
-    creator->setPlainText(book.FMetaCreator);
-    language->setPlainText(book.FMetaLang);
-    description->setPlainText(descriptionText(book.FMetaDesc));
-    publisher->setPlainText(book.FMetaPublisher);
-    rights->setPlainText(book.FMetaRights);
-    identifier->setPlainText(book.FMetaIdent);
+    title->setPlainText(book.title());
+    creator->setPlainText(book.creator());
+    language->setPlainText(book.language());
+    description->setPlainText(descriptionText(book.description()));
+    publisher->setPlainText(book.publisher());
+    rights->setPlainText(book.rights());
+    identifier->setPlainText(book.identifier());
 }
 
 void showBookProperties(QWidget* parent, const Book& book) {
-    if (!book.BookIsOpen())
+    if (!book.isOpen())
         return;
     PropertiesDialog dialog(parent);
     dialog.showBook(book);

@@ -15,7 +15,7 @@
 #include <QWebEngineSettings>
 
 QStringList pagingDocuments(const Book& book) {
-    return ReadingOrderUrls(book);
+    return readingOrderUrls(book);
 }
 
 void appendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,
@@ -46,7 +46,7 @@ std::vector<int> textPlacesFromScript(const QVariantList& list, int pageCount) {
 }
 
 Paginator::Paginator(Book& book, HtmlView& view, DocumentPresenter& presenter)
-    : FBook(book), m_view(view), m_presenter(presenter) {}
+    : m_book(book), m_view(view), m_presenter(presenter) {}
 
 void Paginator::setBrowserTextSize(int level) {
     // Level 2 of five is the middle text size: documents at their own size. Documents that do
@@ -56,13 +56,13 @@ void Paginator::setBrowserTextSize(int level) {
 }
 
 int Paginator::loadLimitMs(const QString& url) const {
-    const qint64 size = std::max<qint64>(0, ContentResolver(FBook).declaredSizeOf(url));
+    const qint64 size = std::max<qint64>(0, ContentResolver(m_book).declaredSizeOf(url));
     const qint64 allowance = size * m_loadLimitPerMiBMs / (1024 * 1024);
     return int(std::min<qint64>(m_loadLimitMs + allowance, std::numeric_limits<int>::max()));
 }
 
 DocumentMeasure Paginator::measureDocument(const QString& url) {
-    if (FBook.FRendition.of(url).fixedLayout)
+    if (m_book.rendition().of(url).fixedLayout)
         return fixedLayoutMeasure();
     DocumentMeasure m;
     m_view.navigate(url);
@@ -83,13 +83,13 @@ DocumentMeasure Paginator::measureDocument(const QString& url) {
 QStringList Paginator::paginateBook(PageTable& table, const Progress& progress) {
     QStringList unfinished;
     table.clear();
-    const quint64 generation = FBook.FGeneration;
-    const QStringList urls = pagingDocuments(FBook);
+    const quint64 generation = m_book.generation();
+    const QStringList urls = pagingDocuments(m_book);
     setBrowserTextSize(2);
     int measured = 0;
     for (const QString& url : urls) {
         const DocumentMeasure m = measureDocument(url);
-        if (FBook.FGeneration != generation)
+        if (m_book.generation() != generation)
             return unfinished;
         if (m.unfinished)
             unfinished << url;

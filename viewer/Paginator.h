@@ -62,7 +62,7 @@ public:
 
 private:
     int loadLimitMs(const QString& url) const;
-    Book& FBook;
+    Book& m_book;
     HtmlView& m_view;
     DocumentPresenter& m_presenter;
     int m_loadLimitMs = DocumentLoadLimitMs;

@@ -14,18 +14,18 @@
 PagingRun::PagingRun(Book& book, PageTable& table, int pitch,
                      const QList<FrameMeasurer*>& measurers, MeasureAlone alone, QStringList urls,
                      QObject* parent)
-    : QObject(parent), FBook(book), m_table(table), m_pitch(pitch), m_alone(std::move(alone)),
-      m_urls(std::move(urls)), m_generation(book.FGeneration) {
+    : QObject(parent), m_book(book), m_table(table), m_pitch(pitch), m_alone(std::move(alone)),
+      m_urls(std::move(urls)), m_generation(book.generation()) {
     for (FrameMeasurer* measurer : measurers)
         m_measurers << measurer;
     for (int i = int(m_urls.size()) - 1; i >= 0; --i)
-        m_index.insert(DocumentKey(m_urls.at(i)), i);
+        m_index.insert(documentKey(m_urls.at(i)), i);
     for (const QString& url : std::as_const(m_urls))
-        m_fixed.push_back(book.FRendition.of(url).fixedLayout);
+        m_fixed.push_back(book.rendition().of(url).fixedLayout);
 }
 
 bool PagingRun::hasMeasured(const QString& url) const {
-    const auto found = m_index.constFind(DocumentKey(url));
+    const auto found = m_index.constFind(documentKey(url));
     return found == m_index.constEnd() || *found < m_next;
 }
 
@@ -56,7 +56,7 @@ int PagingRun::nextBatchSize(int documents, int pages) {
 }
 
 bool PagingRun::bookReplaced() const {
-    return FBook.FGeneration != m_generation;
+    return m_book.generation() != m_generation;
 }
 
 void PagingRun::dispatch() {

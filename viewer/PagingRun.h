@@ -80,7 +80,7 @@ private:
     bool bookReplaced() const;
     static int nextBatchSize(int documents, int pages);
 
-    Book& FBook;
+    Book& m_book;
     PageTable& m_table;
     int m_pitch = 0;
     QList<QPointer<FrameMeasurer>> m_idle;
@@ -89,7 +89,7 @@ private:
     QStringList m_urls;
     /// Whether each document is one page laid out at a size of its own.
     std::vector<bool> m_fixed;
-    /// The index of each document in m_urls, by DocumentKey().
+    /// The index of each document in m_urls, by documentKey().
     QHash<QString, int> m_index;
     std::map<int, Batch> m_batches;
     quint64 m_generation = 0;
