@@ -19,7 +19,7 @@ int runInfoCommand(const QString& path) {
             requireReadablePages(book);
             message = book.missingDocumentsMessage();
         }
-    } catch (const EError& e) {
+    } catch (const Error& e) {
         status = QStringLiteral("error");
         message = e.message();
         exitCode = 1;

@@ -138,11 +138,11 @@ void MainWindow::createActions() {
     bind(Command::FullScreen, [this] { toggleFullScreen(); });
     bind(Command::Exit, [this] { close(); });
     bind(
-        Command::Properties, [this] { showBookProperties(this, FBook); },
-        [this] { return FBook.isOpen(); });
+        Command::Properties, [this] { showBookProperties(this, m_book); },
+        [this] { return m_book.isOpen(); });
     bind(
         Command::Print, [this] { printChapter(); },
-        [this] { return FBook.isOpen(); });
+        [this] { return m_book.isOpen(); });
     bind(
         Command::PreviousPage, [this] { m_viewer->turnPage(-1); },
         [this] { return m_viewer->canTurnBack(); });
@@ -168,11 +168,11 @@ void MainWindow::createActions() {
     bind(Command::FindNext, [this] { findNext(1); });
     bind(Command::FindPrevious, [this] { findNext(-1); });
     bind(
-        Command::MailBook, [this] { mailBook(FBook); },
-        [this] { return FBook.isOpen(); });
+        Command::MailBook, [this] { mailBook(m_book); },
+        [this] { return m_book.isOpen(); });
     bind(
         Command::AddBookmark, [this] { addBookmark(); },
-        [this] { return FBook.isOpen() && m_viewer->currentPage() > 0; });
+        [this] { return m_book.isOpen() && m_viewer->currentPage() > 0; });
     bind(
         Command::RemoveBookmark, [this] { m_bookmarks->removeSelected(); },
         [this] { return m_bookmarks->hasSelection(); });
@@ -442,7 +442,7 @@ QString MainWindow::searchNote() const {
 void MainWindow::createViewerPanel() {
     m_viewerPanel = new QWidget;
     m_viewerPanel->setObjectName(QStringLiteral("viewerPanel"));
-    m_viewer = new BookViewer(FBook);
+    m_viewer = new BookViewer(m_book);
     m_viewer->setPageDisplay(loadPageDisplay());
     m_viewer->setTextSettings(loadTextSettings());
     m_viewer->setZoom(loadZoom());
@@ -827,7 +827,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
         const QSignalBlocker quiet(m_contentsTree);
         m_contentsTree->clear();
     }
-    FBook.replaceWith(std::move(opened));
+    m_book.replaceWith(std::move(opened));
     m_findText.clear();
     m_openFolder = QFileInfo(path).absolutePath();
     m_bookmarks->setBook(QFileInfo(path).absoluteFilePath());
@@ -843,9 +843,9 @@ void MainWindow::openNow(const QString& path, bool remember) {
     else
         m_viewer->showOpenedBook();
     m_paginateMs = clock.elapsed();
-    if (FBook.isProtected())
+    if (m_book.isProtected())
         showMessage(Book::ProtectedMessage);
-    const QString missing = FBook.missingDocumentsMessage();
+    const QString missing = m_book.missingDocumentsMessage();
     if (!missing.isEmpty())
         showMessage(missing);
     updateActions();
@@ -853,8 +853,8 @@ void MainWindow::openNow(const QString& path, bool remember) {
 
 void MainWindow::rememberPlace() {
     ReadingPosition place;
-    if (!FBook.filePath().isEmpty() && m_viewer->currentPlace(place.documentUrl, place.fraction))
-        ReadingPositions().remember(FBook.filePath(), place);
+    if (!m_book.filePath().isEmpty() && m_viewer->currentPlace(place.documentUrl, place.fraction))
+        ReadingPositions().remember(m_book.filePath(), place);
 }
 
 void MainWindow::showBookState() {
@@ -867,7 +867,7 @@ void MainWindow::showBookState() {
 }
 
 void MainWindow::showCaption() {
-    setWindowTitle(FBook.caption());
+    setWindowTitle(m_book.caption());
 }
 
 void MainWindow::fillTree() {
@@ -881,7 +881,7 @@ void MainWindow::fillTree() {
         for (const auto& child : node.children)
             add(item, *child);
     };
-    for (const auto& root : FBook.toc().roots())
+    for (const auto& root : m_book.toc().roots())
         add(nullptr, *root);
 }
 
@@ -942,7 +942,7 @@ FindRequest MainWindow::findRequest() const {
 }
 
 void MainWindow::askAndFind() {
-    if (!FBook.isOpen())
+    if (!m_book.isOpen())
         return;
     const std::optional<FindRequest> request =
         askFindText ? askFindText(findRequest()) : FindDialog::ask(this, findRequest());
@@ -951,7 +951,7 @@ void MainWindow::askAndFind() {
 }
 
 void MainWindow::find(const FindRequest& request) {
-    if (!FBook.isOpen())
+    if (!m_book.isOpen())
         return;
     m_findText = request.text;
     m_searchPanel->setRequest(request);
@@ -969,7 +969,7 @@ void MainWindow::findNext(int direction) {
     m_viewer->guard().whenIdle(QStringLiteral("find"), [this, direction] {
         // With nothing typed, the text selected is looked for.
         QString text = m_findText;
-        if (text.isEmpty() && FBook.isOpen()) {
+        if (text.isEmpty() && m_book.isOpen()) {
             const OperationGuard::Scope running(m_viewer->guard());
             text = htmlView()->selectionText();
         }
@@ -998,7 +998,7 @@ void MainWindow::offerPdf() {
                     QMessageBox::Save | QMessageBox::Cancel);
     if (answer != QMessageBox::Save)
         return;
-    const QFileInfo book(FBook.filePath());
+    const QFileInfo book(m_book.filePath());
     const QString suggested =
         QDir(openDialogFolder()).filePath(book.completeBaseName() + QStringLiteral(".pdf"));
     const QString path =

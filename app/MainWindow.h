@@ -51,7 +51,7 @@ public:
     /// open is made once that operation has ended.
     void openBook(const QString& path);
 
-    const Book& book() const { return FBook; }
+    const Book& book() const { return m_book; }
     QAction* action(Command command) const { return m_actions[size_t(command)]; }
     QTreeWidget* tree() const { return m_contentsTree; }
     QWidget* tocPanel() const { return m_contentsPanel; }
@@ -188,7 +188,7 @@ private:
     void showCaption();
     void fillTree();
 
-    Book FBook;
+    Book m_book;
     QString m_findText;
     QStringList m_arguments;
     bool m_shown = false;

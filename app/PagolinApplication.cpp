@@ -17,7 +17,7 @@ PagolinApplication::PagolinApplication(int& argc, char** argv) : QApplication(ar
 bool PagolinApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const EError& e) {
+    } catch (const Error& e) {
         showErrorBox(e.message());
     } catch (const std::exception& e) {
         showErrorBox(QString::fromUtf8(e.what()));

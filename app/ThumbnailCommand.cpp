@@ -63,7 +63,7 @@ Thumbnail fromCoverPicture(const CommandLine& cl) {
             return thumbnail;
         }
         requireReadablePages(book);
-    } catch (const EError& e) {
+    } catch (const Error& e) {
         thumbnail.opened = {QStringLiteral("error"), e.message(), 1};
         return thumbnail;
     }
@@ -75,7 +75,7 @@ Thumbnail fromCoverPicture(const CommandLine& cl) {
         QBuffer out(&bytes);
         out.open(QIODevice::WriteOnly);
         book.archive()->extractToStream(name, out, MaxCoverBytes);
-    } catch (const EError&) {
+    } catch (const Error&) {
         // A cover that cannot be read leaves page 1 to show.
         return thumbnail;
     }

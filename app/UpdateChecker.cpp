@@ -76,7 +76,7 @@ bool newVersionAvailable(QByteArray* setupSha256) {
     const QByteArray page =
         downloader.fetch(serverFile(QStringLiteral("/pagolin/version.html")), MaxVersionPageSize);
     if (page.isNull())
-        throw EUpdateCheckError(QStringLiteral("Cannot check for updates: ") +
+        throw UpdateCheckError(QStringLiteral("Cannot check for updates: ") +
                                 downloader.errorString());
     const VersionPage versionPage(page);
     if (!versionPage.namesNewerVersion(QStringLiteral(PAGOLIN_VERSION).toDouble()))
@@ -104,14 +104,14 @@ void checkForUpdates(QWidget* parent, const UpdateHooks& hooks) {
         return;
     if (download == Download::Failed || !isValidSetupFile(tmp, sha256)) {
         QFile::remove(tmp);
-        throw EError(SetupError);
+        throw Error(SetupError);
     }
     // A stale installer that cannot be removed must not be started in place of this one.
     const QString exe = tempDir() + SetupBaseName + QStringLiteral(".exe");
     QFile::remove(exe);
     if (!QFile::rename(tmp, exe)) {
         QFile::remove(tmp);
-        throw EError(SetupError);
+        throw Error(SetupError);
     }
     QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     (hooks.quit ? hooks.quit : requestQuit)();

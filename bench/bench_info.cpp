@@ -65,9 +65,9 @@ qint64 openHere(const QString& path, Opened& opened) {
     Book book;
     try {
         if (book.openBook(path) == OpenResult::UnknownFormat)
-            throw EError(book.unknownFormatMessage());
+            throw Error(book.unknownFormatMessage());
         requireReadablePages(book);
-    } catch (const EError& e) {
+    } catch (const Error& e) {
         throw std::runtime_error(e.message().toStdString());
     }
     OrderedJson json = OrderedJson::object();

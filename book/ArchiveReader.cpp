@@ -51,10 +51,10 @@ void ArchiveReader::close() {
 void ArchiveReader::setFileName(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
-        throw EArchiveError(
+        throw ArchiveError(
             QStringLiteral("Cannot open \"%1\": the file does not exist").arg(path));
     if (info.size() == 0)
-        throw EArchiveError(QStringLiteral("Cannot open \"%1\": the file is empty").arg(path));
+        throw ArchiveError(QStringLiteral("Cannot open \"%1\": the file is empty").arg(path));
 
     close();
     m_fileName = path;
@@ -66,7 +66,7 @@ void ArchiveReader::setFileName(const QString& path) {
     if (!m_zip && code == ZIP_ER_EXISTS)
         m_zip = zip_open(file.constData(), ZIP_RDONLY, &code);
     if (!m_zip)
-        throw EArchiveError(openFailure(path, code));
+        throw ArchiveError(openFailure(path, code));
     const zip_int64_t count = zip_get_num_entries(m_zip, 0);
     m_index.reserve(qsizetype(qMax<zip_int64_t>(count, 0)));
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -131,7 +131,7 @@ QByteArray ArchiveReader::extractStart(const QString& name, qint64 maxBytes) con
 void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit,
                             bool truncate) const {
     if (!m_zip)
-        throw EArchiveError(QStringLiteral("No readable book archive is open"));
+        throw ArchiveError(QStringLiteral("No readable book archive is open"));
     const qint64 index = indexOf(name);
     if (index < 0)
         return;
@@ -140,9 +140,9 @@ void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit
     if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
         return;
     if (!truncate && (st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(limit))
-        throw EArchiveError(tooLarge(name, QString::number(qulonglong(st.size)), limit));
+        throw ArchiveError(tooLarge(name, QString::number(qulonglong(st.size)), limit));
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
-        throw EArchiveError(
+        throw ArchiveError(
             QStringLiteral("The entry \"%1\" of \"%2\" is encrypted with a password, so it "
                            "cannot be read")
                 .arg(name, m_fileName));
@@ -161,7 +161,7 @@ void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit
             break;
         if (n > limit - total) {
             zip_fclose(file);
-            throw EArchiveError(tooLarge(name, QStringLiteral("more than %1").arg(limit), limit));
+            throw ArchiveError(tooLarge(name, QStringLiteral("more than %1").arg(limit), limit));
         }
         stream.write(buffer, n);
         total += n;

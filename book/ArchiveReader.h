@@ -21,7 +21,7 @@ public:
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
     /// Opens the archive at `path`. A missing or empty file fails before the name is taken;
-    /// a file that is no ZIP archive or a damaged one fails after it. Throws EArchiveError. An
+    /// a file that is no ZIP archive or a damaged one fails after it. Throws ArchiveError. An
     /// archive that lists a name twice is opened; the first entry of that name is the one read.
     void setFileName(const QString& path);
     /// The path given to the last open, also when that open failed after taking the name.
@@ -30,12 +30,12 @@ public:
     bool isOpen() const { return m_zip != nullptr; }
 
     /// Writes the uncompressed bytes of entry `name` to `stream` at its position. A name that
-    /// matches no entry writes nothing. Throws EArchiveError when no archive is open, the entry
+    /// matches no entry writes nothing. Throws ArchiveError when no archive is open, the entry
     /// is larger than `limit` (at most MaxEntrySize) or encrypted with a password; a failure
     /// while decompressing keeps what was written.
     void extractToStream(const QString& name, QIODevice& stream, qint64 limit = MaxEntrySize) const;
     /// At most the first `maxBytes` uncompressed bytes of entry `name`, however large it is;
-    /// empty when there is no such entry. Throws EArchiveError when no archive is open or the
+    /// empty when there is no such entry. Throws ArchiveError when no archive is open or the
     /// entry is encrypted with a password.
     QByteArray extractStart(const QString& name, qint64 maxBytes) const;
 

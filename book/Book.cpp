@@ -61,7 +61,7 @@ QString trimBlanks(const QString& s) {
 
 void requireReadablePages(const Book& book) {
     if (book.readingOrder().documents().empty())
-        throw EError(Book::NoReadablePagesMessage);
+        throw Error(Book::NoReadablePagesMessage);
 }
 
 Book::Book() = default;
@@ -184,7 +184,7 @@ OpenResult Book::openBook(const QString& path) {
     m_archive->setFileName(path);
 
     if (!m_archive->contains(ContainerName))
-        throw EArchiveError(
+        throw ArchiveError(
             QStringLiteral("Cannot open \"%1\": it is not an EPUB book, as it has no %2")
                 .arg(path, ContainerName));
     const QString packageName = readContainer();
@@ -193,7 +193,7 @@ OpenResult Book::openBook(const QString& path) {
             QStringLiteral("The container document \"%1\" names no package document.")
                 .arg(ContainerName));
     if (!m_archive->contains(packageName))
-        throw EArchiveError(
+        throw ArchiveError(
             QStringLiteral("The package document \"%1\" that %2 names is missing from the book")
                 .arg(packageName, ContainerName));
 
@@ -396,7 +396,7 @@ void Book::buildTreeFromSpine() {
         QString caption;
         try {
             caption = documentTitle(m_archive->extractStart(entry->filename, TitleBytes));
-        } catch (const EError&) {
+        } catch (const Error&) {
             // An entry that cannot be read is captioned with its name.
         }
         if (caption.isEmpty()) {

@@ -44,8 +44,8 @@ public:
     Book(const Book&) = delete;
     Book& operator=(const Book&) = delete;
 
-    /// Discards the previous book and reads the book file at `path`. Throws EArchiveError or
-    /// EXmlError; the state is then left as far as the open got.
+    /// Discards the previous book and reads the book file at `path`. Throws ArchiveError or
+    /// XmlError; the state is then left as far as the open got.
     OpenResult openBook(const QString& path);
     /// Puts the book read into `opened` in place of this one; the generation counts on, so that
     /// waiting operations can tell the book was replaced.
@@ -199,6 +199,6 @@ private:
 /// `s` without leading and trailing blanks and control characters.
 QString trimBlanks(const QString& s);
 
-/// Throws EError with Book::NoReadablePagesMessage when the reading order of `book` has no
+/// Throws Error with Book::NoReadablePagesMessage when the reading order of `book` has no
 /// document that can be read.
 void requireReadablePages(const Book& book);

@@ -50,7 +50,7 @@ QString pictureOf(const Book& book, const QString& archivePath) {
     QByteArray start;
     try {
         start = book.archive()->extractStart(name, CoverDocumentBytes);
-    } catch (const EError&) {
+    } catch (const Error&) {
         return {};
     }
     const QString shown = stored(book, linkTarget(folderOf(name), firstPictureLink(start)));

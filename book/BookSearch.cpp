@@ -226,7 +226,7 @@ QByteArray BookSearch::documentData(int document) const {
     stream.open(QIODevice::WriteOnly);
     try {
         m_book.archive()->extractToStream(name, stream, XmlLimits::contentDocument().maxBytes + 1);
-    } catch (const EError&) {
+    } catch (const Error&) {
         data.clear();
     }
     return data;

@@ -57,7 +57,7 @@ void BookEncryption::read(ArchiveReader& archive, const QString& uniqueIdentifie
         if (xml.isEmpty())
             return;
         doc = loadXmlDocument(xml, name, limits);
-    } catch (const EError&) {
+    } catch (const Error&) {
         return;
     }
     m_idpfKey = idpfKey(uniqueIdentifier);

@@ -41,7 +41,7 @@ bool Book::readNavDocument(const QString& navHref) {
     QDomDocument doc;
     try {
         doc = loadDocument(name);
-    } catch (const EError&) {
+    } catch (const Error&) {
         return false; // the spine gives the table of contents instead
     }
     const QDomElement list = firstChildElement(tocNav(doc), QStringLiteral("ol"));

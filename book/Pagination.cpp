@@ -9,7 +9,7 @@
 
 int32_t pageCountForHeight(int contentHeight, int viewHeight) {
     if (viewHeight <= 0)
-        throw EError(QStringLiteral("The view has no height, so the book cannot be paged"));
+        throw Error(QStringLiteral("The view has no height, so the book cannot be paged"));
     // Ten-thousandths of a view, rounded half to even, then up to the next whole page.
     const double tenThousandths = std::nearbyint(double(contentHeight) * 10000.0 / viewHeight);
     const auto n = static_cast<int64_t>(tenThousandths);

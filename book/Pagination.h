@@ -9,7 +9,7 @@
 class Book;
 
 /// Number of pages of a document `contentHeight` pixels tall in a view `viewHeight` pixels
-/// high: the quotient, rounded to four decimals, taken up to the next whole page. Throws EError
+/// high: the quotient, rounded to four decimals, taken up to the next whole page. Throws Error
 /// when the view has no height.
 int32_t pageCountForHeight(int contentHeight, int viewHeight);
 

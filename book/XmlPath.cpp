@@ -12,7 +12,7 @@ QDomDocument loadXmlDocument(const QByteArray& data, const QString& what, const 
                              qint64* memory) {
     const QString refusal = xmlLimitRefusal(data, what, limits, memory);
     if (!refusal.isEmpty())
-        throw EXmlError(refusal);
+        throw XmlError(refusal);
     // The document is parsed with the entity limit it was checked with.
     QXmlStreamReader reader(data);
     XmlLimitCheck(limits, what, data.size()).prepare(reader);
@@ -23,7 +23,7 @@ QDomDocument loadXmlDocument(const QByteArray& data, const QString& what, const 
     if (!doc.setContent(&reader, true, &reason, &line, &column)) {
         if (data.isEmpty())
             reason = QStringLiteral("the document is empty or missing");
-        throw EXmlError(QStringLiteral("The document \"%1\" is not well-formed XML: %2 (line %3)")
+        throw XmlError(QStringLiteral("The document \"%1\" is not well-formed XML: %2 (line %3)")
                             .arg(what, reason)
                             .arg(line));
     }
@@ -85,7 +85,7 @@ QString nodeText(const QDomNode& node) {
     const QDomNode only = children.item(0);
     if (children.count() == 1 && (only.isText() || only.isCDATASection()))
         return only.nodeValue();
-    throw EXmlError(
+    throw XmlError(
         QStringLiteral("Element \"%1\" does not contain a single text node").arg(node.nodeName()));
 }
 

@@ -12,7 +12,7 @@
 // written, ignoring the case of ASCII letters.
 
 /// Parses `data` as XML with namespace processing; whitespace-only text does not become nodes.
-/// Throws EXmlError with the parser's reason and line, or naming the limit of `limits` that the
+/// Throws XmlError with the parser's reason and line, or naming the limit of `limits` that the
 /// document passes; `what` names the document in the message. `memory`, when given, receives
 /// what the document takes as a tree.
 QDomDocument loadXmlDocument(const QByteArray& data, const QString& what,
@@ -30,7 +30,7 @@ QDomNode findNodePath(const QDomNodeList& nodes, const QStringList& path);
 QString nodePathText(const QDomNodeList& nodes, const QStringList& path);
 
 /// Text of a node: for an element, its only text or CDATA child, empty without children;
-/// throws EXmlError for any other content. For other nodes, their value.
+/// throws XmlError for any other content. For other nodes, their value.
 QString nodeText(const QDomNode& node);
 
 /// First node of `nodes` in namespace `namespaceUri` (compared ignoring ASCII case) whose

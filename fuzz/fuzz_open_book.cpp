@@ -54,7 +54,7 @@ void readBook(const QString& path) {
     Book book;
     try {
         book.openBook(path);
-    } catch (const EError&) {
+    } catch (const Error&) {
         // A refused book still leaves entries and a tree as far as its open got.
     }
     OrderedJson json = OrderedJson::object();

@@ -27,7 +27,7 @@ bool storedCopy(const QString& book, EpubWriter& copy) {
             reader.extractToStream(name, stream);
             copy.addStored(name, data);
         }
-    } catch (const EError&) {
+    } catch (const Error&) {
         return false;
     }
     return true;

@@ -46,9 +46,9 @@ Q_DECLARE_FLAGS(ProtocolDataFlags, ProtocolDataFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ProtocolDataFlags)
 
 /// An invalid scheme name, or a protocol object used against its contract.
-class ProtocolError : public EError {
+class ProtocolError : public Error {
 public:
-    using EError::EError;
+    using Error::Error;
 };
 
 /// Answers the URLs of one scheme with its request handler, on the thread that created it, while

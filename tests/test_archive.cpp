@@ -98,13 +98,13 @@ private slots:
         try {
             reader.setFileName(path);
             QFAIL("the open should have failed");
-        } catch (const EArchiveError& e) {
+        } catch (const ArchiveError& e) {
             QVERIFY2(e.message().contains(path), qPrintable(e.message()));
             QVERIFY2(e.message().contains(reason), qPrintable(e.message()));
         }
         QCOMPARE(reader.fileName().isEmpty(), !nameTaken);
         QVERIFY(!reader.isOpen());
-        QVERIFY_THROWS_EXCEPTION(EArchiveError, extract(reader, "META-INF/container.xml"));
+        QVERIFY_THROWS_EXCEPTION(ArchiveError, extract(reader, "META-INF/container.xml"));
     }
 
     // An archive may list a name twice: it opens, and the first entry of the name is read.
@@ -136,7 +136,7 @@ private slots:
         try {
             extract(reader, "locked.txt");
             QFAIL("the entry should have been refused");
-        } catch (const EArchiveError& e) {
+        } catch (const ArchiveError& e) {
             QCOMPARE(e.message(), QString("The entry \"locked.txt\" of \"%1\" is encrypted with a "
                                           "password, so it cannot be read")
                                       .arg(path));
@@ -158,7 +158,7 @@ private slots:
 
     void extractWithoutArchiveFails() {
         ArchiveReader reader;
-        QVERIFY_THROWS_EXCEPTION(EArchiveError, extract(reader, "a"));
+        QVERIFY_THROWS_EXCEPTION(ArchiveError, extract(reader, "a"));
     }
 
     // A reader that needs only a small entry says how much it takes; a larger entry is refused
@@ -179,7 +179,7 @@ private slots:
         try {
             QCOMPARE(extract(reader, "META-INF/container.xml", limit), content);
             QVERIFY(read);
-        } catch (const EArchiveError& e) {
+        } catch (const ArchiveError& e) {
             QVERIFY2(!read, qPrintable(e.message()));
             QVERIFY2(e.message().contains("\"META-INF/container.xml\""), qPrintable(e.message()));
             QVERIFY2(e.message().contains("at most 1999 are read"), qPrintable(e.message()));
@@ -199,7 +199,7 @@ private slots:
         try {
             extract(reader, "OEBPS/bomb.html");
             QFAIL("the entry should have been refused");
-        } catch (const EArchiveError& e) {
+        } catch (const ArchiveError& e) {
             QVERIFY2(e.message().contains("too large"), qPrintable(e.message()));
             QVERIFY2(e.message().contains("OEBPS/bomb.html"), qPrintable(e.message()));
         }

@@ -213,7 +213,7 @@ private slots:
     void unreadableArchiveDeclines() {
         BookFolder folder;
         Book book;
-        QVERIFY_THROWS_EXCEPTION(EArchiveError,
+        QVERIFY_THROWS_EXCEPTION(ArchiveError,
                                  book.openBook(folder.writeRaw("not a zip archive", "bad.epub")));
         QVERIFY(book.isOpen());
         ContentResolver resolver(book);
@@ -247,7 +247,7 @@ private slots:
         openArchive(book, folder.write(resolverBook()), "OEBPS/");
         ContentResolver resolver(book);
         resolver.setImageFitter(
-            [](const QString&, QByteArray&) -> bool { throw EError("broken"); });
+            [](const QString&, QByteArray&) -> bool { throw Error("broken"); });
         QCOMPARE(resolve(resolver, "//local/image.png"), Declined);
     }
 

@@ -586,7 +586,7 @@ private slots:
         try {
             book.openBook(path);
             QFAIL("the open should have failed");
-        } catch (const EError& e) {
+        } catch (const Error& e) {
             for (const QString& part : message)
                 QVERIFY2(e.message().contains(part.arg(path)), qPrintable(e.message()));
         }

@@ -34,7 +34,7 @@ private slots:
     }
 
     void viewWithoutHeightIsAnError() {
-        QVERIFY_THROWS_EXCEPTION(EError, pageCountForHeight(100, 0));
+        QVERIFY_THROWS_EXCEPTION(Error, pageCountForHeight(100, 0));
     }
 
     // Documents are the same whatever the escapes, the letter case or the fragment.
@@ -197,7 +197,7 @@ private slots:
             left << e->href;
         QCOMPARE(left, missing);
         if (order.isEmpty())
-            QVERIFY_THROWS_EXCEPTION(EError, requireReadablePages(book));
+            QVERIFY_THROWS_EXCEPTION(Error, requireReadablePages(book));
         else
             requireReadablePages(book);
     }

@@ -189,7 +189,7 @@ private slots:
         try {
             r.window.openBook(folder.write(w));
             QFAIL("the open should have failed");
-        } catch (const EError& e) {
+        } catch (const Error& e) {
             QCOMPARE(e.message(), QString("This book has no readable pages."));
         }
         QVERIFY(!r.book().isOpen());

@@ -115,7 +115,7 @@ private slots:
             serving({}),
             [](SchemeProtocol*, const QString&, std::unique_ptr<QIODevice>& stream) {
                 stream = bufferWith("partial");
-                throw EError("failed");
+                throw Error("failed");
             },
         };
         const auto epub = protocolFor("epub", handlers[kind]);

@@ -77,7 +77,7 @@ struct Ending {
 QString runCommand(const UpdateHooks& hooks) {
     try {
         checkForUpdates(nullptr, hooks);
-    } catch (const EError& e) {
+    } catch (const Error& e) {
         return e.message();
     }
     return {};

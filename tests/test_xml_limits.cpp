@@ -46,7 +46,7 @@ QByteArray manifestAndSpine(int count) {
 QString refusalOf(const QByteArray& document) {
     try {
         loadXmlDocument(document, "OEBPS/content.opf");
-    } catch (const EXmlError& e) {
+    } catch (const XmlError& e) {
         return e.message();
     }
     return {};
@@ -136,7 +136,7 @@ private slots:
         try {
             book.openBook(folder.write(w));
             QFAIL("the NCX should have been refused");
-        } catch (const EXmlError& e) {
+        } catch (const XmlError& e) {
             QVERIFY2(e.message().contains("\"OEBPS/toc.ncx\" is refused: reading it with the other "
                                           "documents of the book would take more than 224 MiB"),
                      qPrintable(e.message()));

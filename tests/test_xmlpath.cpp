@@ -85,7 +85,7 @@ private slots:
         try {
             nodePathText(parse(xml).childNodes(), {"r", "dc:description"});
             QFAIL("reading the text should fail");
-        } catch (const EXmlError& e) {
+        } catch (const XmlError& e) {
             QCOMPARE(e.message(),
                      QString("Element \"dc:description\" does not contain a single text node"));
         }
@@ -126,11 +126,11 @@ private slots:
         try {
             parse("<a>\n<b></a>");
             QFAIL("parsing should fail");
-        } catch (const EXmlError& e) {
+        } catch (const XmlError& e) {
             QVERIFY2(e.message().contains("test.xml"), qPrintable(e.message()));
             QVERIFY2(e.message().contains("line 2"), qPrintable(e.message()));
         }
-        QVERIFY_THROWS_EXCEPTION(EXmlError, parse(""));
+        QVERIFY_THROWS_EXCEPTION(XmlError, parse(""));
     }
 };
 

@@ -5,9 +5,9 @@
 #include <exception>
 
 /// Base of every error the program raises. The message is what the user sees in the error box.
-class EError : public std::exception {
+class Error : public std::exception {
 public:
-    explicit EError(const QString& message) : FMessage(message), FUtf8(message.toUtf8()) {}
+    explicit Error(const QString& message) : FMessage(message), FUtf8(message.toUtf8()) {}
     const QString& message() const noexcept { return FMessage; }
     const char* what() const noexcept override { return FUtf8.constData(); }
 
@@ -17,14 +17,14 @@ private:
 };
 
 /// A book file that cannot be opened or read as an archive.
-class EArchiveError : public EError {
+class ArchiveError : public Error {
 public:
-    using EError::EError;
+    using Error::Error;
 };
 
 /// A book document that is not well-formed XML, or an element read as text that holds no single
 /// text.
-class EXmlError : public EError {
+class XmlError : public Error {
 public:
-    using EError::EError;
+    using Error::Error;
 };
