@@ -449,6 +449,15 @@ private slots:
         QCOMPARE(r.window.findText(), QString("needle"));
     }
 
+    void openingABookForgetsTheFindText() {
+        BookFolder folder;
+        Reader r;
+        openCounted(r.window, threeChapters(folder));
+        r.window.setFindText("needle");
+        openCounted(r.window, threeChapters(folder));
+        QCOMPARE(r.window.findText(), QString());
+    }
+
     void optionsOfTheFindBox() {
         BookFolder folder;
         Reader r;
