@@ -5,6 +5,7 @@
 #include "protocol/ReaderFiles.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
+#include "tests/Waits.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -148,12 +149,12 @@ private slots:
         QCOMPARE(js("document.querySelector('p').textContent"), QVariant("remote"));
         QCOMPARE(js("document.getElementById('http').naturalWidth"), QVariant(0));
         QCOMPARE(js("document.getElementById('https').naturalWidth"), QVariant(0));
-        QTRY_COMPARE_WITH_TIMEOUT(FPage->title(), QString("socket closed"), 60000);
+        WAIT_COMPARE_WITH_TIMEOUT(FPage->title(), QString("socket closed"), 60000);
         QCOMPARE(FConnections, 0);
 
         FPage->setHtml("<img src=\"https://" + remote() + "/b.png\"/>",
                        QUrl("https://" + remote()));
-        QTRY_VERIFY_WITH_TIMEOUT(FConnections > 0, 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(FConnections > 0, 60000);
     }
 
     // Book content must not read the user's files.
@@ -226,7 +227,7 @@ private:
             result = value;
             done = true;
         });
-        if (!QTest::qWaitFor([&] { return done; }, 60000))
+        if (!waitUntil([&] { return done; }, 60000))
             return QStringLiteral("(no answer)");
         return result;
     }

@@ -5,6 +5,7 @@
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
@@ -149,7 +150,7 @@ private slots:
         w.tree()->setFocus();
         w.action("actShowTOC")->trigger();
         QVERIFY(w.tocPanel()->isHidden());
-        QTRY_VERIFY(w.viewer()->hasFocus() ||
+        WAIT_VERIFY(w.viewer()->hasFocus() ||
                     w.viewer()->isAncestorOf(QApplication::focusWidget()));
         // Showing it again leaves the focus where it was.
         QWidget* before = QApplication::focusWidget();
@@ -162,7 +163,7 @@ private slots:
         BoxRecorder boxes;
         MainWindow w({sampleBook(folder)});
         w.show();
-        QTRY_COMPARE(w.tree()->topLevelItemCount(), 2);
+        WAIT_COMPARE(w.tree()->topLevelItemCount(), 2);
         QCOMPARE(w.windowTitle(), QString("Sample - Pagolin"));
         QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
         QCOMPARE(w.tree()->topLevelItem(0)->child(0)->text(0), QString("Inside"));
@@ -198,8 +199,8 @@ private slots:
         BoxRecorder boxes;
         MainWindow w({sampleBook(folder)});
         w.showMaximized();
-        QTRY_COMPARE(w.tree()->topLevelItemCount(), 2);
-        QTRY_VERIFY(w.bookViewer()->isSettled());
+        WAIT_COMPARE(w.tree()->topLevelItemCount(), 2);
+        WAIT_VERIFY(w.bookViewer()->isSettled());
         QCOMPARE(w.bookViewer()->currentPage(), 1);
         QVERIFY(boxes.shown.isEmpty());
     }
@@ -262,7 +263,7 @@ private slots:
         BoxRecorder boxes;
         MainWindow w({path});
         w.show();
-        QTRY_COMPARE(boxes.shown.size(), 1);
+        WAIT_COMPARE(boxes.shown.size(), 1);
         QCOMPARE(int(boxes.shown[0].icon), icon);
         QVERIFY2(boxes.shown[0].text.endsWith(text), qPrintable(boxes.shown[0].text));
         QCOMPARE(w.action("actOpen")->isEnabled(), true);
@@ -296,7 +297,7 @@ private slots:
         for (const QString& path : {first, second}) {
             MainWindow w({path});
             w.show();
-            QTRY_VERIFY(w.book().BookIsOpen());
+            WAIT_VERIFY(w.book().BookIsOpen());
         }
         MainWindow third;
         third.show();
@@ -356,7 +357,7 @@ private slots:
         QString next = good;
         w.chooseBookFile = [&next] { return next; };
         w.action("actOpen")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.bookViewer()->isCounting(), 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(!w.bookViewer()->isCounting(), 60000);
         w.action("actNextPage")->trigger();
         QCOMPARE(w.bookViewer()->currentPage(), 2);
         const QString caption = w.windowTitle();
@@ -390,7 +391,7 @@ private slots:
         w.action("actPrevPage")->trigger();
         QCOMPARE(w.bookViewer()->currentPage(), 1);
         w.tree()->setCurrentItem(w.tree()->topLevelItem(1));
-        QTRY_COMPARE(w.bookViewer()->currentPage(), 2);
+        WAIT_COMPARE(w.bookViewer()->currentPage(), 2);
         QFile::remove(settings);
     }
 
@@ -440,11 +441,11 @@ private slots:
         QVERIFY(drop.isAccepted());
         QStringList recent;
         if (opened.isEmpty()) {
-            QTRY_COMPARE(boxes.shown.size(), 1);
+            WAIT_COMPARE(boxes.shown.size(), 1);
             QCOMPARE(boxes.shown[0].text, QString("Unknown ebook format."));
             QVERIFY(!w.book().BookIsOpen());
         } else {
-            QTRY_COMPARE(w.book().FCurrBook, folder.path(opened));
+            WAIT_COMPARE(w.book().FCurrBook, folder.path(opened));
             QCOMPARE(w.tree()->topLevelItemCount(), 2);
             QVERIFY(boxes.shown.isEmpty());
             recent << folder.path(opened);
@@ -472,9 +473,9 @@ private slots:
             w.action("actShowTOC")->trigger();
             kept = QRect(available.topLeft() + QPoint(20, 30), QSize(520, 420));
             w.setGeometry(kept);
-            QTRY_COMPARE(w.geometry(), kept);
+            WAIT_COMPARE(w.geometry(), kept);
             w.findChild<QSplitter*>()->setSizes({300, 220});
-            QTRY_COMPARE(w.tocPanel()->width(), 300);
+            WAIT_COMPARE(w.tocPanel()->width(), 300);
             w.close();
         }
         {
@@ -484,9 +485,9 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             w.action("actShowTOC")->trigger();
-            QTRY_COMPARE(w.tocPanel()->width(), 300);
+            WAIT_COMPARE(w.tocPanel()->width(), 300);
             w.showMaximized();
-            QTRY_VERIFY(w.isMaximized());
+            WAIT_VERIFY(w.isMaximized());
             w.close();
         }
         {
@@ -496,7 +497,7 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             w.showNormal();
-            QTRY_COMPARE(w.geometry(), kept);
+            WAIT_COMPARE(w.geometry(), kept);
         }
         QFile::remove(settings);
     }

@@ -4,6 +4,7 @@
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "util/Error.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -242,7 +243,7 @@ private slots:
         box->clear();
         QTest::keyClicks(box, typed);
         QTest::keyClick(box, Qt::Key_Return);
-        QTRY_COMPARE(r.page(), page);
+        WAIT_COMPARE(r.page(), page);
         QCOMPARE(box->text(), shown);
     }
 
@@ -321,14 +322,14 @@ private slots:
         openCounted(r.window, r.twoOneThree(folder, 2 * r.linesPerPage() + 3));
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(0));
-        QTRY_COMPARE(r.page(), 1);
+        WAIT_COMPARE(r.page(), 1);
         tree->setCurrentItem(tree->topLevelItem(3)); // three.xhtml#mark
-        QTRY_COMPARE(r.page(), 6);
+        WAIT_COMPARE(r.page(), 6);
         QCOMPARE(r.box(), QString("6 / 6"));
         QCOMPARE(r.window.pageScrollBar()->value(), 6);
         // Another entry of the same document goes to its place too.
         tree->setCurrentItem(tree->topLevelItem(2));
-        QTRY_COMPARE(r.page(), 4);
+        WAIT_COMPARE(r.page(), 4);
         QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
     }
 
@@ -358,7 +359,7 @@ private slots:
         QCOMPARE(tree->currentItem(), tree->topLevelItem(2));
         QCOMPARE(place->text(), "Three" + dash + "66%" + dash + "2 pages left in the chapter");
         tree->setCurrentItem(tree->topLevelItem(3)); // the mark, in the same document
-        QTRY_COMPARE(r.page(), 6);
+        WAIT_COMPARE(r.page(), 6);
         QCOMPARE(tree->currentItem(), tree->topLevelItem(3));
         QCOMPARE(place->text(), "Three" + dash + "100%" + dash + "last page of the chapter");
         r.window.action("actPrevPage")->trigger();
@@ -399,13 +400,13 @@ private slots:
             QVERIFY(list->item(1)->text().startsWith("6  Three\nLine"));
             r.viewer().goToPage(1);
             list->itemClicked(list->item(1));
-            QTRY_COMPARE(r.page(), 6);
+            WAIT_COMPARE(r.page(), 6);
             // A smaller view: more pages; the bookmark still finds its place.
             r.window.htmlView()->setFixedSize(ViewWidth, ViewHeight / 2);
-            QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && r.pageCount() > 6, 60000);
+            WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && r.pageCount() > 6, 60000);
             r.viewer().goToPage(1);
             list->itemClicked(list->item(0));
-            QTRY_VERIFY(r.page() > 1);
+            WAIT_VERIFY(r.page() > 1);
             QString doc;
             double place = 0;
             QVERIFY(r.viewer().currentPlace(doc, place));
@@ -451,8 +452,8 @@ private slots:
             .add("b.xhtml", linesChapter(4 * lines, 2 * lines + 5));
         openCounted(r.window, folder.write(w));
         r.window.htmlView()->evaluate("document.getElementById('l').click()");
-        QTRY_COMPARE(r.page(), 1 + 3);
-        QTRY_VERIFY(!r.viewer().guard().isBusy());
+        WAIT_COMPARE(r.page(), 1 + 3);
+        WAIT_VERIFY(!r.viewer().guard().isBusy());
         QCOMPARE(r.window.htmlView()->scrollLeft(), 2 * ViewWidth);
         QCOMPARE(r.box(), QString("4 / 5"));
         r.window.action("actNextPage")->trigger();
@@ -480,13 +481,13 @@ private slots:
         QCOMPARE(r.pageCount(), 2);
         r.viewer().goToPage(2);
         r.window.htmlView()->evaluate("document.getElementById('l').click()");
-        QTRY_VERIFY(r.window.htmlView()->LocationURL().endsWith("notes.xhtml"));
-        QTRY_COMPARE(r.box(), QString("- / 2"));
+        WAIT_VERIFY(r.window.htmlView()->LocationURL().endsWith("notes.xhtml"));
+        WAIT_COMPARE(r.box(), QString("- / 2"));
         QCOMPARE(r.page(), 0);
         QVERIFY(r.window.action("actNextPage")->isEnabled());
         QVERIFY(r.window.action("actPrevPage")->isEnabled());
         r.window.action("actNextPage")->trigger();
-        QTRY_COMPARE(r.page(), 2);
+        WAIT_COMPARE(r.page(), 2);
         QVERIFY(r.window.htmlView()->LocationURL().endsWith("b.xhtml"));
     }
 
@@ -512,8 +513,8 @@ private slots:
         });
         r->window.OpenBook(first);
         QVERIFY(nestedDone);
-        QTRY_COMPARE(r->book().FCurrBook, second);
-        QTRY_VERIFY(!r->window.isVisible());
+        WAIT_COMPARE(r->book().FCurrBook, second);
+        WAIT_VERIFY(!r->window.isVisible());
         delete r;
     }
 };
