@@ -46,7 +46,8 @@ inline void waitFor(int ms) {
         waitUntil([&]() -> bool { return bool(expr); }, timeout);                                  \
         QVERIFY2(expr, messageExpression);                                                         \
     } while (false)
-#define WAIT_VERIFY2(expr, messageExpression) WAIT_VERIFY2_WITH_TIMEOUT(expr, messageExpression, 5000)
+#define WAIT_VERIFY2(expr, messageExpression)                                                      \
+    WAIT_VERIFY2_WITH_TIMEOUT(expr, messageExpression, 5000)
 #define WAIT_COMPARE_WITH_TIMEOUT(expr, expected, timeout)                                         \
     do {                                                                                           \
         waitUntil([&]() -> bool { return (expr) == (expected); }, timeout);                        \

@@ -177,10 +177,8 @@ struct Reader : ReaderWindow {
 class FastPagingTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     // The background count gives, row for row, the table of the one-by-one reference.
     void countingEqualsTheReference() {

@@ -118,9 +118,8 @@ QWidget* documentWidget(ReaderWindow& r) {
 class FixedLayoutTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     // Each page is laid out at the size it asks for and scaled to fit the view whole, centred;
     // the view is 400 x 300.

@@ -2,7 +2,9 @@
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
 #include "app/WindowPlacement.h"
+#include "tests/BrokenBooks.h"
 #include "tests/EngineTestMain.h"
+#include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/Waits.h"
@@ -28,18 +30,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-/// Answers every message box with OK and remembers what it showed.
-struct BoxRecorder {
-    QList<MessageBoxRequest> shown;
-    BoxRecorder() {
-        setMessageBoxResponder([this](const MessageBoxRequest& r) {
-            shown << r;
-            return QMessageBox::Ok;
-        });
-    }
-    ~BoxRecorder() { setMessageBoxResponder(nullptr); }
-};
 
 QString sampleBook(BookFolder& folder, const QString& name = QStringLiteral("book.epub")) {
     EpubWriter w;
@@ -160,7 +150,7 @@ private slots:
 
     void bookOnTheCommandLineFillsTreeAndCaption() {
         BookFolder folder;
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w({sampleBook(folder)});
         w.show();
         WAIT_COMPARE(w.tree()->topLevelItemCount(), 2);
@@ -196,7 +186,7 @@ private slots:
     // when no window manager gives it one).
     void aMaximizedWindowOpensItsBook() {
         BookFolder folder;
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w({sampleBook(folder)});
         w.showMaximized();
         WAIT_COMPARE(w.tree()->topLevelItemCount(), 2);
@@ -232,35 +222,8 @@ private slots:
         QFETCH(int, icon);
         QFETCH(QString, text);
         BookFolder folder;
-        QString path = folder.path("missing.epub");
-        if (kind == "unknown")
-            path = folder.write(EpubWriter().add("META-INF/container.xml", "<container/>"));
-        else if (kind == "text")
-            path = folder.writeRaw("text", "t.epub");
-        else if (kind == "no-container")
-            path = folder.write(EpubWriter().add("content.xml", "<document/>"));
-        else if (kind == "unreadable" || kind == "missing-document")
-            path = folder.write(
-                EpubWriter()
-                    .container("c.opf")
-                    .add("c.opf",
-                         opfXml("", "<item id='a' href='a.html'/><item id='b' href='b.html'/>",
-                                "<itemref idref='a'/><itemref idref='b'/>"))
-                    .add(kind == "missing-document" ? "a.html" : "other.html", xhtml("<p>a</p>")));
-        else if (kind == "protected")
-            path = folder.write(
-                EpubWriter()
-                    .container("c.opf")
-                    .add("c.opf",
-                         opfXml("", "<item id='a' href='a.html'/>", "<itemref idref='a'/>"))
-                    .add("a.html", "\x13\x37 encrypted")
-                    .add("META-INF/encryption.xml",
-                         "<encryption xmlns:enc='http://www.w3.org/2001/04/xmlenc#'>"
-                         "<enc:EncryptedData><enc:EncryptionMethod "
-                         "Algorithm='http://www.w3.org/2001/04/xmlenc#aes128-cbc'/><enc:CipherData>"
-                         "<enc:CipherReference URI='a.html'/></enc:CipherData></enc:EncryptedData>"
-                         "</encryption>"));
-        BoxRecorder boxes;
+        const QString path = brokenBook(folder, kind);
+        MessageBoxRecorder boxes;
         MainWindow w({path});
         w.show();
         WAIT_COMPARE(boxes.shown.size(), 1);
@@ -293,7 +256,7 @@ private slots:
         BookFolder folder;
         const QString first = sampleBook(folder, "first.epub");
         const QString second = sampleBook(folder);
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         for (const QString& path : {first, second}) {
             MainWindow w({path});
             w.show();
@@ -350,7 +313,7 @@ private slots:
                     "c.opf", opfXml("", "<item id='a' href='a.html'/>", "<itemref idref='a'/>")),
                 "empty.epub");
         const QString good = sampleBook(folder);
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w;
         w.htmlView()->setFixedSize(400, 300);
         w.show();
@@ -427,7 +390,7 @@ private slots:
             urls << (name.contains("://") ? QUrl(name) : QUrl::fromLocalFile(folder.path(name)));
         QMimeData data;
         data.setUrls(urls);
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w;
         w.show();
         QWidget* view = w.htmlView()->webView();
@@ -600,7 +563,7 @@ private slots:
         if (!QPrinterInfo::availablePrinters().isEmpty())
             QSKIP("this machine has a printer set up");
         BookFolder folder;
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w;
         w.show();
         w.OpenBook(sampleBook(folder));

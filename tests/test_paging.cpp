@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "tests/EngineTestMain.h"
+#include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/Waits.h"
@@ -72,10 +73,8 @@ struct Reader : ReaderWindow {
 class PagingTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     void documentsOfTwoOneAndThreePages() {
         BookFolder folder;
@@ -376,11 +375,7 @@ private slots:
     void bookmarks() {
         BookFolder folder;
         QString book;
-        QStringList boxes;
-        setMessageBoxResponder([&boxes](const MessageBoxRequest& r) {
-            boxes << r.text;
-            return QMessageBox::Ok;
-        });
+        MessageBoxRecorder boxes;
         {
             Reader r;
             book = r.twoOneThree(folder, 3);
@@ -434,7 +429,7 @@ private slots:
         QVERIFY(list->item(1)->text().startsWith(QString::fromUtf8("\u2014  Gone")));
         const int before = r.page();
         list->itemClicked(list->item(1));
-        QCOMPARE(boxes, QStringList{"The bookmarked place is no longer in the book."});
+        QCOMPARE(boxes.texts(), QStringList{"The bookmarked place is no longer in the book."});
         QCOMPARE(r.page(), before);
     }
 

@@ -4,6 +4,7 @@
 #include "app/SearchPanel.h"
 #include "book/BookSearch.h"
 #include "tests/EngineTestMain.h"
+#include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/Waits.h"
@@ -162,14 +163,8 @@ QJsonArray findCommand(const QStringList& arguments) {
 class SearchTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        m_boxes = 0;
-        setMessageBoxResponder([this](const MessageBoxRequest&) {
-            ++m_boxes;
-            return QMessageBox::Ok;
-        });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { m_boxes.emplace(); }
+    void cleanup() { m_boxes.reset(); }
 
     void nothingToSearchDoesNothing() {
         Reader r;
@@ -253,7 +248,7 @@ private slots:
         r.find("haystack");
         QCOMPARE(r.page(), 4);
         QCOMPARE(r.window.searchNote(), QString("No more matches for \"haystack\"."));
-        QCOMPARE(m_boxes, 0);
+        QCOMPARE(m_boxes->shown.size(), 0);
         QCOMPARE(r.panel()->countLabel()->text(), QString("No matches"));
         r.next();
         QCOMPARE(r.page(), 4);
@@ -523,7 +518,7 @@ private slots:
     }
 
 private:
-    int m_boxes = 0;
+    std::optional<MessageBoxRecorder> m_boxes;
 };
 
 PAGOLIN_ENGINE_TEST_MAIN(SearchTest)

@@ -131,10 +131,8 @@ int evaluateInt(ReaderWindow& r, const QString& function, const QStringList& arg
 class VerticalPagesTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     // A chapter of exactly N views of lines has exactly the pages they fill; the first page
     // holds the lines that come first (the rightmost of right-to-left lines), and each page
