@@ -22,8 +22,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -243,9 +243,9 @@ private slots:
             return asked == 1 ? QString() : path;
         };
         w.action("actOpen")->trigger(); // cancelled
-        QCOMPARE(w.book().BookIsOpen(), false);
+        QCOMPARE(w.book().isOpen(), false);
         w.action("actOpen")->trigger();
-        QCOMPARE(w.book().FCurrBook, path);
+        QCOMPARE(w.book().filePath(), path);
         QCOMPARE(w.tree()->topLevelItemCount(), 2);
     }
 
@@ -260,7 +260,7 @@ private slots:
         for (const QString& path : {first, second}) {
             MainWindow w({path});
             w.show();
-            WAIT_VERIFY(w.book().BookIsOpen());
+            WAIT_VERIFY(w.book().isOpen());
         }
         MainWindow third;
         third.show();
@@ -276,7 +276,7 @@ private slots:
 
         // A click on a recent file only opens it: the order stays.
         third.recentFilesMenu()->actions().at(1)->trigger();
-        QCOMPARE(third.book().FCurrBook, first);
+        QCOMPARE(third.book().filePath(), first);
         QSettings after(settings, QSettings::IniFormat);
         after.beginGroup(SettingsStore::sectionName("Software/EPub"));
         QCOMPARE(after.value("MRU1").toString(), second);
@@ -338,7 +338,7 @@ private slots:
         const QString told =
             error.isEmpty() && !boxes.shown.isEmpty() ? boxes.shown.last().text : error;
         QVERIFY2(told.contains(shown), qPrintable(told));
-        QCOMPARE(w.book().FCurrBook, good);
+        QCOMPARE(w.book().filePath(), good);
         QCOMPARE(w.windowTitle(), caption);
         QCOMPARE(w.tree()->topLevelItemCount(), 2);
         QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
@@ -406,9 +406,9 @@ private slots:
         if (opened.isEmpty()) {
             WAIT_COMPARE(boxes.shown.size(), 1);
             QCOMPARE(boxes.shown[0].text, QString("Unknown ebook format."));
-            QVERIFY(!w.book().BookIsOpen());
+            QVERIFY(!w.book().isOpen());
         } else {
-            WAIT_COMPARE(w.book().FCurrBook, folder.path(opened));
+            WAIT_COMPARE(w.book().filePath(), folder.path(opened));
             QCOMPARE(w.tree()->topLevelItemCount(), 2);
             QVERIFY(boxes.shown.isEmpty());
             recent << folder.path(opened);
@@ -505,7 +505,7 @@ private slots:
             QCOMPARE(w.openDialogFolder(), nothingYet);
             w.chooseBookFile = [&] { return path; };
             w.action("actOpen")->trigger();
-            QCOMPARE(w.book().FCurrBook, path);
+            QCOMPARE(w.book().filePath(), path);
             QCOMPARE(w.openDialogFolder(), bookFolder);
         }
         {
