@@ -2,9 +2,12 @@
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
 #include "app/WindowPlacement.h"
+#include "tests/BrokenBooks.h"
 #include "tests/EngineTestMain.h"
+#include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
@@ -27,18 +30,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-/// Answers every message box with OK and remembers what it showed.
-struct BoxRecorder {
-    QList<MessageBoxRequest> shown;
-    BoxRecorder() {
-        setMessageBoxResponder([this](const MessageBoxRequest& r) {
-            shown << r;
-            return QMessageBox::Ok;
-        });
-    }
-    ~BoxRecorder() { setMessageBoxResponder(nullptr); }
-};
 
 QString sampleBook(BookFolder& folder, const QString& name = QStringLiteral("book.epub")) {
     EpubWriter w;
@@ -163,7 +154,7 @@ private slots:
         w.tree()->setFocus();
         w.action(Command::ShowContents)->trigger();
         QVERIFY(w.tocPanel()->isHidden());
-        QTRY_VERIFY(w.viewer()->hasFocus() ||
+        WAIT_VERIFY(w.viewer()->hasFocus() ||
                     w.viewer()->isAncestorOf(QApplication::focusWidget()));
         // Showing it again leaves the focus where it was.
         QWidget* before = QApplication::focusWidget();
@@ -173,10 +164,10 @@ private slots:
 
     void bookOnTheCommandLineFillsTreeAndCaption() {
         BookFolder folder;
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w({sampleBook(folder)});
         w.show();
-        QTRY_COMPARE(w.tree()->topLevelItemCount(), 2);
+        WAIT_COMPARE(w.tree()->topLevelItemCount(), 2);
         QCOMPARE(w.windowTitle(), QString("Sample - Pagolin"));
         QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
         QCOMPARE(w.tree()->topLevelItem(0)->child(0)->text(0), QString("Inside"));
@@ -209,11 +200,11 @@ private slots:
     // when no window manager gives it one).
     void aMaximizedWindowOpensItsBook() {
         BookFolder folder;
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w({sampleBook(folder)});
         w.showMaximized();
-        QTRY_COMPARE(w.tree()->topLevelItemCount(), 2);
-        QTRY_VERIFY(w.bookViewer()->isSettled());
+        WAIT_COMPARE(w.tree()->topLevelItemCount(), 2);
+        WAIT_VERIFY(w.bookViewer()->isSettled());
         QCOMPARE(w.bookViewer()->currentPage(), 1);
         QVERIFY(boxes.shown.isEmpty());
     }
@@ -245,38 +236,11 @@ private slots:
         QFETCH(int, icon);
         QFETCH(QString, text);
         BookFolder folder;
-        QString path = folder.path("missing.epub");
-        if (kind == "unknown")
-            path = folder.write(EpubWriter().add("META-INF/container.xml", "<container/>"));
-        else if (kind == "text")
-            path = folder.writeRaw("text", "t.epub");
-        else if (kind == "no-container")
-            path = folder.write(EpubWriter().add("content.xml", "<document/>"));
-        else if (kind == "unreadable" || kind == "missing-document")
-            path = folder.write(
-                EpubWriter()
-                    .container("c.opf")
-                    .add("c.opf",
-                         opfXml("", "<item id='a' href='a.html'/><item id='b' href='b.html'/>",
-                                "<itemref idref='a'/><itemref idref='b'/>"))
-                    .add(kind == "missing-document" ? "a.html" : "other.html", xhtml("<p>a</p>")));
-        else if (kind == "protected")
-            path = folder.write(
-                EpubWriter()
-                    .container("c.opf")
-                    .add("c.opf",
-                         opfXml("", "<item id='a' href='a.html'/>", "<itemref idref='a'/>"))
-                    .add("a.html", "\x13\x37 encrypted")
-                    .add("META-INF/encryption.xml",
-                         "<encryption xmlns:enc='http://www.w3.org/2001/04/xmlenc#'>"
-                         "<enc:EncryptedData><enc:EncryptionMethod "
-                         "Algorithm='http://www.w3.org/2001/04/xmlenc#aes128-cbc'/><enc:CipherData>"
-                         "<enc:CipherReference URI='a.html'/></enc:CipherData></enc:EncryptedData>"
-                         "</encryption>"));
-        BoxRecorder boxes;
+        const QString path = brokenBook(folder, kind);
+        MessageBoxRecorder boxes;
         MainWindow w({path});
         w.show();
-        QTRY_COMPARE(boxes.shown.size(), 1);
+        WAIT_COMPARE(boxes.shown.size(), 1);
         QCOMPARE(int(boxes.shown[0].icon), icon);
         QVERIFY2(boxes.shown[0].text.endsWith(text), qPrintable(boxes.shown[0].text));
         QCOMPARE(w.action(Command::Open)->isEnabled(), true);
@@ -306,11 +270,11 @@ private slots:
         BookFolder folder;
         const QString first = sampleBook(folder, "first.epub");
         const QString second = sampleBook(folder);
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         for (const QString& path : {first, second}) {
             MainWindow w({path});
             w.show();
-            QTRY_VERIFY(w.book().isOpen());
+            WAIT_VERIFY(w.book().isOpen());
         }
         MainWindow third;
         third.show();
@@ -363,14 +327,14 @@ private slots:
                     "c.opf", opfXml("", "<item id='a' href='a.html'/>", "<itemref idref='a'/>")),
                 "empty.epub");
         const QString good = sampleBook(folder);
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w;
         w.htmlView()->setFixedSize(400, 300);
         w.show();
         QString next = good;
         w.chooseBookFile = [&next] { return next; };
         w.action(Command::Open)->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.bookViewer()->isCounting(), 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(!w.bookViewer()->isCounting(), 60000);
         w.action(Command::NextPage)->trigger();
         QCOMPARE(w.bookViewer()->currentPage(), 2);
         const QString caption = w.windowTitle();
@@ -404,7 +368,7 @@ private slots:
         w.action(Command::PreviousPage)->trigger();
         QCOMPARE(w.bookViewer()->currentPage(), 1);
         w.tree()->setCurrentItem(w.tree()->topLevelItem(1));
-        QTRY_COMPARE(w.bookViewer()->currentPage(), 2);
+        WAIT_COMPARE(w.bookViewer()->currentPage(), 2);
         QFile::remove(settings);
     }
 
@@ -440,7 +404,7 @@ private slots:
             urls << (name.contains("://") ? QUrl(name) : QUrl::fromLocalFile(folder.path(name)));
         QMimeData data;
         data.setUrls(urls);
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w;
         w.show();
         QWidget* view = w.htmlView()->webView();
@@ -454,11 +418,11 @@ private slots:
         QVERIFY(drop.isAccepted());
         QStringList recent;
         if (opened.isEmpty()) {
-            QTRY_COMPARE(boxes.shown.size(), 1);
+            WAIT_COMPARE(boxes.shown.size(), 1);
             QCOMPARE(boxes.shown[0].text, QString("Unknown ebook format."));
             QVERIFY(!w.book().isOpen());
         } else {
-            QTRY_COMPARE(w.book().filePath(), folder.path(opened));
+            WAIT_COMPARE(w.book().filePath(), folder.path(opened));
             QCOMPARE(w.tree()->topLevelItemCount(), 2);
             QVERIFY(boxes.shown.isEmpty());
             recent << folder.path(opened);
@@ -486,9 +450,9 @@ private slots:
             w.action(Command::ShowContents)->trigger();
             kept = QRect(available.topLeft() + QPoint(20, 30), QSize(520, 420));
             w.setGeometry(kept);
-            QTRY_COMPARE(w.geometry(), kept);
+            WAIT_COMPARE(w.geometry(), kept);
             w.findChild<QSplitter*>()->setSizes({300, 220});
-            QTRY_COMPARE(w.tocPanel()->width(), 300);
+            WAIT_COMPARE(w.tocPanel()->width(), 300);
             w.close();
         }
         {
@@ -498,9 +462,9 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             w.action(Command::ShowContents)->trigger();
-            QTRY_COMPARE(w.tocPanel()->width(), 300);
+            WAIT_COMPARE(w.tocPanel()->width(), 300);
             w.showMaximized();
-            QTRY_VERIFY(w.isMaximized());
+            WAIT_VERIFY(w.isMaximized());
             w.close();
         }
         {
@@ -510,7 +474,7 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             w.showNormal();
-            QTRY_COMPARE(w.geometry(), kept);
+            WAIT_COMPARE(w.geometry(), kept);
         }
         QFile::remove(settings);
     }
@@ -613,7 +577,7 @@ private slots:
         if (!QPrinterInfo::availablePrinters().isEmpty())
             QSKIP("this machine has a printer set up");
         BookFolder folder;
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w;
         w.show();
         w.openBook(sampleBook(folder));
