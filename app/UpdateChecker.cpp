@@ -97,7 +97,7 @@ void Checkforupdates1Click(QWidget* parent, const UpdateHooks& hooks) {
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
 
-    const QString tmp = GetTempDir() + SetupBaseName + QStringLiteral(".tmp");
+    const QString tmp = tempDir() + SetupBaseName + QStringLiteral(".tmp");
     QFile::remove(tmp);
     const Download download = downloadSetup(parent, tmp);
     if (download == Download::Cancelled)
@@ -107,7 +107,7 @@ void Checkforupdates1Click(QWidget* parent, const UpdateHooks& hooks) {
         throw EError(SetupError);
     }
     // A stale installer that cannot be removed must not be started in place of this one.
-    const QString exe = GetTempDir() + SetupBaseName + QStringLiteral(".exe");
+    const QString exe = tempDir() + SetupBaseName + QStringLiteral(".exe");
     QFile::remove(exe);
     if (!QFile::rename(tmp, exe)) {
         QFile::remove(tmp);

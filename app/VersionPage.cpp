@@ -31,7 +31,7 @@ QString VersionPage::value(const QString& name) const {
 }
 
 bool VersionPage::namesNewerVersion(double current) const {
-    return StrToFloatAnySep(value(QStringLiteral("version"))) - current > 1e-16;
+    return parseDecimal(value(QStringLiteral("version"))) - current > 1e-16;
 }
 
 QByteArray VersionPage::setupSha256() const {

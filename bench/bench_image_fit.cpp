@@ -56,7 +56,7 @@ void measure(const char* label, const QString& entryName, const QByteArray& byte
         QByteArray data = bytes;
         QElapsedTimer timer;
         timer.start();
-        const bool fitted = FitImageToViewer(entryName, data, ViewHeight);
+        const bool fitted = fitImageToViewer(entryName, data, ViewHeight);
         times.push_back(timer.nsecsElapsed() / 1e6);
         if (!fitted) {
             std::printf("%s: not fitted\n", label);

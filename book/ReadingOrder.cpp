@@ -39,17 +39,18 @@ bool isDocument(const Book& book, int index) {
     const QString href = book.FItems[size_t(index)]->href;
     const QString path = href.left(href.indexOf(u'#'));
     const qsizetype dot = path.lastIndexOf(u'.');
-    return dot >= 0 && TextInList(path.mid(dot), {QStringLiteral(".xhtml"), QStringLiteral(".html"),
-                                                  QStringLiteral(".htm")});
+    return dot >= 0 &&
+           equalsAnyIgnoreCase(path.mid(dot), {QStringLiteral(".xhtml"), QStringLiteral(".html"),
+                                               QStringLiteral(".htm")});
 }
 
 /// True when the manifest entry at `index` may be a page of the spine: a document, or a
 /// drawing or picture, as books that give whole pages as pictures have them.
 bool isPage(const Book& book, int index) {
     return isDocument(book, index) ||
-           TextInList(bareType(mediaTypeAt(book, index)),
-                      {QStringLiteral("image/svg+xml"), QStringLiteral("image/jpeg"),
-                       QStringLiteral("image/png"), QStringLiteral("image/gif")});
+           equalsAnyIgnoreCase(bareType(mediaTypeAt(book, index)),
+                               {QStringLiteral("image/svg+xml"), QStringLiteral("image/jpeg"),
+                                QStringLiteral("image/png"), QStringLiteral("image/gif")});
 }
 
 /// The manifest entry that pages the spine item at `index`: the item itself when its type
@@ -78,8 +79,8 @@ QString StoredFileName(const Book& book, const QString& name) {
 }
 
 bool ReadingOrder::isDocumentType(const QString& mediaType) {
-    return TextInList(bareType(mediaType),
-                      {QStringLiteral("application/xhtml+xml"), QStringLiteral("text/html")});
+    return equalsAnyIgnoreCase(bareType(mediaType), {QStringLiteral("application/xhtml+xml"),
+                                                     QStringLiteral("text/html")});
 }
 
 void ReadingOrder::clear() {

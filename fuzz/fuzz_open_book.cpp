@@ -41,7 +41,7 @@ private:
 
 void serve(ContentResolver& resolver, const QString& request) {
     std::unique_ptr<QIODevice> stream;
-    resolver.HandleRequestStream(nullptr, request, stream);
+    resolver.handleRequest(nullptr, request, stream);
     if (!stream)
         return;
     const QByteArray content = stream->readAll();
@@ -65,7 +65,7 @@ void readBook(const QString& path) {
 
     ContentResolver resolver(book);
     resolver.setImageFitter([](const QString& name, QByteArray& data) {
-        return FitImageToViewer(name, data, ViewHeight);
+        return fitImageToViewer(name, data, ViewHeight);
     });
     QSet<QString> requests{QStringLiteral("blank")};
     for (const auto& entry : book.FItems)

@@ -1,8 +1,8 @@
 #include "protocol/BookUrlScheme.h"
 
 #include "protocol/ContentResolver.h"
-#include "protocol/InternetProtocol.h"
 #include "protocol/ReaderFiles.h"
+#include "protocol/SchemeProtocol.h"
 
 #include <QBuffer>
 #include <QUrl>
@@ -18,57 +18,60 @@ namespace {
 
 const QByteArray BookScheme = "epub";
 
-class ContentSink : public IInternetProtocolSink {
+class ContentSink : public ProtocolSink {
 public:
-    HRESULT ReportProgress(quint32 status, const QString& text) override {
-        if (status == Inet::BINDSTATUS_MIMETYPEAVAILABLE)
+    ProtocolResult reportProgress(ProtocolStatus status, const QString& text) override {
+        if (status == ProtocolStatus::MimeTypeAvailable)
             type = text.toUtf8();
-        return Inet::S_OK;
+        return ProtocolResult::Ok;
     }
-    HRESULT ReportData(quint32, qint64, qint64 ulProgressMax) override {
-        size = ulProgressMax;
-        return Inet::S_OK;
+    ProtocolResult reportData(ProtocolDataFlags, qint64, qint64 progressMax) override {
+        size = progressMax;
+        return ProtocolResult::Ok;
     }
-    HRESULT ReportResult(HRESULT, quint32, const QString&) override { return Inet::S_OK; }
+    ProtocolResult reportResult(ProtocolResult, quint32, const QString&) override {
+        return ProtocolResult::Ok;
+    }
 
     qint64 size = 0;
     QByteArray type;
 };
 
-QByteArray readContent(TInternetProtocolHandler& handler, qint64 size) {
+QByteArray readContent(ProtocolRequest& request, qint64 size) {
     QByteArray data(size, Qt::Uninitialized);
     qint64 got = 0;
     for (;;) {
         qint64 n = 0;
-        const HRESULT result = handler.Read(data.data() + got, data.size() - got, n);
+        const ProtocolResult result = request.read(data.data() + got, data.size() - got, n);
         got += n;
-        if (result != Inet::E_PENDING || n == 0)
+        if (result != ProtocolResult::Pending || n == 0)
             break;
     }
     data.truncate(got);
     return data;
 }
 
-/// What a component served: the content and the MIME type it named, if any.
+/// What a protocol served: the content and the MIME type it named, if any.
 struct Served {
     QByteArray content;
     QByteArray type;
 };
 
-// The content the component registered for the URL's scheme gives, or nothing when it declines.
+// The content the protocol registered for the URL's scheme gives, or nothing when it declines.
 std::optional<Served> fetchContent(const QUrl& url) {
-    std::shared_ptr<TInternetProtocolHandler> handler;
-    TInternetProtocolHandlerFactory().CreateInstance(nullptr, Inet::IID_IInternetProtocol, handler);
+    std::shared_ptr<ProtocolRequest> request;
+    ProtocolRequestFactory().createInstance(nullptr, ProtocolRequestFactory::RequestInterface,
+                                            request);
     auto sink = std::make_shared<ContentSink>();
-    if (handler->Start(protocolUrlText(url), sink) != Inet::S_OK)
+    if (request->start(protocolUrlText(url), sink) != ProtocolResult::Ok)
         return std::nullopt;
-    Served served{readContent(*handler, sink->size), sink->type};
-    handler->Terminate();
+    Served served{readContent(*request, sink->size), sink->type};
+    request->terminate();
     return served;
 }
 
 // The placeholder answers URLs that name no document (epub:blank, any URL while no book is
-// open): it is HTML whatever the URL's extension says. Otherwise the type the component named
+// open): it is HTML whatever the URL's extension says. Otherwise the type the protocol named
 // wins over the one the URL's extension gives.
 QByteArray contentType(const QUrl& url, const Served& served) {
     if (served.content == ContentResolver::PlaceholderPage)
@@ -117,7 +120,7 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
-        // The engine lets no scheme handler take http, so what the http component answers is
+        // The engine lets no scheme handler take http, so what the http protocol answers is
         // fetched from the epub handler instead.
         if (url.scheme() == u"http" && fetchContent(url)) {
             QUrl target = url;

@@ -20,7 +20,7 @@ std::unique_ptr<QIODevice> memoryStream(const QByteArray& data, const QByteArray
     stream->setData(data);
     stream->open(QIODevice::ReadOnly);
     if (!type.isEmpty())
-        stream->setProperty(Inet::ContentTypeProperty, QString::fromLatin1(type));
+        stream->setProperty(SchemeProtocol::ContentTypeProperty, QString::fromLatin1(type));
     return stream;
 }
 
@@ -62,27 +62,27 @@ bool isXmlType(const QByteArray& type) {
 
 } // namespace
 
-ContentResolver::ContentResolver(const Book& book) : FBook(book) {}
+ContentResolver::ContentResolver(const Book& book) : m_book(book) {}
 
-void ContentResolver::HandleRequestStream(TInternetProtocol* /*Sender*/, const QString& Request,
-                                          std::unique_ptr<QIODevice>& Stream) {
-    Stream.reset();
-    if (!FBook.BookIsOpen() || Ascii::equalsIgnoreCase(Request, QStringLiteral("blank"))) {
-        Stream = memoryStream(PlaceholderPage);
+void ContentResolver::handleRequest(SchemeProtocol* /*sender*/, const QString& request,
+                                    std::unique_ptr<QIODevice>& stream) {
+    stream.reset();
+    if (!m_book.BookIsOpen() || Ascii::equalsIgnoreCase(request, QStringLiteral("blank"))) {
+        stream = memoryStream(PlaceholderPage);
         return;
     }
-    if (!Request.startsWith(LocalPrefix))
+    if (!request.startsWith(LocalPrefix))
         return;
-    const QString entryName = entryNameFor(Request);
+    const QString entryName = entryNameFor(request);
     if (entryName.isEmpty())
         return;
     // A failure leaves the request to the engine's default handling and shows nothing.
     try {
         QByteArray type = contentTypeOf(entryName);
         const QByteArray content = entryContent(entryName, type);
-        Stream = memoryStream(content, type);
+        stream = memoryStream(content, type);
     } catch (...) {
-        Stream.reset();
+        stream.reset();
     }
 }
 
@@ -100,9 +100,9 @@ QByteArray ContentResolver::refusedPage(const QString& reason) {
 
 qint64 ContentResolver::declaredSizeOf(const QString& url) const {
     const QString request = url.mid(url.indexOf(u':') + 1);
-    if (!FBook.FEpub || !request.startsWith(LocalPrefix))
+    if (!m_book.FEpub || !request.startsWith(LocalPrefix))
         return -1;
-    return FBook.FEpub->entrySize(entryNameFor(request));
+    return m_book.FEpub->entrySize(entryNameFor(request));
 }
 
 QString ContentResolver::entryNameFor(const QString& request) const {
@@ -110,19 +110,19 @@ QString ContentResolver::entryNameFor(const QString& request) const {
     const qsizetype hash = path.indexOf(u'#');
     if (hash >= 0)
         path.truncate(hash);
-    const QString name = entryPath(FBook.FDocRoot, path);
+    const QString name = entryPath(m_book.FDocRoot, path);
     // The engine percent-encodes every URL it requests, so names with blanks or letters beyond
     // ASCII arrive encoded. A name that exists as written still wins.
-    if (!path.contains(u'%') || !FBook.FEpub || FBook.FEpub->entrySize(name) >= 0)
+    if (!path.contains(u'%') || !m_book.FEpub || m_book.FEpub->entrySize(name) >= 0)
         return name;
-    const QString decoded = entryPath(FBook.FDocRoot, QUrl::fromPercentEncoding(path.toUtf8()));
-    return FBook.FEpub->entrySize(decoded) >= 0 ? decoded : name;
+    const QString decoded = entryPath(m_book.FDocRoot, QUrl::fromPercentEncoding(path.toUtf8()));
+    return m_book.FEpub->entrySize(decoded) >= 0 ? decoded : name;
 }
 
 QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& type) const {
     // Encrypted bytes would show as pages of garbage.
-    if (FBook.FEncryption.of(entryName) == EntryEncryption::Other ||
-        FBook.FEpub->isEncrypted(entryName)) {
+    if (m_book.FEncryption.of(entryName) == EntryEncryption::Other ||
+        m_book.FEpub->isEncrypted(entryName)) {
         type = XhtmlType;
         return protectedPage();
     }
@@ -130,9 +130,9 @@ QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& t
     {
         QBuffer out(&data);
         out.open(QIODevice::WriteOnly);
-        FBook.FEpub->extractToStream(entryName, out);
+        m_book.FEpub->extractToStream(entryName, out);
     }
-    FBook.FEncryption.deobfuscate(entryName, data);
+    m_book.FEncryption.deobfuscate(entryName, data);
     // A document that would expand far beyond its size would hold the engine, and the reading
     // below, up for minutes.
     if (isXmlType(type)) {
@@ -145,12 +145,12 @@ QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& t
     // The engine runs no scripts: a document of the reading order that only they fill would
     // show nothing and get no page at all.
     if (ReadingOrder::isDocumentType(QString::fromLatin1(type)) &&
-        FBook.FReadingOrder.containsFile(entryName) && IsMadeByScripts(data)) {
+        m_book.FReadingOrder.containsFile(entryName) && IsMadeByScripts(data)) {
         type = XhtmlType;
         return madeByScriptsPage();
     }
-    if (FImageFitter)
-        FImageFitter(entryName, data);
+    if (m_imageFitter)
+        m_imageFitter(entryName, data);
     blankXmlDeclaration(data);
     return data;
 }
@@ -159,7 +159,7 @@ QByteArray ContentResolver::contentTypeOf(const QString& entryName) const {
     const QByteArray byName = mimeTypeFor(entryName);
     if (byName != UnknownType)
         return byName;
-    const QString listed = FBook.mediaTypeOf(entryName);
+    const QString listed = m_book.mediaTypeOf(entryName);
     const QString bare = Ascii::lower(listed.left(listed.indexOf(u';')).trimmed());
     return bare.isEmpty() ? byName : bare.toLatin1();
 }

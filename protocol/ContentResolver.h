@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/InternetProtocol.h"
+#include "protocol/SchemeProtocol.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -20,8 +20,8 @@ class Book;
 /// A document the engine reads as XML that passes the limits of a content document (see
 /// XmlLimits) is served as the refused page. A document of the reading order that only its
 /// scripts would fill is served as a page that says so. Each stream names its MIME type (see
-/// Inet::ContentTypeProperty): the one its extension gives, else the one the manifest gives the
-/// entry.
+/// SchemeProtocol::ContentTypeProperty): the one its extension gives, else the one the manifest
+/// gives the entry.
 class ContentResolver {
 public:
     /// The page shown while no book is open and for "blank".
@@ -45,13 +45,13 @@ public:
     explicit ContentResolver(const Book& book);
 
     /// Sets the hook that shrinks oversized images; without one, entries are served as stored.
-    void setImageFitter(ImageFitter fitter) { FImageFitter = std::move(fitter); }
+    void setImageFitter(ImageFitter fitter) { m_imageFitter = std::move(fitter); }
 
-    /// The request handler of the URL protocol components (bind it with std::bind_front).
-    /// Leaves `Stream` null to decline: a request that names no book content, or a book whose
+    /// The request handler of the book's scheme protocols (bind it with std::bind_front).
+    /// Leaves `stream` null to decline: a request that names no book content, or a book whose
     /// archive cannot be read.
-    void HandleRequestStream(TInternetProtocol* Sender, const QString& Request,
-                             std::unique_ptr<QIODevice>& Stream);
+    void handleRequest(SchemeProtocol* sender, const QString& request,
+                       std::unique_ptr<QIODevice>& stream);
 
     /// The content type of an archive entry, from the extension of its name (any case);
     /// "application/octet-stream" for names it does not know.
@@ -70,6 +70,6 @@ private:
     /// served with; a page served in the entry's place changes it.
     QByteArray entryContent(const QString& entryName, QByteArray& type) const;
 
-    const Book& FBook;
-    ImageFitter FImageFitter;
+    const Book& m_book;
+    ImageFitter m_imageFitter;
 };

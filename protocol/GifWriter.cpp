@@ -106,7 +106,7 @@ bool putFrame(GifFileType* gif, const QImage& indexed) {
 
 } // namespace
 
-bool WriteGif(const QImage& image, QIODevice& device) {
+bool writeGif(const QImage& image, QIODevice& device) {
     if (image.isNull() || image.width() > MaxSide || image.height() > MaxSide)
         return false;
     const QImage indexed = toPalette(image);

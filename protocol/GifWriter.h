@@ -7,4 +7,4 @@ class QIODevice;
 /// at most 256 entries (with dithering); pixels that are more than half transparent become the
 /// frame's one transparent colour. Returns false when the image is null, larger than GIF allows
 /// (65535 pixels a side), or when writing fails; bytes already written then stay in `device`.
-bool WriteGif(const QImage& image, QIODevice& device);
+bool writeGif(const QImage& image, QIODevice& device);

@@ -27,13 +27,13 @@ QByteArray formatOf(const QString& entryName) {
     if (dot < 0)
         return {};
     const QString extension = entryName.mid(dot);
-    if (TextInList(extension, {".jpg", ".jpeg"}))
+    if (equalsAnyIgnoreCase(extension, {".jpg", ".jpeg"}))
         return "jpeg";
-    if (TextInList(extension, {".bmp"}))
+    if (equalsAnyIgnoreCase(extension, {".bmp"}))
         return "bmp";
-    if (TextInList(extension, {".gif"}))
+    if (equalsAnyIgnoreCase(extension, {".gif"}))
         return "gif";
-    if (TextInList(extension, {".png"}))
+    if (equalsAnyIgnoreCase(extension, {".png"}))
         return "png";
     return {};
 }
@@ -79,7 +79,7 @@ QByteArray encode(const QImage& image, const QByteArray& format) {
     bool written = false;
     if (format == "gif") {
         // Qt reads GIF images but cannot write them.
-        written = WriteGif(image, output);
+        written = writeGif(image, output);
     } else {
         QImageWriter writer(&output, format);
         if (format == "jpeg")
@@ -108,7 +108,7 @@ QByteArray shrunkImage(const QByteArray& data, const QByteArray& format, int vie
 
 } // namespace
 
-bool FitImageToViewer(const QString& entryName, QByteArray& data, int viewHeight) {
+bool fitImageToViewer(const QString& entryName, QByteArray& data, int viewHeight) {
     const QByteArray format = formatOf(entryName);
     if (format.isEmpty())
         return false;

@@ -11,4 +11,4 @@
 /// `data` holds the entry's bytes. Returns true when `data` was replaced by the shrunk image;
 /// false, with `data` untouched, for every other entry, for pictures that fit, and for pictures
 /// that cannot be decoded or encoded, or that declare more pixels than the decoder may allocate.
-bool FitImageToViewer(const QString& entryName, QByteArray& data, int viewHeight);
+bool fitImageToViewer(const QString& entryName, QByteArray& data, int viewHeight);

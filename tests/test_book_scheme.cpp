@@ -1,8 +1,8 @@
 #include "book/Book.h"
 #include "protocol/BookUrlScheme.h"
 #include "protocol/ContentResolver.h"
-#include "protocol/InternetProtocol.h"
 #include "protocol/ReaderFiles.h"
+#include "protocol/SchemeProtocol.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
 
@@ -57,26 +57,27 @@ EpubWriter schemeBook(const QByteArray& remote) {
 class BookSchemeTest : public QObject {
     Q_OBJECT
 public:
-    BookSchemeTest() : FResolver(FBook) {}
+    BookSchemeTest() : m_resolver(m_book) {}
 
 private slots:
     void initTestCase() {
-        for (auto [component, scheme] :
-             {std::pair{&FAbout, "about"}, std::pair{&FHttp, "http"}, std::pair{&FEpub, "epub"}}) {
-            component->SetProtocol(scheme);
-            component->OnRequestStream =
-                std::bind_front(&ContentResolver::HandleRequestStream, &FResolver);
-            component->SetActive(true);
+        for (auto [protocol, scheme] :
+             {std::pair{&m_aboutProtocol, "about"}, std::pair{&m_httpProtocol, "http"},
+              std::pair{&m_epubProtocol, "epub"}}) {
+            protocol->setScheme(scheme);
+            protocol->setRequestHandler(
+                std::bind_front(&ContentResolver::handleRequest, &m_resolver));
+            protocol->setActive(true);
         }
-        FProfile = new QWebEngineProfile(this);
-        QVERIFY(FProfile->isOffTheRecord());
-        installBookSchemes(FProfile);
+        m_profile = new QWebEngineProfile(this);
+        QVERIFY(m_profile->isOffTheRecord());
+        installBookSchemes(m_profile);
 
         // Counts every connection that reaches "the network" and drops it.
-        QVERIFY(FServer.listen(QHostAddress::LocalHost));
-        connect(&FServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = FServer.nextPendingConnection()) {
-                ++FConnections;
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                ++m_connections;
                 socket->abort();
                 socket->deleteLater();
             }
@@ -84,11 +85,11 @@ private slots:
     }
 
     void init() {
-        FBook.FEpub.reset();
-        FConnections = 0;
-        FPage = std::make_unique<QWebEnginePage>(FProfile);
+        m_book.FEpub.reset();
+        m_connections = 0;
+        m_page = std::make_unique<QWebEnginePage>(m_profile);
     }
-    void cleanup() { FPage.reset(); }
+    void cleanup() { m_page.reset(); }
 
     void placeholderPage_data() {
         QTest::addColumn<bool>("bookOpen");
@@ -108,7 +109,7 @@ private slots:
         QVERIFY(load(QUrl(url)));
         QCOMPARE(js("document.querySelector('h3').textContent"), QVariant("Pagolin"));
         QCOMPARE(js("document.contentType"), QVariant("text/html"));
-        QCOMPARE(FPage->url().scheme(), QString("epub"));
+        QCOMPARE(m_page->url().scheme(), QString("epub"));
     }
 
     void bookPageWithStyleSheetAndImage() {
@@ -124,7 +125,7 @@ private slots:
     void httpLocalServesTheBook() {
         openBook();
         QVERIFY(load(QUrl("http://local/Text/chapter.xhtml")));
-        QCOMPARE(FPage->url(), QUrl("epub://local/Text/chapter.xhtml"));
+        QCOMPARE(m_page->url(), QUrl("epub://local/Text/chapter.xhtml"));
         QCOMPARE(js("getComputedStyle(document.querySelector('p')).color"),
                  QVariant("rgb(255, 0, 0)"));
     }
@@ -148,12 +149,12 @@ private slots:
         QCOMPARE(js("document.querySelector('p').textContent"), QVariant("remote"));
         QCOMPARE(js("document.getElementById('http').naturalWidth"), QVariant(0));
         QCOMPARE(js("document.getElementById('https').naturalWidth"), QVariant(0));
-        QTRY_COMPARE_WITH_TIMEOUT(FPage->title(), QString("socket closed"), 60000);
-        QCOMPARE(FConnections, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->title(), QString("socket closed"), 60000);
+        QCOMPARE(m_connections, 0);
 
-        FPage->setHtml("<img src=\"https://" + remote() + "/b.png\"/>",
-                       QUrl("https://" + remote()));
-        QTRY_VERIFY_WITH_TIMEOUT(FConnections > 0, 60000);
+        m_page->setHtml("<img src=\"https://" + remote() + "/b.png\"/>",
+                        QUrl("https://" + remote()));
+        QTRY_VERIFY_WITH_TIMEOUT(m_connections > 0, 60000);
     }
 
     // Book content must not read the user's files.
@@ -208,21 +209,22 @@ private slots:
 
 private:
     void openBook() {
-        QCOMPARE(FBook.OpenBook(FFolder.write(schemeBook(remote().toUtf8()))), OpenResult::Opened);
+        QCOMPARE(m_book.OpenBook(m_folder.write(schemeBook(remote().toUtf8()))),
+                 OpenResult::Opened);
     }
 
-    QString remote() const { return QStringLiteral("127.0.0.1:%1").arg(FServer.serverPort()); }
+    QString remote() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
 
     bool load(const QUrl& url) {
-        QSignalSpy finished(FPage.get(), &QWebEnginePage::loadFinished);
-        FPage->load(url);
+        QSignalSpy finished(m_page.get(), &QWebEnginePage::loadFinished);
+        m_page->load(url);
         return finished.wait(60000) && finished.first().first().toBool();
     }
 
     QVariant js(const QString& code) {
         QVariant result;
         bool done = false;
-        FPage->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+        m_page->runJavaScript(code, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
             result = value;
             done = true;
         });
@@ -231,16 +233,16 @@ private:
         return result;
     }
 
-    Book FBook;
-    ContentResolver FResolver;
-    TInternetProtocol FAbout;
-    TInternetProtocol FHttp;
-    TInternetProtocol FEpub;
-    QWebEngineProfile* FProfile = nullptr;
-    std::unique_ptr<QWebEnginePage> FPage;
-    BookFolder FFolder;
-    QTcpServer FServer;
-    int FConnections = 0;
+    Book m_book;
+    ContentResolver m_resolver;
+    SchemeProtocol m_aboutProtocol;
+    SchemeProtocol m_httpProtocol;
+    SchemeProtocol m_epubProtocol;
+    QWebEngineProfile* m_profile = nullptr;
+    std::unique_ptr<QWebEnginePage> m_page;
+    BookFolder m_folder;
+    QTcpServer m_server;
+    int m_connections = 0;
 };
 
 int main(int argc, char* argv[]) {

@@ -46,7 +46,7 @@ const QByteArray Declined = "(declined)";
 /// Runs one request and returns the content served, or Declined.
 QByteArray resolve(ContentResolver& resolver, const QString& request) {
     std::unique_ptr<QIODevice> stream;
-    resolver.HandleRequestStream(nullptr, request, stream);
+    resolver.handleRequest(nullptr, request, stream);
     if (!stream)
         return Declined;
     stream->seek(0);
@@ -353,7 +353,7 @@ private slots:
         QCOMPARE(book.OpenBook(folder.write(w)), OpenResult::Opened);
         ContentResolver resolver(book);
         std::unique_ptr<QIODevice> stream;
-        resolver.HandleRequestStream(nullptr, "//local/" + request, stream);
+        resolver.handleRequest(nullptr, "//local/" + request, stream);
         QVERIFY(stream);
         const QByteArray content = stream->readAll();
         if (served == "scripts")
@@ -362,7 +362,7 @@ private slots:
             QCOMPARE(content, ContentResolver::protectedPage());
         else
             QCOMPARE(content, files.value(request).replace(Declaration, QByteArray(38, ' ')));
-        QCOMPARE(stream->property(Inet::ContentTypeProperty).toByteArray(), type);
+        QCOMPARE(stream->property(SchemeProtocol::ContentTypeProperty).toByteArray(), type);
     }
 
     void madeByScriptsPageSaysSo() {

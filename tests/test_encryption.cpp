@@ -30,7 +30,7 @@ QByteArray obfuscate(QByteArray data, const QByteArray& key, int length) {
 QByteArray serve(const Book& book, const QString& request) {
     ContentResolver resolver(book);
     std::unique_ptr<QIODevice> stream;
-    resolver.HandleRequestStream(nullptr, request, stream);
+    resolver.handleRequest(nullptr, request, stream);
     return stream ? stream->readAll() : QByteArray("(declined)");
 }
 

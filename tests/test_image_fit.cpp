@@ -71,7 +71,7 @@ QByteArray encoded(const QImage& image, const QByteArray& format) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const bool written =
-        format == "gif" ? WriteGif(image, buffer) : QImageWriter(&buffer, format).write(image);
+        format == "gif" ? writeGif(image, buffer) : QImageWriter(&buffer, format).write(image);
     if (!written)
         qFatal("cannot encode the test picture as %s", format.constData());
     return bytes;
@@ -252,18 +252,18 @@ constexpr bool CanCapAddressSpace = true;
 class AddressSpaceCap {
 public:
     explicit AddressSpaceCap(qint64 headroom) {
-        getrlimit(RLIMIT_AS, &FSaved);
-        rlimit cap = FSaved;
-        cap.rlim_cur = std::min<rlim_t>(FSaved.rlim_max, rlim_t(addressSpaceInUse() + headroom));
+        getrlimit(RLIMIT_AS, &m_saved);
+        rlimit cap = m_saved;
+        cap.rlim_cur = std::min<rlim_t>(m_saved.rlim_max, rlim_t(addressSpaceInUse() + headroom));
         if (CanCapAddressSpace)
             setrlimit(RLIMIT_AS, &cap);
     }
-    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &FSaved); }
+    ~AddressSpaceCap() { setrlimit(RLIMIT_AS, &m_saved); }
     AddressSpaceCap(const AddressSpaceCap&) = delete;
     AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
 
 private:
-    rlimit FSaved{};
+    rlimit m_saved{};
 };
 
 } // namespace
@@ -295,7 +295,7 @@ private slots:
         QFETCH(QSize, fitted);
         const QByteArray original = encoded(picture(size), "png");
         QByteArray data = original;
-        QCOMPARE(FitImageToViewer("OEBPS/images/page.png", data, view), fitted.isValid());
+        QCOMPARE(fitImageToViewer("OEBPS/images/page.png", data, view), fitted.isValid());
         if (fitted.isValid())
             QCOMPARE(decoded(data).image.size(), fitted);
         else
@@ -322,7 +322,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, format);
         QByteArray data = encoded(picture({400, 1000}), format);
-        QVERIFY(FitImageToViewer(name, data, ViewHeight));
+        QVERIFY(fitImageToViewer(name, data, ViewHeight));
         const Served served = decoded(data);
         QCOMPARE(served.format, format);
         QCOMPARE(served.image.size(), QSize(232, 580));
@@ -339,7 +339,7 @@ private slots:
     void keepsTransparency() {
         QFETCH(QByteArray, format);
         QByteArray data = encoded(halfTransparent({400, 1000}), format);
-        QVERIFY(FitImageToViewer("cover." + format, data, ViewHeight));
+        QVERIFY(fitImageToViewer("cover." + format, data, ViewHeight));
         const QImage served = decoded(data).image;
         QCOMPARE(served.size(), QSize(232, 580));
         QCOMPARE(qAlpha(served.pixel(58, 290)), 255);
@@ -350,7 +350,7 @@ private slots:
     // Fine detail is averaged, not dropped: the text of a scanned page stays legible.
     void shrinksSmoothly() {
         QByteArray data = encoded(checkerboard({400, 1000}), "png");
-        QVERIFY(FitImageToViewer("scan.png", data, ViewHeight));
+        QVERIFY(fitImageToViewer("scan.png", data, ViewHeight));
         const QImage served = decoded(data).image;
         QCOMPARE(served.size(), QSize(232, 580));
         for (int y = 1; y < served.height() - 1; ++y) {
@@ -365,10 +365,10 @@ private slots:
     // A GIF holds 256 colours; a picture of many colours is reduced to them, not spoiled.
     void gifOfManyColours() {
         QByteArray data = encoded(redRamp({400, 1000}), "png");
-        QVERIFY(FitImageToViewer("ramp.png", data, ViewHeight));
+        QVERIFY(fitImageToViewer("ramp.png", data, ViewHeight));
         const QImage ramp = decoded(data).image;
         QByteArray gif = encoded(redRamp({400, 1000}), "gif");
-        QVERIFY(FitImageToViewer("ramp.gif", gif, ViewHeight));
+        QVERIFY(fitImageToViewer("ramp.gif", gif, ViewHeight));
         const QImage served = decoded(gif).image;
         QCOMPARE(served.size(), ramp.size());
         // Dithering scatters single pixels; the average over a patch keeps the colour.
@@ -386,7 +386,7 @@ private slots:
     void animatedGifServedAsOneShrunkFrame() {
         QByteArray data = animatedGif();
         QCOMPARE(decoded(data).frames, 2);
-        QVERIFY(FitImageToViewer("OEBPS/anim.gif", data, ViewHeight));
+        QVERIFY(fitImageToViewer("OEBPS/anim.gif", data, ViewHeight));
         const Served served = decoded(data);
         QCOMPARE(served.format, QByteArray("gif"));
         QCOMPARE(served.frames, 1);
@@ -414,7 +414,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, data);
         QByteArray served = data;
-        QVERIFY(!FitImageToViewer(name, served, ViewHeight));
+        QVERIFY(!fitImageToViewer(name, served, ViewHeight));
         QCOMPARE(served, data);
     }
 
@@ -436,7 +436,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QByteArray, data);
         QByteArray served = data;
-        QVERIFY(!FitImageToViewer(name, served, ViewHeight));
+        QVERIFY(!fitImageToViewer(name, served, ViewHeight));
         QCOMPARE(served, data);
     }
 
@@ -464,7 +464,7 @@ private slots:
         bool fitted = false;
         {
             const AddressSpaceCap cap(qint64(1024) * 1024 * 1024);
-            fitted = FitImageToViewer(name, served, ViewHeight);
+            fitted = fitImageToViewer(name, served, ViewHeight);
         }
         QVERIFY(!fitted);
         QCOMPARE(served, data);

@@ -266,8 +266,8 @@ private slots:
         if (!installer.isNull())
             writeFile(serverFile("setup.exe"), installer);
         // Files an earlier run left behind.
-        const QString tmp = GetTempDir() + QStringLiteral("PagolinSetup.tmp");
-        const QString exe = GetTempDir() + QStringLiteral("PagolinSetup.exe");
+        const QString tmp = tempDir() + QStringLiteral("PagolinSetup.tmp");
+        const QString exe = tempDir() + QStringLiteral("PagolinSetup.exe");
         writeFile(tmp, "stale download");
         writeFile(exe, "stale installer");
         Boxes boxes(QMessageBox::Yes);

@@ -8,7 +8,7 @@
 class UtilTest : public QObject {
     Q_OBJECT
 private slots:
-    void splitAtChar_data() {
+    void takeUntilFirstSeparator_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QChar>("sep");
         QTest::addColumn<QString>("before");
@@ -24,16 +24,16 @@ private slots:
         QTest::newRow("empty") << "" << QChar(u'#') << ""
                                << "";
     }
-    void splitAtChar() {
+    void takeUntilFirstSeparator() {
         QFETCH(QString, input);
         QFETCH(QChar, sep);
         QFETCH(QString, before);
         QFETCH(QString, rest);
-        QCOMPARE(SplitAtChar(input, sep), before);
+        QCOMPARE(takeUntil(input, sep), before);
         QCOMPARE(input, rest);
     }
 
-    void strToFloatAnySep_data() {
+    void parseDecimalWithEitherSeparator_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
         QTest::newRow("dot") << "1.5" << 1.5;
@@ -44,27 +44,27 @@ private slots:
         QTest::newRow("word") << "abc" << 0.0;
         QTest::newRow("html") << "<html>" << 0.0;
     }
-    void strToFloatAnySep() {
+    void parseDecimalWithEitherSeparator() {
         QFETCH(QString, text);
         QFETCH(double, value);
-        QCOMPARE(StrToFloatAnySep(text), value);
+        QCOMPARE(parseDecimal(text), value);
     }
 
-    void textInListIgnoresAsciiCaseOnly() {
+    void equalsAnyIgnoresAsciiCaseOnly() {
         const QStringList ext = {".html", ".xhtml", ".htm"};
-        QVERIFY(TextInList(".XHTML", ext));
-        QVERIFY(TextInList(".htm", ext));
-        QVERIFY(!TextInList(".html#s1", ext));
-        QVERIFY(!TextInList("", ext));
+        QVERIFY(equalsAnyIgnoreCase(".XHTML", ext));
+        QVERIFY(equalsAnyIgnoreCase(".htm", ext));
+        QVERIFY(!equalsAnyIgnoreCase(".html#s1", ext));
+        QVERIFY(!equalsAnyIgnoreCase("", ext));
         // Only A-Z fold: a dotless capital I does not equal i.
-        QVERIFY(!TextInList(QString::fromUtf8("\xc4\xb0"), {"i"}));
+        QVERIFY(!equalsAnyIgnoreCase(QString::fromUtf8("\xc4\xb0"), {"i"}));
         QCOMPARE(Ascii::lower(QString::fromUtf8("\xc3\x84"
                                                 "Bc")),
                  QString::fromUtf8("\xc3\x84"
                                    "bc"));
     }
 
-    void tempDirEndsWithDelimiter() { QVERIFY(GetTempDir().endsWith(u'/')); }
+    void tempDirEndsWithDelimiter() { QVERIFY(tempDir().endsWith(u'/')); }
 
     void orderedJsonKeepsMemberOrderAndEscapes() {
         OrderedJson o = OrderedJson::object();

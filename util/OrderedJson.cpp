@@ -60,23 +60,23 @@ QByteArray indent(int level) {
 
 OrderedJson OrderedJson::object() {
     OrderedJson v;
-    v.FValue = Object{};
+    v.m_value = Object{};
     return v;
 }
 
 OrderedJson OrderedJson::array() {
     OrderedJson v;
-    v.FValue = Array{};
+    v.m_value = Array{};
     return v;
 }
 
 OrderedJson& OrderedJson::add(const QString& key, OrderedJson value) {
-    std::get<Object>(FValue).members.emplace_back(key, std::move(value));
+    std::get<Object>(m_value).members.emplace_back(key, std::move(value));
     return *this;
 }
 
 OrderedJson& OrderedJson::append(OrderedJson value) {
-    std::get<Array>(FValue).items.push_back(std::move(value));
+    std::get<Array>(m_value).items.push_back(std::move(value));
     return *this;
 }
 
@@ -88,15 +88,15 @@ QByteArray OrderedJson::toJson() const {
 }
 
 void OrderedJson::write(QByteArray& out, int level) const {
-    if (std::holds_alternative<std::monostate>(FValue)) {
+    if (std::holds_alternative<std::monostate>(m_value)) {
         out += "null";
-    } else if (const bool* b = std::get_if<bool>(&FValue)) {
+    } else if (const bool* b = std::get_if<bool>(&m_value)) {
         out += *b ? "true" : "false";
-    } else if (const double* n = std::get_if<double>(&FValue)) {
+    } else if (const double* n = std::get_if<double>(&m_value)) {
         writeNumber(out, *n);
-    } else if (const QString* s = std::get_if<QString>(&FValue)) {
+    } else if (const QString* s = std::get_if<QString>(&m_value)) {
         writeString(out, *s);
-    } else if (const Object* o = std::get_if<Object>(&FValue)) {
+    } else if (const Object* o = std::get_if<Object>(&m_value)) {
         if (o->members.empty()) {
             out += "{}";
             return;
@@ -110,7 +110,7 @@ void OrderedJson::write(QByteArray& out, int level) const {
             out += i + 1 < o->members.size() ? ",\n" : "\n";
         }
         out += indent(level) + '}';
-    } else if (const Array* a = std::get_if<Array>(&FValue)) {
+    } else if (const Array* a = std::get_if<Array>(&m_value)) {
         if (a->items.empty()) {
             out += "[]";
             return;

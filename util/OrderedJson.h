@@ -11,12 +11,12 @@
 class OrderedJson {
 public:
     OrderedJson() = default; ///< null
-    OrderedJson(bool b) : FValue(b) {}
-    OrderedJson(int n) : FValue(double(n)) {}
-    OrderedJson(qint64 n) : FValue(double(n)) {}
-    OrderedJson(double n) : FValue(n) {}
-    OrderedJson(const QString& s) : FValue(s) {}
-    OrderedJson(const char* s) : FValue(QString::fromUtf8(s)) {}
+    OrderedJson(bool b) : m_value(b) {}
+    OrderedJson(int n) : m_value(double(n)) {}
+    OrderedJson(qint64 n) : m_value(double(n)) {}
+    OrderedJson(double n) : m_value(n) {}
+    OrderedJson(const QString& s) : m_value(s) {}
+    OrderedJson(const char* s) : m_value(QString::fromUtf8(s)) {}
 
     static OrderedJson object();
     static OrderedJson array();
@@ -39,5 +39,5 @@ private:
     };
     void write(QByteArray& out, int level) const;
 
-    std::variant<std::monostate, bool, double, QString, Object, Array> FValue;
+    std::variant<std::monostate, bool, double, QString, Object, Array> m_value;
 };

@@ -5,14 +5,14 @@
 #include <QDir>
 #include <QLocale>
 
-QString GetTempDir() {
+QString tempDir() {
     QString dir = QDir::tempPath();
     if (!dir.endsWith(u'/'))
         dir += u'/';
     return dir;
 }
 
-QString SplitAtChar(QString& s, QChar c) {
+QString takeUntil(QString& s, QChar c) {
     const qsizetype at = s.indexOf(c);
     if (at < 0) {
         QString all = s;
@@ -24,7 +24,7 @@ QString SplitAtChar(QString& s, QChar c) {
     return before;
 }
 
-double StrToFloatAnySep(const QString& s) {
+double parseDecimal(const QString& s) {
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     const QString sep = locale.decimalPoint();
@@ -38,7 +38,7 @@ double StrToFloatAnySep(const QString& s) {
     return ok ? value : 0.0;
 }
 
-bool TextInList(const QString& s, const QStringList& values) {
+bool equalsAnyIgnoreCase(const QString& s, const QStringList& values) {
     for (const QString& v : values) {
         if (Ascii::equalsIgnoreCase(s, v))
             return true;

@@ -4,15 +4,15 @@
 #include <QStringList>
 
 /// The platform's temporary folder with a trailing "/".
-QString GetTempDir();
+QString tempDir();
 
 /// Returns the text of `s` before the first `c` and removes that text and `c` from `s`;
 /// when `c` is absent, returns all of `s` and empties it.
-QString SplitAtChar(QString& s, QChar c);
+QString takeUntil(QString& s, QChar c);
 
 /// Reads a number written with either "." or "," as decimal separator; text that is no
 /// number (the empty text too) gives 0.
-double StrToFloatAnySep(const QString& s);
+double parseDecimal(const QString& s);
 
 /// True when `s` equals one of `values`, ASCII letters compared ignoring case.
-bool TextInList(const QString& s, const QStringList& values);
+bool equalsAnyIgnoreCase(const QString& s, const QStringList& values);

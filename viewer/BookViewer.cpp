@@ -5,7 +5,7 @@
 #include "book/Pagination.h"
 #include "protocol/BookUrlScheme.h"
 #include "protocol/ImageFitter.h"
-#include "protocol/InternetProtocol.h"
+#include "protocol/SchemeProtocol.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentPrinter.h"
 #include "viewer/HtmlView.h"
@@ -129,19 +129,18 @@ void BookViewer::createProtocols() {
             return false;
         const int height =
             m_geometry.isValid() ? m_geometry.textArea().height() : (m_view ? m_view->height() : 0);
-        return height > 0 && FitImageToViewer(name, data, height);
+        return height > 0 && fitImageToViewer(name, data, height);
     });
     auto make = [this](const QString& scheme) {
-        auto* protocol = new TInternetProtocol(this);
-        protocol->SetProtocol(scheme);
-        protocol->OnRequestStream =
-            std::bind_front(&ContentResolver::HandleRequestStream, &m_resolver);
-        protocol->SetActive(true);
+        auto* protocol = new SchemeProtocol(this);
+        protocol->setScheme(scheme);
+        protocol->setRequestHandler(std::bind_front(&ContentResolver::handleRequest, &m_resolver));
+        protocol->setActive(true);
         return protocol;
     };
-    m_aboutHandler = make(QStringLiteral("about"));
-    m_httpHandler = make(QStringLiteral("http"));
-    m_epubHandler = make(QStringLiteral("epub"));
+    m_aboutProtocol = make(QStringLiteral("about"));
+    m_httpProtocol = make(QStringLiteral("http"));
+    m_epubProtocol = make(QStringLiteral("epub"));
 }
 
 void BookViewer::setDocumentLoadLimitMs(int ms, int perMiBMs) {

@@ -28,7 +28,7 @@ class QWebEngineProfile;
 class TextPlacer;
 class TextSearch;
 class THRef;
-class TInternetProtocol;
+class SchemeProtocol;
 
 /// The reading area: the web view that shows the book page by page, and everything that serves,
 /// lays out, counts and turns the book in it. It owns the page table and the page shown; the
@@ -246,9 +246,9 @@ private:
     Book& m_book;
     QWebEngineProfile* m_profile = nullptr;
     ContentResolver m_resolver;
-    TInternetProtocol* m_aboutHandler = nullptr;
-    TInternetProtocol* m_httpHandler = nullptr;
-    TInternetProtocol* m_epubHandler = nullptr;
+    SchemeProtocol* m_aboutProtocol = nullptr;
+    SchemeProtocol* m_httpProtocol = nullptr;
+    SchemeProtocol* m_epubProtocol = nullptr;
     HtmlView* m_view = nullptr;
     DocumentPresenter* m_presenter = nullptr;
     DocumentPrinter* m_printer = nullptr;

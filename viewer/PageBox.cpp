@@ -19,7 +19,7 @@ bool PageBoxAcceptsChar(QChar c) {
 
 int PageFromBoxText(const QString& text, int current) {
     QString rest = text;
-    QString pages = SplitAtChar(rest, u'/');
+    QString pages = takeUntil(rest, u'/');
     // "12-13": two pages side by side are asked for by the first.
     const qsizetype dash = pages.indexOf(u'-');
     if (dash > 0)

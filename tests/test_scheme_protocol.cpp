@@ -1,4 +1,4 @@
-#include "protocol/InternetProtocol.h"
+#include "protocol/SchemeProtocol.h"
 
 #include <QBuffer>
 #include <QPointer>
@@ -9,19 +9,21 @@
 namespace {
 
 /// Records what a request reports.
-class RecordingSink : public IInternetProtocolSink {
+class RecordingSink : public ProtocolSink {
 public:
-    HRESULT ReportProgress(quint32 ulStatusCode, const QString& szStatusText) override {
-        calls << QStringLiteral("progress %1 %2").arg(ulStatusCode).arg(szStatusText);
-        return Inet::S_OK;
+    ProtocolResult reportProgress(ProtocolStatus status, const QString& text) override {
+        calls << QStringLiteral("progress %1 %2").arg(quint32(status)).arg(text);
+        return ProtocolResult::Ok;
     }
-    HRESULT ReportData(quint32 grfBSCF, qint64 ulProgress, qint64 ulProgressMax) override {
-        calls << QStringLiteral("data %1 %2 %3").arg(grfBSCF).arg(ulProgress).arg(ulProgressMax);
-        return Inet::S_OK;
+    ProtocolResult reportData(ProtocolDataFlags flags, qint64 progress,
+                              qint64 progressMax) override {
+        calls << QStringLiteral("data %1 %2 %3").arg(flags.toInt()).arg(progress).arg(progressMax);
+        return ProtocolResult::Ok;
     }
-    HRESULT ReportResult(HRESULT hrResult, quint32 dwError, const QString& szResult) override {
-        calls << QStringLiteral("result %1 %2 %3").arg(hrResult).arg(dwError).arg(szResult);
-        return Inet::S_OK;
+    ProtocolResult reportResult(ProtocolResult result, quint32 error,
+                                const QString& text) override {
+        calls << QStringLiteral("result %1 %2 %3").arg(qint32(result)).arg(error).arg(text);
+        return ProtocolResult::Ok;
     }
     QStringList calls;
 };
@@ -34,8 +36,8 @@ std::unique_ptr<QBuffer> bufferWith(const QByteArray& data) {
 }
 
 /// A handler that serves `content`, or declines when it is null, and notes each request text.
-TProtocolRequest serving(const QByteArray& content, QStringList* requests = nullptr) {
-    return [content, requests](TInternetProtocol*, const QString& request,
+SchemeProtocol::RequestHandler serving(const QByteArray& content, QStringList* requests = nullptr) {
+    return [content, requests](SchemeProtocol*, const QString& request,
                                std::unique_ptr<QIODevice>& stream) {
         if (requests)
             *requests << request;
@@ -44,31 +46,32 @@ TProtocolRequest serving(const QByteArray& content, QStringList* requests = null
     };
 }
 
-/// An active component for `scheme`.
-std::unique_ptr<TInternetProtocol> component(const QString& scheme, TProtocolRequest handler) {
-    auto c = std::make_unique<TInternetProtocol>();
-    c->SetProtocol(scheme);
-    c->OnRequestStream = std::move(handler);
-    c->SetActive(true);
-    return c;
+/// An active protocol for `scheme`.
+std::unique_ptr<SchemeProtocol> protocolFor(const QString& scheme,
+                                            SchemeProtocol::RequestHandler handler) {
+    auto protocol = std::make_unique<SchemeProtocol>();
+    protocol->setScheme(scheme);
+    protocol->setRequestHandler(std::move(handler));
+    protocol->setActive(true);
+    return protocol;
 }
 
 /// Starts a request for `url` and reads all its content; empty when declined.
-QByteArray fetch(const QString& url, HRESULT* result = nullptr) {
-    TInternetProtocolHandler handler;
-    const HRESULT started = handler.Start(url, std::make_shared<RecordingSink>());
+QByteArray fetch(const QString& url, ProtocolResult* result = nullptr) {
+    ProtocolRequest request;
+    const ProtocolResult started = request.start(url, std::make_shared<RecordingSink>());
     if (result)
         *result = started;
     QByteArray data(1024, '\0');
     qint64 n = 0;
-    handler.Read(data.data(), data.size(), n);
+    request.read(data.data(), data.size(), n);
     data.truncate(n);
     return data;
 }
 
 } // namespace
 
-class InternetProtocolTest : public QObject {
+class SchemeProtocolTest : public QObject {
     Q_OBJECT
 private slots:
     // The scheme is the text before the first colon, looked up ignoring case; the handler gets
@@ -90,10 +93,10 @@ private slots:
         QFETCH(bool, served);
         QFETCH(QString, request);
         QStringList requests;
-        const auto epub = component("epub", serving("content", &requests));
-        HRESULT result = 0;
+        const auto epub = protocolFor("epub", serving("content", &requests));
+        ProtocolResult result = ProtocolResult::Ok;
         const QByteArray data = fetch(url, &result);
-        QCOMPARE(result, served ? Inet::S_OK : Inet::INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+        QCOMPARE(result, served ? ProtocolResult::Ok : ProtocolResult::UseDefaultHandler);
         QCOMPARE(data, served ? QByteArray("content") : QByteArray());
         QCOMPARE(requests, served ? QStringList{request} : QStringList());
     }
@@ -107,133 +110,133 @@ private slots:
     }
     void declined() {
         QFETCH(int, kind);
-        TProtocolRequest handlers[] = {
+        SchemeProtocol::RequestHandler handlers[] = {
             nullptr,
             serving({}),
-            [](TInternetProtocol*, const QString&, std::unique_ptr<QIODevice>& stream) {
+            [](SchemeProtocol*, const QString&, std::unique_ptr<QIODevice>& stream) {
                 stream = bufferWith("partial");
                 throw EError("failed");
             },
         };
-        const auto epub = component("epub", handlers[kind]);
-        TInternetProtocolHandler handler;
+        const auto epub = protocolFor("epub", handlers[kind]);
+        ProtocolRequest request;
         auto sink = std::make_shared<RecordingSink>();
-        QCOMPARE(handler.Start("epub:x", sink), Inet::INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+        QCOMPARE(request.start("epub:x", sink), ProtocolResult::UseDefaultHandler);
         QCOMPARE(sink->calls, QStringList());
         QCOMPARE(sink.use_count(), 1);
         char byte = 0;
         qint64 n = -1;
-        QCOMPARE(handler.Read(&byte, 1, n), Inet::S_FALSE);
+        QCOMPARE(request.read(&byte, 1, n), ProtocolResult::Done);
         QCOMPARE(n, 0);
     }
 
     void startNeedsSinkAndUrl() {
-        const auto epub = component("epub", serving("content"));
-        TInternetProtocolHandler handler;
-        QVERIFY_THROWS_EXCEPTION(EInternetException, handler.Start("epub:x", nullptr));
-        QVERIFY_THROWS_EXCEPTION(EInternetException,
-                                 handler.Start(QString(), std::make_shared<RecordingSink>()));
+        const auto epub = protocolFor("epub", serving("content"));
+        ProtocolRequest request;
+        QVERIFY_THROWS_EXCEPTION(ProtocolError, request.start("epub:x", nullptr));
+        QVERIFY_THROWS_EXCEPTION(ProtocolError,
+                                 request.start(QString(), std::make_shared<RecordingSink>()));
     }
 
     // The whole content is announced at once and handed out from its start, E_PENDING while
     // bytes remain.
     void readsInPieces() {
-        const auto epub = component(
-            "epub", [](TInternetProtocol*, const QString&, std::unique_ptr<QIODevice>& stream) {
+        const auto epub = protocolFor(
+            "epub", [](SchemeProtocol*, const QString&, std::unique_ptr<QIODevice>& stream) {
                 auto buffer = bufferWith("0123456789");
                 buffer->seek(10); // left at the end: Start rewinds
                 stream = std::move(buffer);
             });
-        TInternetProtocolHandler handler;
+        ProtocolRequest request;
         auto sink = std::make_shared<RecordingSink>();
-        QCOMPARE(handler.Start("epub:x", sink), Inet::S_OK);
+        QCOMPARE(request.start("epub:x", sink), ProtocolResult::Ok);
         QCOMPARE(sink->calls, QStringList({"data 13 10 10", "result 0 0 "}));
 
         QByteArray got;
         QList<qint64> counts;
-        QList<HRESULT> results;
+        QList<ProtocolResult> results;
         for (int i = 0; i < 4; ++i) {
             char piece[4];
             qint64 n = -1;
-            results << handler.Read(piece, 4, n);
+            results << request.read(piece, 4, n);
             counts << n;
             got.append(piece, n);
         }
         QCOMPARE(got, QByteArray("0123456789"));
         QCOMPARE(counts, QList<qint64>({4, 4, 2, 0}));
-        QCOMPARE(results,
-                 QList<HRESULT>({Inet::E_PENDING, Inet::E_PENDING, Inet::S_FALSE, Inet::S_FALSE}));
+        QCOMPARE(results, QList<ProtocolResult>({ProtocolResult::Pending, ProtocolResult::Pending,
+                                                 ProtocolResult::Done, ProtocolResult::Done}));
     }
 
     // A handler that knows the content's type names it; the sink hears it before the data.
     void reportsTheTypeTheHandlerNames() {
-        const auto epub = component(
-            "epub", [](TInternetProtocol*, const QString&, std::unique_ptr<QIODevice>& stream) {
+        const auto epub = protocolFor(
+            "epub", [](SchemeProtocol*, const QString&, std::unique_ptr<QIODevice>& stream) {
                 stream = bufferWith("<p/>");
-                stream->setProperty(Inet::ContentTypeProperty, "application/xhtml+xml");
+                stream->setProperty(SchemeProtocol::ContentTypeProperty, "application/xhtml+xml");
             });
-        TInternetProtocolHandler handler;
+        ProtocolRequest request;
         auto sink = std::make_shared<RecordingSink>();
-        QCOMPARE(handler.Start("epub:x", sink), Inet::S_OK);
+        QCOMPARE(request.start("epub:x", sink), ProtocolResult::Ok);
         QCOMPARE(sink->calls,
                  QStringList({"progress 13 application/xhtml+xml", "data 13 4 4", "result 0 0 "}));
     }
 
     void emptyContent() {
-        const auto epub = component("epub", serving(""));
-        TInternetProtocolHandler handler;
+        const auto epub = protocolFor("epub", serving(""));
+        ProtocolRequest request;
         auto sink = std::make_shared<RecordingSink>();
-        QCOMPARE(handler.Start("epub:x", sink), Inet::S_OK);
+        QCOMPARE(request.start("epub:x", sink), ProtocolResult::Ok);
         QCOMPARE(sink->calls, QStringList({"data 13 0 0", "result 0 0 "}));
         char byte = 0;
         qint64 n = -1;
-        QCOMPARE(handler.Read(&byte, 1, n), Inet::S_FALSE);
+        QCOMPARE(request.read(&byte, 1, n), ProtocolResult::Done);
         QCOMPARE(n, 0);
     }
 
     // The content and the sink live until the last hold ends.
     void lockKeepsContentPastTerminate() {
         QPointer<QIODevice> served;
-        const auto epub = component(
-            "epub", [&served](TInternetProtocol*, const QString&, std::unique_ptr<QIODevice>& s) {
+        const auto epub = protocolFor(
+            "epub", [&served](SchemeProtocol*, const QString&, std::unique_ptr<QIODevice>& s) {
                 s = bufferWith("content");
                 served = s.get();
             });
-        TInternetProtocolHandler handler;
+        ProtocolRequest request;
         auto sink = std::make_shared<RecordingSink>();
         const std::weak_ptr<RecordingSink> held = sink;
-        QCOMPARE(handler.Start("epub:x", std::move(sink)), Inet::S_OK);
-        QCOMPARE(handler.LockRequest(), Inet::S_OK);
-        QCOMPARE(handler.Terminate(), Inet::S_OK);
+        QCOMPARE(request.start("epub:x", std::move(sink)), ProtocolResult::Ok);
+        QCOMPARE(request.lock(), ProtocolResult::Ok);
+        QCOMPARE(request.terminate(), ProtocolResult::Ok);
         QVERIFY(served);
         QVERIFY(!held.expired());
-        QCOMPARE(handler.UnlockRequest(), Inet::S_OK);
+        QCOMPARE(request.unlock(), ProtocolResult::Ok);
         QVERIFY(!served);
         QVERIFY(held.expired());
     }
 
     void lastRegistrationWins() {
-        const auto first = component("epub", serving("first"));
-        const auto second = component("EPUB", serving("second"));
-        QVERIFY(!first->Active());
-        QVERIFY(second->Active());
+        const auto first = protocolFor("epub", serving("first"));
+        const auto second = protocolFor("EPUB", serving("second"));
+        QVERIFY(!first->isActive());
+        QVERIFY(second->isActive());
         QCOMPARE(fetch("epub:x"), QByteArray("second"));
 
-        // The name is free once its holder goes, whether the earlier component is still there.
-        second->SetActive(false);
-        HRESULT result = 0;
+        // The name is free once its holder goes, whether the earlier protocol is still there.
+        second->setActive(false);
+        ProtocolResult result = ProtocolResult::Ok;
         fetch("epub:x", &result);
-        QCOMPARE(result, Inet::INET_E_USE_DEFAULT_PROTOCOLHANDLER);
-        first->SetActive(true);
+        QCOMPARE(result, ProtocolResult::UseDefaultHandler);
+        first->setActive(true);
         QCOMPARE(fetch("epub:x"), QByteArray("first"));
     }
 
     void destroyingUnregisters() {
-        auto epub = component("epub", serving("content"));
+        auto epub = protocolFor("epub", serving("content"));
         epub.reset();
-        HRESULT result = 0;
+        ProtocolResult result = ProtocolResult::Ok;
         fetch("epub:x", &result);
-        QCOMPARE(result, Inet::INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+        QCOMPARE(result, ProtocolResult::UseDefaultHandler);
     }
 
     void protocolNames_data() {
@@ -251,78 +254,80 @@ private slots:
     void protocolNames() {
         QFETCH(QString, name);
         QFETCH(bool, valid);
-        const auto epub = component("epub", serving("content"));
+        const auto epub = protocolFor("epub", serving("content"));
         if (!valid) {
             try {
-                epub->SetProtocol(name);
+                epub->setScheme(name);
                 QFAIL("an invalid name was taken");
-            } catch (const EInternetException& e) {
-                QCOMPARE(e.message(), TInternetProtocol::InvalidProtocolMessage);
+            } catch (const ProtocolError& e) {
+                QCOMPARE(e.message(), SchemeProtocol::InvalidSchemeMessage);
             }
-            QCOMPARE(epub->Protocol(), QString("epub"));
-            QVERIFY(epub->Active());
+            QCOMPARE(epub->scheme(), QString("epub"));
+            QVERIFY(epub->isActive());
             QCOMPARE(fetch("epub:x"), QByteArray("content"));
             return;
         }
-        epub->SetProtocol(name);
-        QCOMPARE(epub->Protocol(), name);
+        epub->setScheme(name);
+        QCOMPARE(epub->scheme(), name);
         QCOMPARE(fetch(name + ":x"), QByteArray("content"));
     }
 
-    // An active component moves its registration; an inactive one registers nothing.
+    // An active protocol moves its registration; an inactive one registers nothing.
     void renamingMovesTheRegistration() {
-        const auto epub = component("epub", serving("content"));
-        epub->SetProtocol("epub2");
-        QVERIFY(epub->Active());
+        const auto epub = protocolFor("epub", serving("content"));
+        epub->setScheme("epub2");
+        QVERIFY(epub->isActive());
         QCOMPARE(fetch("epub2:x"), QByteArray("content"));
-        HRESULT result = 0;
+        ProtocolResult result = ProtocolResult::Ok;
         fetch("epub:x", &result);
-        QCOMPARE(result, Inet::INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+        QCOMPARE(result, ProtocolResult::UseDefaultHandler);
 
-        epub->SetActive(false);
-        epub->SetProtocol("epub3");
-        QVERIFY(!epub->Active());
+        epub->setActive(false);
+        epub->setScheme("epub3");
+        QVERIFY(!epub->isActive());
         fetch("epub3:x", &result);
-        QCOMPARE(result, Inet::INET_E_USE_DEFAULT_PROTOCOLHANDLER);
+        QCOMPARE(result, ProtocolResult::UseDefaultHandler);
     }
 
     void createInstance_data() {
         QTest::addColumn<QString>("iid");
-        QTest::addColumn<HRESULT>("result");
-        QTest::newRow("IUnknown") << Inet::IID_IUnknown << Inet::S_OK;
-        QTest::newRow("IInternetProtocol") << Inet::IID_IInternetProtocol << Inet::S_OK;
-        QTest::newRow("IInternetProtocol, lower case")
-            << Inet::IID_IInternetProtocol.toLower() << Inet::S_OK;
-        QTest::newRow("IInternetProtocolRoot")
-            << Inet::IID_IInternetProtocolRoot << Inet::E_NOINTERFACE;
-        QTest::newRow("empty") << QString() << Inet::E_NOINTERFACE;
+        QTest::addColumn<ProtocolResult>("result");
+        QTest::newRow("unknown interface")
+            << ProtocolRequestFactory::UnknownInterface << ProtocolResult::Ok;
+        QTest::newRow("request interface")
+            << ProtocolRequestFactory::RequestInterface << ProtocolResult::Ok;
+        QTest::newRow("request interface, lower case")
+            << ProtocolRequestFactory::RequestInterface.toLower() << ProtocolResult::Ok;
+        QTest::newRow("request root interface")
+            << ProtocolRequestFactory::RequestRootInterface << ProtocolResult::NoInterface;
+        QTest::newRow("empty") << QString() << ProtocolResult::NoInterface;
     }
     void createInstance() {
         QFETCH(QString, iid);
-        QFETCH(HRESULT, result);
+        QFETCH(ProtocolResult, result);
         int outer = 0;
-        std::shared_ptr<TInternetProtocolHandler> obj;
-        QCOMPARE(TInternetProtocolHandlerFactory().CreateInstance(&outer, iid, obj), result);
-        QCOMPARE(obj != nullptr, result == Inet::S_OK);
+        std::shared_ptr<ProtocolRequest> request;
+        QCOMPARE(ProtocolRequestFactory().createInstance(&outer, iid, request), result);
+        QCOMPARE(request != nullptr, result == ProtocolResult::Ok);
     }
 
-    // A request started on another thread is served on the component's thread while that
+    // A request started on another thread is served on the protocol's thread while that
     // thread runs its event loop; the content is read on the requesting thread.
     void servesRequestsFromOtherThreads() {
         QThread* handlerThread = nullptr;
-        const auto epub = component(
-            "epub", [&](TInternetProtocol*, const QString& request, std::unique_ptr<QIODevice>& s) {
+        const auto epub = protocolFor(
+            "epub", [&](SchemeProtocol*, const QString& request, std::unique_ptr<QIODevice>& s) {
                 handlerThread = QThread::currentThread();
                 s = bufferWith(request.toUtf8());
             });
         QByteArray got;
-        HRESULT result = 0;
+        ProtocolResult result = ProtocolResult::Ok;
         std::unique_ptr<QThread> worker(
             QThread::create([&] { got = fetch("epub://local/a.html", &result); }));
         QSignalSpy finished(worker.get(), &QThread::finished);
         worker->start();
         QVERIFY(finished.wait(60000));
-        QCOMPARE(result, Inet::S_OK);
+        QCOMPARE(result, ProtocolResult::Ok);
         QCOMPARE(got, QByteArray("//local/a.html"));
         QCOMPARE(handlerThread, QThread::currentThread());
     }
@@ -330,11 +335,11 @@ private slots:
     // The handler runs on this thread while the worker waits for it; registering a scheme from
     // inside it must not wait for the worker.
     void handlerMayRegisterWhileAnotherThreadWaits() {
-        TInternetProtocol other;
-        other.SetProtocol("other");
-        const auto epub = component(
-            "epub", [&](TInternetProtocol*, const QString&, std::unique_ptr<QIODevice>& s) {
-                other.SetActive(true);
+        SchemeProtocol other;
+        other.setScheme("other");
+        const auto epub = protocolFor(
+            "epub", [&](SchemeProtocol*, const QString&, std::unique_ptr<QIODevice>& s) {
+                other.setActive(true);
                 s = bufferWith("content");
             });
         QByteArray got;
@@ -343,9 +348,9 @@ private slots:
         worker->start();
         QVERIFY(finished.wait(60000));
         QCOMPARE(got, QByteArray("content"));
-        QVERIFY(other.Active());
+        QVERIFY(other.isActive());
     }
 };
 
-QTEST_GUILESS_MAIN(InternetProtocolTest)
-#include "test_internet_protocol.moc"
+QTEST_GUILESS_MAIN(SchemeProtocolTest)
+#include "test_scheme_protocol.moc"

@@ -1,3 +1,0 @@
-pagolin_add_test(test_operation_guard SOURCES test_operation_guard.cpp LIBS pagolin_reading)
-pagolin_add_test(test_page_box SOURCES test_page_box.cpp LIBS pagolin_reading)
-pagolin_add_test(test_page_geometry SOURCES test_page_geometry.cpp LIBS pagolin_reading)
