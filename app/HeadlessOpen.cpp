@@ -20,7 +20,7 @@ HeadlessOpen openHeadless(MainWindow& window, const QString& path, QSize viewSiz
     HeadlessOpen result;
     try {
         window.OpenBook(path);
-        if (window.book().FCurrBook.isEmpty())
+        if (window.book().filePath().isEmpty())
             result = {QStringLiteral("unknown-format"), QString(), 2};
         result.message = boxTexts.join(u'\n');
     } catch (const std::exception& e) {

@@ -11,12 +11,12 @@ int runInfoCommand(const QString& path) {
     QString message;
     int exitCode = 0;
     try {
-        if (book.OpenBook(path) == OpenResult::UnknownFormat) {
+        if (book.openBook(path) == OpenResult::UnknownFormat) {
             status = QStringLiteral("unknown-format");
             message = book.unknownFormatMessage();
             exitCode = 2;
         } else {
-            RequireReadablePages(book);
+            requireReadablePages(book);
             message = book.missingDocumentsMessage();
         }
     } catch (const EError& e) {
@@ -27,16 +27,16 @@ int runInfoCommand(const QString& path) {
     OrderedJson json = OrderedJson::object();
     json.add(QStringLiteral("status"), status)
         .add(QStringLiteral("message"), message)
-        .add(QStringLiteral("bookIsOpen"), book.BookIsOpen())
+        .add(QStringLiteral("bookIsOpen"), book.isOpen())
         .add(QStringLiteral("caption"), book.caption())
-        .add(QStringLiteral("docRoot"), book.FDocRoot)
+        .add(QStringLiteral("docRoot"), book.docRoot())
         .add(QStringLiteral("metadata"), metadataJson(book))
         .add(QStringLiteral("entries"), entriesJson(book))
         .add(QStringLiteral("toc"), tocJson(book))
         .add(QStringLiteral("readingOrder"), readingOrderJson(book))
         .add(QStringLiteral("missing"), missingJson(book))
         .add(QStringLiteral("pageProgression"),
-             Rendition::progressionName(book.FRendition.progression()))
+             Rendition::progressionName(book.rendition().progression()))
         .add(QStringLiteral("fixedLayout"), fixedLayoutJson(book));
     printJson(json);
     return exitCode;

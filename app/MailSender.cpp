@@ -68,11 +68,11 @@ int SendBookByMail(const QString& subject, const QString& text, const QString& a
 }
 
 void actEmailExecute(const Book& book) {
-    if (!book.BookIsOpen()) {
+    if (!book.isOpen()) {
         ShowMessage(QStringLiteral("Please open epub book first."));
         return;
     }
     SendBookByMail(QStringLiteral("Ebook for you"),
                    QStringLiteral("Hi. You can find the ebook attached to this email"),
-                   book.FEpub->fileName());
+                   book.archive()->fileName());
 }

@@ -141,10 +141,10 @@ void MainWindow::createActions() {
     bind(QStringLiteral("actExit"), [this] { close(); });
     bind(
         QStringLiteral("actProperties"), [this] { showBookProperties(this, FBook); },
-        [this] { return FBook.BookIsOpen(); });
+        [this] { return FBook.isOpen(); });
     bind(
         QStringLiteral("actPrint"), [this] { actPrintExecute(); },
-        [this] { return FBook.BookIsOpen(); });
+        [this] { return FBook.isOpen(); });
     bind(
         QStringLiteral("actPrevPage"), [this] { m_viewer->turnPage(-1); },
         [this] { return m_viewer->canTurnBack(); });
@@ -171,10 +171,10 @@ void MainWindow::createActions() {
     bind(QStringLiteral("actFindPrevious"), [this] { actFindNextExecute(-1); });
     bind(
         QStringLiteral("actEmail"), [this] { actEmailExecute(FBook); },
-        [this] { return FBook.BookIsOpen(); });
+        [this] { return FBook.isOpen(); });
     bind(
         QStringLiteral("actAddBookmark"), [this] { addBookmark(); },
-        [this] { return FBook.BookIsOpen() && m_viewer->currentPage() > 0; });
+        [this] { return FBook.isOpen() && m_viewer->currentPage() > 0; });
     bind(
         QStringLiteral("actDelBookmark"), [this] { m_bookmarks->removeSelected(); },
         [this] { return m_bookmarks->hasSelection(); });
@@ -214,7 +214,7 @@ void MainWindow::addBookmark() {
     QString shown;
     int to = 0;
     if (m_viewer->shownText(shown, b.textPlace, to) &&
-        DocumentKey(shown) == DocumentKey(b.documentUrl))
+        documentKey(shown) == documentKey(b.documentUrl))
         b.caption = m_viewer->wordsAtTextPlace(b.textPlace);
     else
         b.textPlace = -1;
@@ -517,9 +517,9 @@ void MainWindow::showReadingPlace() {
     QList<int> starts;
     const PageTable& pages = m_viewer->pageTable();
     for (QTreeWidgetItemIterator it(tvTOC); *it; ++it) {
-        const THRef* entry = TocEntryOf(*it);
+        const BookEntry* entry = TocEntryOf(*it);
         items << *it;
-        starts << (entry ? pages.firstPageOf(DocumentUrl(*entry)) : 0);
+        starts << (entry ? pages.firstPageOf(documentUrlOf(*entry)) : 0);
     }
     const int count = m_viewer->isCounting() ? 0 : m_viewer->pageCount();
     const ReadingPlace place = ReadingPlace::of(starts, m_viewer->currentPage(),
@@ -814,11 +814,11 @@ void MainWindow::openNow(const QString& path, bool remember) {
     // The book is read beside the open one, which stays as it is when the new one cannot be
     // opened: an error reaches the caller, a book of unknown format is only reported.
     Book opened;
-    if (opened.OpenBook(path) == OpenResult::UnknownFormat) {
+    if (opened.openBook(path) == OpenResult::UnknownFormat) {
         ShowMessage(opened.unknownFormatMessage());
         return;
     }
-    RequireReadablePages(opened);
+    requireReadablePages(opened);
     PaintTrace::mark("book");
     FOpenMs = clock.restart();
     FOpenEndedAt = clock.msecsSinceReference();
@@ -830,6 +830,7 @@ void MainWindow::openNow(const QString& path, bool remember) {
         tvTOC->clear();
     }
     FBook.replaceWith(std::move(opened));
+    m_findText.clear();
     FOpenFolder = QFileInfo(path).absolutePath();
     m_bookmarks->setBook(QFileInfo(path).absoluteFilePath());
     m_placeSyncedPage = -1;
@@ -854,8 +855,8 @@ void MainWindow::openNow(const QString& path, bool remember) {
 
 void MainWindow::rememberPlace() {
     ReadingPosition place;
-    if (!FBook.FCurrBook.isEmpty() && m_viewer->currentPlace(place.documentUrl, place.fraction))
-        ReadingPositions().remember(FBook.FCurrBook, place);
+    if (!FBook.filePath().isEmpty() && m_viewer->currentPlace(place.documentUrl, place.fraction))
+        ReadingPositions().remember(FBook.filePath(), place);
 }
 
 void MainWindow::showBookState() {
@@ -882,7 +883,7 @@ void MainWindow::fillTree() {
         for (const auto& child : node.children)
             add(item, *child);
     };
-    for (const auto& root : FBook.FToc.roots())
+    for (const auto& root : FBook.toc().roots())
         add(nullptr, *root);
 }
 
@@ -939,11 +940,11 @@ void MainWindow::actFullScreenExecute() {
 }
 
 FindRequest MainWindow::findRequest() const {
-    return {FBook.FFindString, m_viewer->textSearch().options()};
+    return {m_findText, m_viewer->textSearch().options()};
 }
 
 void MainWindow::actFindExecute() {
-    if (!FBook.BookIsOpen())
+    if (!FBook.isOpen())
         return;
     const std::optional<FindRequest> request =
         askFindText ? askFindText(findRequest()) : FindDialog::ask(this, findRequest());
@@ -952,9 +953,9 @@ void MainWindow::actFindExecute() {
 }
 
 void MainWindow::find(const FindRequest& request) {
-    if (!FBook.BookIsOpen())
+    if (!FBook.isOpen())
         return;
-    FBook.FFindString = request.text;
+    m_findText = request.text;
     m_searchPanel->setRequest(request);
     // The list shows every hit where the reader can see it.
     if (!pnlTOC->isHidden())
@@ -969,8 +970,8 @@ void MainWindow::find(const FindRequest& request) {
 void MainWindow::actFindNextExecute(int direction) {
     m_viewer->guard().whenIdle(QStringLiteral("find"), [this, direction] {
         // With nothing typed, the text selected is looked for.
-        QString text = FBook.FFindString;
-        if (text.isEmpty() && FBook.BookIsOpen()) {
+        QString text = m_findText;
+        if (text.isEmpty() && FBook.isOpen()) {
             const OperationGuard::Scope running(m_viewer->guard());
             text = htmlView()->selectionText();
         }
@@ -999,7 +1000,7 @@ void MainWindow::offerPdf() {
                     QMessageBox::Save | QMessageBox::Cancel);
     if (answer != QMessageBox::Save)
         return;
-    const QFileInfo book(FBook.FCurrBook);
+    const QFileInfo book(FBook.filePath());
     const QString suggested =
         QDir(openDialogFolder()).filePath(book.completeBaseName() + QStringLiteral(".pdf"));
     const QString path =

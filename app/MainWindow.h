@@ -70,7 +70,9 @@ public:
     QToolButton* exitFullScreenButton() const { return FExitFullScreenButton; }
     QList<QToolBar*> topToolBars() const;
     /// Sets the text Find next looks for.
-    void setFindText(const QString& text) { FBook.FFindString = text; }
+    void setFindText(const QString& text) { m_findText = text; }
+    /// The text the last search looked for; a newly opened book starts without one.
+    const QString& findText() const { return m_findText; }
     /// The text Find next looks for and how it must match.
     FindRequest findRequest() const;
     /// How long the last open took to read the book and to page it, in milliseconds.
@@ -185,6 +187,7 @@ private:
     void fillTree();
 
     Book FBook;
+    QString m_findText;
     QStringList FArguments;
     bool FShown = false;
     /// Set from the show until the window manager has given a maximized window its size.

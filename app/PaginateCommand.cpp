@@ -14,11 +14,11 @@ namespace {
 
 OrderedJson pagesJson(const PageTable& table) {
     OrderedJson pages = OrderedJson::array();
-    for (const TPageInfo& row : table.rows()) {
+    for (const PageInfo& row : table.rows()) {
         OrderedJson json = OrderedJson::object();
-        json.add(QStringLiteral("page"), int(row.Page))
-            .add(QStringLiteral("relPage"), int(row.RelPage))
-            .add(QStringLiteral("pageDocStart"), int(row.PageDocStart))
+        json.add(QStringLiteral("page"), int(row.page))
+            .add(QStringLiteral("relPage"), int(row.relPage))
+            .add(QStringLiteral("pageDocStart"), int(row.docTop))
             .add(QStringLiteral("href"), row.href);
         pages.append(std::move(json));
     }

@@ -94,17 +94,17 @@ WrappedText* TfrmProperties::addRow(QGridLayout* grid, const QString& caption,
 }
 
 void TfrmProperties::showBook(const Book& book) {
-    edtTitle->setPlainText(book.FMetaTitle);
-    edtCreator->setPlainText(book.FMetaCreator);
-    edtLang->setPlainText(book.FMetaLang);
-    edtDesc->setPlainText(DescriptionText(book.FMetaDesc));
-    edtPublisher->setPlainText(book.FMetaPublisher);
-    edtRights->setPlainText(book.FMetaRights);
-    edtIdent->setPlainText(book.FMetaIdent);
+    edtTitle->setPlainText(book.title());
+    edtCreator->setPlainText(book.creator());
+    edtLang->setPlainText(book.language());
+    edtDesc->setPlainText(DescriptionText(book.description()));
+    edtPublisher->setPlainText(book.publisher());
+    edtRights->setPlainText(book.rights());
+    edtIdent->setPlainText(book.identifier());
 }
 
 void showBookProperties(QWidget* parent, const Book& book) {
-    if (!book.BookIsOpen())
+    if (!book.isOpen())
         return;
     TfrmProperties dialog(parent);
     dialog.showBook(book);

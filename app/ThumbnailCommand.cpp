@@ -58,23 +58,23 @@ Thumbnail fromCoverPicture(const CommandLine& cl) {
     Thumbnail thumbnail;
     Book book;
     try {
-        if (book.OpenBook(cl.file) == OpenResult::UnknownFormat) {
+        if (book.openBook(cl.file) == OpenResult::UnknownFormat) {
             thumbnail.opened = {QStringLiteral("unknown-format"), book.unknownFormatMessage(), 2};
             return thumbnail;
         }
-        RequireReadablePages(book);
+        requireReadablePages(book);
     } catch (const EError& e) {
         thumbnail.opened = {QStringLiteral("error"), e.message(), 1};
         return thumbnail;
     }
-    const QString name = CoverPictureName(book);
+    const QString name = coverPictureName(book);
     if (name.isEmpty())
         return thumbnail;
     QByteArray bytes;
     try {
         QBuffer out(&bytes);
         out.open(QIODevice::WriteOnly);
-        book.FEpub->extractToStream(name, out, MaxCoverBytes);
+        book.archive()->extractToStream(name, out, MaxCoverBytes);
     } catch (const EError&) {
         // A cover that cannot be read leaves page 1 to show.
         return thumbnail;

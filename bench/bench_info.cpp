@@ -64,9 +64,9 @@ qint64 openHere(const QString& path, Opened& opened) {
     clock.start();
     Book book;
     try {
-        if (book.OpenBook(path) == OpenResult::UnknownFormat)
+        if (book.openBook(path) == OpenResult::UnknownFormat)
             throw EError(book.unknownFormatMessage());
-        RequireReadablePages(book);
+        requireReadablePages(book);
     } catch (const EError& e) {
         throw std::runtime_error(e.message().toStdString());
     }

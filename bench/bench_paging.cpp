@@ -38,11 +38,11 @@ struct DocumentPages {
 
 std::vector<DocumentPages> documentPages(const PageTable& table) {
     std::vector<DocumentPages> docs;
-    for (const TPageInfo& row : table.rows()) {
-        if (row.RelPage == 1)
-            docs.push_back({row.Page, row.Page});
+    for (const PageInfo& row : table.rows()) {
+        if (row.relPage == 1)
+            docs.push_back({row.page, row.page});
         else
-            docs.back().last = row.Page;
+            docs.back().last = row.page;
     }
     return docs;
 }
@@ -229,7 +229,7 @@ void openBook(MainWindow& window, const QString& path, Result& r) {
     phases.stop();
     BookViewer& viewer = *window.bookViewer();
     ProcessEventsUntil([&viewer] { return !viewer.isCounting(); });
-    if (window.book().FCurrBook.isEmpty())
+    if (window.book().filePath().isEmpty())
         throw std::runtime_error("the book did not open");
     keepPhases(r, phases);
     r.openMs = window.lastOpenMs();

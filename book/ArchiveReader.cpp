@@ -41,11 +41,11 @@ ArchiveReader::~ArchiveReader() {
 }
 
 void ArchiveReader::close() {
-    if (FZip) {
-        zip_discard(FZip);
-        FZip = nullptr;
+    if (m_zip) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
     }
-    FIndex.clear();
+    m_index.clear();
 }
 
 void ArchiveReader::setFileName(const QString& path) {
@@ -57,35 +57,35 @@ void ArchiveReader::setFileName(const QString& path) {
         throw EArchiveError(QStringLiteral("Cannot open \"%1\": the file is empty").arg(path));
 
     close();
-    FFileName = path;
+    m_fileName = path;
     const QByteArray file = QFile::encodeName(path);
     int code = 0;
-    FZip = zip_open(file.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    m_zip = zip_open(file.constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     // The consistency check refuses an archive that lists a name twice, which some books do;
     // without it the archive opens and the first entry of the name is read.
-    if (!FZip && code == ZIP_ER_EXISTS)
-        FZip = zip_open(file.constData(), ZIP_RDONLY, &code);
-    if (!FZip)
+    if (!m_zip && code == ZIP_ER_EXISTS)
+        m_zip = zip_open(file.constData(), ZIP_RDONLY, &code);
+    if (!m_zip)
         throw EArchiveError(openFailure(path, code));
-    const zip_int64_t count = zip_get_num_entries(FZip, 0);
-    FIndex.reserve(qsizetype(qMax<zip_int64_t>(count, 0)));
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    m_index.reserve(qsizetype(qMax<zip_int64_t>(count, 0)));
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(FZip, zip_uint64_t(i), 0);
+        const char* name = zip_get_name(m_zip, zip_uint64_t(i), 0);
         const QString key = name ? Ascii::lower(QString::fromUtf8(name)) : QString();
-        if (name && !FIndex.contains(key))
-            FIndex.insert(key, i); // a name listed twice: the first entry is the one read
+        if (name && !m_index.contains(key))
+            m_index.insert(key, i); // a name listed twice: the first entry is the one read
     }
 }
 
 qint64 ArchiveReader::indexOf(const QString& name) const {
-    if (!FZip || name.isEmpty())
+    if (!m_zip || name.isEmpty())
         return -1;
-    return FIndex.value(Ascii::lower(name), -1);
+    return m_index.value(Ascii::lower(name), -1);
 }
 
 QString ArchiveReader::storedName(const QString& name) const {
     const qint64 index = indexOf(name);
-    const char* stored = index < 0 ? nullptr : zip_get_name(FZip, zip_uint64_t(index), 0);
+    const char* stored = index < 0 ? nullptr : zip_get_name(m_zip, zip_uint64_t(index), 0);
     return stored ? QString::fromUtf8(stored) : QString();
 }
 
@@ -93,7 +93,7 @@ qint64 ArchiveReader::entrySize(const QString& name) const {
     const qint64 index = indexOf(name);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (index < 0 || zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
+    if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
         return -1;
     return (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : -1;
 }
@@ -102,25 +102,25 @@ bool ArchiveReader::isEncrypted(const QString& name) const {
     const qint64 index = indexOf(name);
     zip_stat_t st;
     zip_stat_init(&st);
-    return index >= 0 && zip_stat_index(FZip, zip_uint64_t(index), 0, &st) == 0 &&
+    return index >= 0 && zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0 &&
            (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
 }
 
 QStringList ArchiveReader::entryNames() const {
     QStringList names;
-    const zip_int64_t count = FZip ? zip_get_num_entries(FZip, 0) : 0;
+    const zip_int64_t count = m_zip ? zip_get_num_entries(m_zip, 0) : 0;
     for (zip_int64_t i = 0; i < count; ++i) {
-        if (const char* name = zip_get_name(FZip, zip_uint64_t(i), 0))
+        if (const char* name = zip_get_name(m_zip, zip_uint64_t(i), 0))
             names << QString::fromUtf8(name);
     }
     return names;
 }
 
-void ArchiveReader::extractToStream(const QString& name, QIODevice& stream, qint64 limit) {
+void ArchiveReader::extractToStream(const QString& name, QIODevice& stream, qint64 limit) const {
     extract(name, stream, qMin(limit, MaxEntrySize), false);
 }
 
-QByteArray ArchiveReader::extractStart(const QString& name, qint64 maxBytes) {
+QByteArray ArchiveReader::extractStart(const QString& name, qint64 maxBytes) const {
     QByteArray data;
     QBuffer out(&data);
     out.open(QIODevice::WriteOnly);
@@ -128,15 +128,16 @@ QByteArray ArchiveReader::extractStart(const QString& name, qint64 maxBytes) {
     return data;
 }
 
-void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit, bool truncate) {
-    if (!FZip)
+void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit,
+                            bool truncate) const {
+    if (!m_zip)
         throw EArchiveError(QStringLiteral("No readable book archive is open"));
     const qint64 index = indexOf(name);
     if (index < 0)
         return;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(FZip, zip_uint64_t(index), 0, &st) != 0)
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
         return;
     if (!truncate && (st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(limit))
         throw EArchiveError(tooLarge(name, QString::number(qulonglong(st.size)), limit));
@@ -144,9 +145,9 @@ void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit
         throw EArchiveError(
             QStringLiteral("The entry \"%1\" of \"%2\" is encrypted with a password, so it "
                            "cannot be read")
-                .arg(name, FFileName));
+                .arg(name, m_fileName));
     }
-    zip_file_t* file = zip_fopen_index(FZip, zip_uint64_t(index), 0);
+    zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
         return;
     char buffer[64 * 1024];
@@ -170,6 +171,6 @@ void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit
 
 QString ArchiveReader::tooLarge(const QString& name, const QString& size, qint64 limit) const {
     return QStringLiteral("The entry \"%1\" of \"%2\" is too large (%3 bytes; at most %4 are read)")
-        .arg(name, FFileName, size)
+        .arg(name, m_fileName, size)
         .arg(limit);
 }

@@ -25,19 +25,19 @@ public:
     /// archive that lists a name twice is opened; the first entry of that name is the one read.
     void setFileName(const QString& path);
     /// The path given to the last open, also when that open failed after taking the name.
-    QString fileName() const { return FFileName; }
+    QString fileName() const { return m_fileName; }
     /// True when an archive was read and its entries can be extracted.
-    bool isOpen() const { return FZip != nullptr; }
+    bool isOpen() const { return m_zip != nullptr; }
 
     /// Writes the uncompressed bytes of entry `name` to `stream` at its position. A name that
     /// matches no entry writes nothing. Throws EArchiveError when no archive is open, the entry
     /// is larger than `limit` (at most MaxEntrySize) or encrypted with a password; a failure
     /// while decompressing keeps what was written.
-    void extractToStream(const QString& name, QIODevice& stream, qint64 limit = MaxEntrySize);
+    void extractToStream(const QString& name, QIODevice& stream, qint64 limit = MaxEntrySize) const;
     /// At most the first `maxBytes` uncompressed bytes of entry `name`, however large it is;
     /// empty when there is no such entry. Throws EArchiveError when no archive is open or the
     /// entry is encrypted with a password.
-    QByteArray extractStart(const QString& name, qint64 maxBytes);
+    QByteArray extractStart(const QString& name, qint64 maxBytes) const;
 
     /// True when the archive holds an entry `name`.
     bool contains(const QString& name) const { return indexOf(name) >= 0; }
@@ -56,12 +56,12 @@ private:
     qint64 indexOf(const QString& name) const;
     /// Copies entry `name` to `stream`: all of it, refusing more than `limit` bytes, or when
     /// `truncate`, its first `limit` bytes.
-    void extract(const QString& name, QIODevice& stream, qint64 limit, bool truncate);
+    void extract(const QString& name, QIODevice& stream, qint64 limit, bool truncate) const;
     QString tooLarge(const QString& name, const QString& size, qint64 limit) const;
 
-    QString FFileName;
-    zip* FZip = nullptr;
+    QString m_fileName;
+    zip* m_zip = nullptr;
     /// Entry indexes by name with ASCII letters lower-cased, made once per archive: books with
     /// thousands of entries are looked up once per document and per request.
-    QHash<QString, qint64> FIndex;
+    QHash<QString, qint64> m_index;
 };

@@ -28,8 +28,8 @@ QDomNode packageNode(const QDomNodeList& top, const QStringList& path) {
     QDomNode current;
     QDomNodeList nodes = top;
     for (const QString& step : path) {
-        current = step.contains(u':') ? FindChildNode(nodes, step)
-                                      : FindChildNodeOrPrefixed(nodes, step, OpfNamespace);
+        current = step.contains(u':') ? findChildNode(nodes, step)
+                                      : findChildNodeOrPrefixed(nodes, step, OpfNamespace);
         if (current.isNull())
             return {};
         nodes = current.childNodes();
@@ -44,12 +44,12 @@ QDomNode packageChild(const QDomNodeList& top, const QString& element) {
 QString metadataText(const QDomNodeList& top, const QString& element) {
     const QDomNode node =
         packageNode(top, {QStringLiteral("package"), QStringLiteral("metadata"), element});
-    return node.isNull() ? QString() : NodeText(node);
+    return node.isNull() ? QString() : nodeText(node);
 }
 
 } // namespace
 
-QString TrimBlanks(const QString& s) {
+QString trimBlanks(const QString& s) {
     qsizetype begin = 0;
     qsizetype end = s.size();
     while (begin < end && s.at(begin).unicode() <= 0x20)
@@ -59,8 +59,8 @@ QString TrimBlanks(const QString& s) {
     return s.mid(begin, end - begin);
 }
 
-void RequireReadablePages(const Book& book) {
-    if (book.FReadingOrder.documents().empty())
+void requireReadablePages(const Book& book) {
+    if (book.readingOrder().documents().empty())
         throw EError(Book::NoReadablePagesMessage);
 }
 
@@ -68,45 +68,48 @@ Book::Book() = default;
 
 Book::~Book() {
     // Tree nodes point at entries: they go first.
-    FToc.clear();
-    ClearEntries();
+    m_toc.clear();
+    m_entries.clear();
 }
 
-bool Book::BookIsOpen() const {
-    return FEpub && !FEpub->fileName().isEmpty();
+bool Book::isOpen() const {
+    return m_archive && !m_archive->fileName().isEmpty();
 }
 
-void Book::ClearEntries() {
-    FItems.clear();
+void Book::setCaptionFrom(const QString& text) {
+    if (!trimBlanks(text).isEmpty())
+        m_caption = text + QStringLiteral(" - ") + AppTitle;
 }
 
-void Book::SetBookCaption(const QString& text) {
-    if (!TrimBlanks(text).isEmpty())
-        FCaption = text + QStringLiteral(" - ") + AppTitle;
+int Book::guideCoverCount() const {
+    const auto firstOther = std::find_if(m_entries.begin(), m_entries.end(), [](const auto& entry) {
+        return entry->kind != BookEntry::Kind::GuideCover;
+    });
+    return int(firstOther - m_entries.begin());
 }
 
-int Book::indexOf(const THRef* entry) const {
-    for (size_t i = 0; i < FItems.size(); ++i) {
-        if (FItems[i].get() == entry)
+int Book::indexOf(const BookEntry* entry) const {
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].get() == entry)
             return int(i);
     }
     return -1;
 }
 
 void Book::replaceWith(Book&& opened) {
-    const quint64 generation = std::max(FGeneration, opened.FGeneration) + 1;
+    const quint64 generation = std::max(m_generation, opened.m_generation) + 1;
     // Tree nodes point at entries: they go first.
-    FToc.clear();
-    ClearEntries();
+    m_toc.clear();
+    m_entries.clear();
     *this = std::move(opened);
-    FGeneration = generation;
+    m_generation = generation;
 }
 
 QString Book::missingDocumentsMessage() const {
-    const size_t missing = FReadingOrder.missing().size();
+    const size_t missing = m_readingOrder.missing().size();
     if (missing == 0)
         return {};
-    const size_t total = missing + FReadingOrder.documents().size();
+    const size_t total = missing + m_readingOrder.documents().size();
     if (missing == 1)
         return QStringLiteral("1 of %1 documents of this book is missing; it is left out.")
             .arg(total);
@@ -116,52 +119,41 @@ QString Book::missingDocumentsMessage() const {
 }
 
 QString Book::mediaTypeOf(const QString& name) const {
-    const int index = FEntryIndex.manifestByFile(PathKey(name));
-    const int manifestIndex = index - FCoverCount;
-    if (index < 0 || manifestIndex < 0 || size_t(manifestIndex) >= FMediaTypes.size())
-        return {};
-    return FMediaTypes[size_t(manifestIndex)];
+    const int index = m_entryIndex.manifestByFile(pathKey(name));
+    return index < 0 ? QString() : m_entries[size_t(index)]->mediaType;
 }
 
-THRef* Book::appendEntry(THRef entry) {
-    FItems.push_back(std::make_unique<THRef>(std::move(entry)));
-    return FItems.back().get();
+BookEntry* Book::appendEntry(BookEntry entry) {
+    m_entries.push_back(std::make_unique<BookEntry>(std::move(entry)));
+    return m_entries.back().get();
 }
 
 void Book::resetForOpen() {
-    ++FGeneration;
-    FToc.clear();
-    ClearEntries();
-    FDocRoot.clear();
-    FFindString.clear();
-    FCurrBook.clear();
-    FCurrPage = 0;
-    FPages.clear();
-    FPageCount = 0;
-    FSpine.clear();
-    FSpineLinear.clear();
-    FRendition.clear();
-    FUniqueIdentifier.clear();
-    FEncryption.clear();
-    FCoverCount = 0;
-    FManifestCount = 0;
-    FMediaTypes.clear();
-    FFallbacks.clear();
-    FCoverImageItem = -1;
-    FCoverMeta.clear();
-    FEntryIndex.clear();
-    FReadingOrder.clear();
-    FUnknownFormatMessage.clear();
-    FXmlMemory = 0;
+    ++m_generation;
+    m_toc.clear();
+    m_entries.clear();
+    m_docRoot.clear();
+    m_filePath.clear();
+    m_spine.clear();
+    m_spineLinear.clear();
+    m_rendition.clear();
+    m_uniqueIdentifier.clear();
+    m_encryption.clear();
+    m_coverImageEntry = -1;
+    m_coverMeta.clear();
+    m_entryIndex.clear();
+    m_readingOrder.clear();
+    m_unknownFormatMessage.clear();
+    m_xmlMemory = 0;
     // The previous book's metadata would otherwise show for a book whose open fails early.
-    FMetaTitle.clear();
-    FMetaCreator.clear();
-    FMetaLang.clear();
-    FMetaDesc.clear();
-    FMetaPublisher.clear();
-    FMetaRights.clear();
-    FMetaIdent.clear();
-    FEpub.reset();
+    m_title.clear();
+    m_creator.clear();
+    m_language.clear();
+    m_description.clear();
+    m_publisher.clear();
+    m_rights.clear();
+    m_identifier.clear();
+    m_archive.reset();
 }
 
 QDomDocument Book::loadDocument(const QString& name) {
@@ -169,29 +161,29 @@ QDomDocument Book::loadDocument(const QString& name) {
     QBuffer stream(&data);
     stream.open(QIODevice::WriteOnly);
     XmlLimits limits = XmlLimits::bookFile();
-    FEpub->extractToStream(name, stream, limits.maxBytes);
+    m_archive->extractToStream(name, stream, limits.maxBytes);
     stream.close();
     // The documents of an open are held together: they share one memory limit.
-    limits.memoryHeld = FXmlMemory;
+    limits.memoryHeld = m_xmlMemory;
     qint64 memory = 0;
-    QDomDocument doc = LoadXmlDocument(data, name, limits, &memory);
-    FXmlMemory += memory;
+    QDomDocument doc = loadXmlDocument(data, name, limits, &memory);
+    m_xmlMemory += memory;
     return doc;
 }
 
 OpenResult Book::unknownFormat(const QString& message) {
-    FUnknownFormatMessage = message;
+    m_unknownFormatMessage = message;
     return OpenResult::UnknownFormat;
 }
 
-OpenResult Book::OpenBook(const QString& path) {
+OpenResult Book::openBook(const QString& path) {
     resetForOpen();
-    SetBookCaption(QFileInfo(path).fileName());
+    setCaptionFrom(QFileInfo(path).fileName());
 
-    FEpub = std::make_unique<ArchiveReader>();
-    FEpub->setFileName(path);
+    m_archive = std::make_unique<ArchiveReader>();
+    m_archive->setFileName(path);
 
-    if (!FEpub->contains(ContainerName))
+    if (!m_archive->contains(ContainerName))
         throw EArchiveError(
             QStringLiteral("Cannot open \"%1\": it is not an EPUB book, as it has no %2")
                 .arg(path, ContainerName));
@@ -200,7 +192,7 @@ OpenResult Book::OpenBook(const QString& path) {
         return unknownFormat(
             QStringLiteral("The container document \"%1\" names no package document.")
                 .arg(ContainerName));
-    if (!FEpub->contains(packageName))
+    if (!m_archive->contains(packageName))
         throw EArchiveError(
             QStringLiteral("The package document \"%1\" that %2 names is missing from the book")
                 .arg(packageName, ContainerName));
@@ -209,27 +201,27 @@ OpenResult Book::OpenBook(const QString& path) {
     if (readPackage(packageName, sources) == OpenResult::UnknownFormat)
         return unknownFormat(QStringLiteral("%1 The package document \"%2\" has no manifest.")
                                  .arg(UnknownFormatMessage, packageName));
-    FReadingOrder.build(*this);
-    FRendition.assign(FReadingOrder);
+    m_readingOrder.build(*this);
+    m_rendition.assign(m_readingOrder);
     if (buildToc(sources) == OpenResult::UnknownFormat)
         return unknownFormat(
             QStringLiteral("%1 The package document \"%2\" has neither a spine nor an NCX "
                            "table of contents.")
                 .arg(UnknownFormatMessage, packageName));
 
-    FCurrBook = path;
+    m_filePath = path;
     return OpenResult::Opened;
 }
 
 QString Book::readContainer() {
     const QDomDocument container = loadDocument(ContainerName);
-    const QDomNode rootfile = FindNodePath(
+    const QDomNode rootfile = findNodePath(
         container.childNodes(),
         {QStringLiteral("container"), QStringLiteral("rootfiles"), QStringLiteral("rootfile")});
     if (rootfile.isNull())
         return {};
-    const QString packageName = AttributeText(rootfile, QStringLiteral("full-path"));
-    FDocRoot = packageName.left(packageName.lastIndexOf(u'/') + 1);
+    const QString packageName = attributeText(rootfile, QStringLiteral("full-path"));
+    m_docRoot = packageName.left(packageName.lastIndexOf(u'/') + 1);
     return packageName;
 }
 
@@ -239,21 +231,19 @@ OpenResult Book::readPackage(const QString& packageName, TocSources& sources) {
     const QDomDocument package = loadDocument(packageName);
     const QDomNodeList top = package.childNodes();
     const QDomNode topTitle =
-        FindNodeByNameAndNamespace(top, QStringLiteral("title"), QStringLiteral("dc"));
+        findNodeByNameAndNamespace(top, QStringLiteral("title"), QStringLiteral("dc"));
     if (!topTitle.isNull())
-        SetBookCaption(NodeText(topTitle));
+        setCaptionFrom(nodeText(topTitle));
     readMetadata(top);
-    SetBookCaption(FMetaTitle);
-    FUniqueIdentifier = uniqueIdentifier(top);
-    FEncryption.read(*FEpub, FUniqueIdentifier, FXmlMemory);
+    setCaptionFrom(m_title);
+    m_uniqueIdentifier = readUniqueIdentifier(top);
+    m_encryption.read(*m_archive, m_uniqueIdentifier, m_xmlMemory);
     readGuide(top);
-    FCoverCount = int(FItems.size());
     if (readManifest(top, sources.ncxPath, sources.navPath) == OpenResult::UnknownFormat)
         return OpenResult::UnknownFormat;
-    FManifestCount = int(FItems.size()) - FCoverCount;
     readSpineOrder(top);
-    FRendition.read(packageChild(top, QStringLiteral("metadata")),
-                    packageChild(top, QStringLiteral("spine")));
+    m_rendition.read(packageChild(top, QStringLiteral("metadata")),
+                     packageChild(top, QStringLiteral("spine")));
     sources.hasSpine = !packageChild(top, QStringLiteral("spine")).isNull();
     return OpenResult::Opened;
 }
@@ -270,40 +260,40 @@ OpenResult Book::buildToc(const TocSources& sources) {
 }
 
 void Book::readMetadata(const QDomNodeList& top) {
-    FMetaTitle = TrimBlanks(metadataText(top, QStringLiteral("dc:title")));
-    FMetaCreator = metadataText(top, QStringLiteral("dc:creator"));
-    FMetaLang = metadataText(top, QStringLiteral("dc:language"));
-    FMetaDesc = metadataText(top, QStringLiteral("dc:description"));
-    FMetaPublisher = metadataText(top, QStringLiteral("dc:publisher"));
-    FMetaRights = metadataText(top, QStringLiteral("dc:rights"));
-    FMetaIdent = metadataText(top, QStringLiteral("dc:identifier"));
-    FCoverMeta = coverMeta(top);
+    m_title = trimBlanks(metadataText(top, QStringLiteral("dc:title")));
+    m_creator = metadataText(top, QStringLiteral("dc:creator"));
+    m_language = metadataText(top, QStringLiteral("dc:language"));
+    m_description = metadataText(top, QStringLiteral("dc:description"));
+    m_publisher = metadataText(top, QStringLiteral("dc:publisher"));
+    m_rights = metadataText(top, QStringLiteral("dc:rights"));
+    m_identifier = metadataText(top, QStringLiteral("dc:identifier"));
+    m_coverMeta = readCoverMeta(top);
 }
 
-QString Book::coverMeta(const QDomNodeList& top) const {
+QString Book::readCoverMeta(const QDomNodeList& top) const {
     const QDomNodeList children = packageChild(top, QStringLiteral("metadata")).childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode node = children.item(i);
         const bool meta = node.nodeName() == QStringLiteral("meta") ||
-                          IsPrefixedElement(node, QStringLiteral("meta"), OpfNamespace);
-        if (meta && AttributeText(node, QStringLiteral("name")) == QStringLiteral("cover"))
-            return AttributeText(node, QStringLiteral("content")).trimmed();
+                          isPrefixedElement(node, QStringLiteral("meta"), OpfNamespace);
+        if (meta && attributeText(node, QStringLiteral("name")) == QStringLiteral("cover"))
+            return attributeText(node, QStringLiteral("content")).trimmed();
     }
     return {};
 }
 
-QString Book::uniqueIdentifier(const QDomNodeList& top) const {
-    const QString id = AttributeText(packageNode(top, {QStringLiteral("package")}),
+QString Book::readUniqueIdentifier(const QDomNodeList& top) const {
+    const QString id = attributeText(packageNode(top, {QStringLiteral("package")}),
                                      QStringLiteral("unique-identifier"));
     const QDomNode metadata = packageChild(top, QStringLiteral("metadata"));
     const QDomNodeList children = metadata.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode node = children.item(i);
         if (!id.isEmpty() && node.localName() == QStringLiteral("identifier") &&
-            AttributeText(node, QStringLiteral("id")) == id && node.childNodes().count() == 1)
+            attributeText(node, QStringLiteral("id")) == id && node.childNodes().count() == 1)
             return node.firstChild().nodeValue().trimmed();
     }
-    return FMetaIdent.trimmed();
+    return m_identifier.trimmed();
 }
 
 void Book::readGuide(const QDomNodeList& top) {
@@ -314,19 +304,20 @@ void Book::readGuide(const QDomNodeList& top) {
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode ref = children.item(i);
         const bool reference = ref.nodeName() == QStringLiteral("reference") ||
-                               IsPrefixedElement(ref, QStringLiteral("reference"), OpfNamespace);
-        if (!reference || !Ascii::equalsIgnoreCase(AttributeText(ref, QStringLiteral("type")),
+                               isPrefixedElement(ref, QStringLiteral("reference"), OpfNamespace);
+        if (!reference || !Ascii::equalsIgnoreCase(attributeText(ref, QStringLiteral("type")),
                                                    QStringLiteral("cover")))
             continue;
-        THRef entry;
-        entry.caption = AttributeText(ref, QStringLiteral("title"));
-        entry.href = Ascii::lower(AttributeText(ref, QStringLiteral("href")));
-        entry.filename = FDocRoot + entry.href;
+        BookEntry entry;
+        entry.kind = BookEntry::Kind::GuideCover;
+        entry.caption = attributeText(ref, QStringLiteral("title"));
+        entry.href = Ascii::lower(attributeText(ref, QStringLiteral("href")));
+        entry.filename = m_docRoot + entry.href;
         entry.order = QStringLiteral("0");
-        entry.id = AttributeText(ref, QStringLiteral("id")) + QStringLiteral("cover");
-        FEntryIndex.add(int(FItems.size()), entry, false);
-        THRef* added = appendEntry(std::move(entry));
-        FToc.insertFirstRoot(added->caption, added);
+        entry.id = attributeText(ref, QStringLiteral("id")) + QStringLiteral("cover");
+        m_entryIndex.add(int(m_entries.size()), entry, false);
+        const BookEntry* added = appendEntry(std::move(entry));
+        m_toc.insertFirstRoot(added->caption, added);
     }
 }
 
@@ -338,26 +329,25 @@ OpenResult Book::readManifest(const QDomNodeList& top, QString& ncxPath, QString
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode item = children.item(i);
         if (!Ascii::equalsIgnoreCase(item.nodeName(), QStringLiteral("item")) &&
-            !IsPrefixedElement(item, QStringLiteral("item"), OpfNamespace))
+            !isPrefixedElement(item, QStringLiteral("item"), OpfNamespace))
             continue;
-        THRef entry;
-        entry.id = AttributeText(item, QStringLiteral("id"));
+        BookEntry entry;
+        entry.id = attributeText(item, QStringLiteral("id"));
         entry.caption = entry.id;
-        entry.href = Ascii::lower(AttributeText(item, QStringLiteral("href")));
-        entry.filename = FDocRoot + entry.href;
+        entry.href = Ascii::lower(attributeText(item, QStringLiteral("href")));
+        entry.filename = m_docRoot + entry.href;
         entry.order = QString::number(i);
-        FEntryIndex.add(int(FItems.size()), entry, true);
-        const QString properties = AttributeText(item, QStringLiteral("properties"));
-        if (FCoverImageItem < 0 && HasToken(properties, QStringLiteral("cover-image")))
-            FCoverImageItem = int(FItems.size());
-        appendEntry(std::move(entry));
-        FMediaTypes.push_back(AttributeText(item, QStringLiteral("media-type")));
-        FFallbacks.push_back(AttributeText(item, QStringLiteral("fallback")));
-        if (ncxPath.isEmpty() && HasAttribute(item, QStringLiteral("media-type")) &&
-            AttributeText(item, QStringLiteral("media-type")) == NcxMediaType)
-            ncxPath = AttributeText(item, QStringLiteral("href"));
-        if (navPath.isEmpty() && HasToken(properties, QStringLiteral("nav")))
-            navPath = AttributeText(item, QStringLiteral("href"));
+        m_entryIndex.add(int(m_entries.size()), entry, true);
+        entry.mediaType = attributeText(item, QStringLiteral("media-type"));
+        entry.fallback = attributeText(item, QStringLiteral("fallback"));
+        entry.properties = attributeText(item, QStringLiteral("properties"));
+        if (m_coverImageEntry < 0 && hasToken(entry.properties, QStringLiteral("cover-image")))
+            m_coverImageEntry = int(m_entries.size());
+        const BookEntry* added = appendEntry(std::move(entry));
+        if (ncxPath.isEmpty() && added->mediaType == NcxMediaType)
+            ncxPath = attributeText(item, QStringLiteral("href"));
+        if (navPath.isEmpty() && hasToken(added->properties, QStringLiteral("nav")))
+            navPath = attributeText(item, QStringLiteral("href"));
     }
     return OpenResult::Opened;
 }
@@ -367,107 +357,108 @@ void Book::readSpineOrder(const QDomNodeList& top) {
     const QDomNodeList children = spine.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode itemref = children.item(i);
-        const QString idref = AttributeText(itemref, QStringLiteral("idref"));
+        const QString idref = attributeText(itemref, QStringLiteral("idref"));
         if (idref.isEmpty())
             continue;
-        FSpine << idref;
-        FSpineLinear.push_back(!Ascii::equalsIgnoreCase(
-            AttributeText(itemref, QStringLiteral("linear")).trimmed(), QStringLiteral("no")));
+        m_spine << idref;
+        m_spineLinear.push_back(!Ascii::equalsIgnoreCase(
+            attributeText(itemref, QStringLiteral("linear")).trimmed(), QStringLiteral("no")));
     }
 }
 
 bool Book::readNcx(const QString& ncxPath) {
     // A table of contents that is not there gives no entry: the next source gives them.
-    const QString name = StoredFileName(*this, FDocRoot + ncxPath);
+    const QString name = storedFileName(*this, m_docRoot + ncxPath);
     if (name.isEmpty())
         return false;
     const QDomDocument ncxDoc = loadDocument(name);
     const QDomNode ncx =
-        FindNodeByNameAndNamespace(ncxDoc.childNodes(), QStringLiteral("ncx"), NcxNamespace);
+        findNodeByNameAndNamespace(ncxDoc.childNodes(), QStringLiteral("ncx"), NcxNamespace);
     if (ncx.isNull())
         return false;
     const QDomNodeList children = ncx.childNodes();
     const QDomNode docTitle =
-        FindNodePath(children, {QStringLiteral("docTitle"), QStringLiteral("text")});
-    if (!docTitle.isNull() && FMetaTitle.isEmpty())
-        SetBookCaption(NodeText(docTitle));
-    const QDomNode navMap = FindNodePath(children, {QStringLiteral("navMap")});
+        findNodePath(children, {QStringLiteral("docTitle"), QStringLiteral("text")});
+    if (!docTitle.isNull() && m_title.isEmpty())
+        setCaptionFrom(nodeText(docTitle));
+    const QDomNode navMap = findNodePath(children, {QStringLiteral("navMap")});
     if (navMap.isNull())
         return false;
-    const size_t before = FToc.roots().size();
-    AddNavPoints(nullptr, navMap, FolderOf(name));
-    return FToc.roots().size() > before;
+    const size_t before = m_toc.roots().size();
+    addNavPoints(nullptr, navMap, folderOf(name));
+    return m_toc.roots().size() > before;
 }
 
 void Book::buildTreeFromSpine() {
-    const auto& documents = FReadingOrder.documents();
-    for (size_t i = size_t(FReadingOrder.guideDocuments()); i < documents.size(); ++i) {
-        THRef* entry = documents[i];
+    const auto& documents = m_readingOrder.documents();
+    for (size_t i = size_t(m_readingOrder.guideDocuments()); i < documents.size(); ++i) {
+        const BookEntry* entry = documents[i];
         QString caption;
         try {
-            caption = DocumentTitle(FEpub->extractStart(entry->filename, TitleBytes));
+            caption = documentTitle(m_archive->extractStart(entry->filename, TitleBytes));
         } catch (const EError&) {
             // An entry that cannot be read is captioned with its name.
         }
         if (caption.isEmpty()) {
-            const QString stored = StoredFileName(*this, entry->filename);
+            const QString stored = storedFileName(*this, entry->filename);
             caption = stored.mid(stored.lastIndexOf(u'/') + 1);
         }
-        FToc.append(nullptr, caption, entry);
+        m_toc.append(nullptr, caption, entry);
     }
 }
 
-void Book::AddNavPoints(TocNode* parent, const QDomNode& element, const QString& folder) {
+void Book::addNavPoints(TocNode* parent, const QDomNode& element, const QString& folder) {
     const QDomNodeList children = element.childNodes();
     const int n = children.count();
     for (int i = 0; i < n; ++i) {
         const QDomNode point = children.item(i);
         if (point.nodeName() != QStringLiteral("navPoint"))
             continue;
-        const QDomNode content = FindChildNode(point.childNodes(), QStringLiteral("content"));
+        const QDomNode content = findChildNode(point.childNodes(), QStringLiteral("content"));
         if (content.isNull())
             continue;
-        const QString src = AttributeText(content, QStringLiteral("src"));
+        const QString src = attributeText(content, QStringLiteral("src"));
         const auto label = [&point]() -> std::optional<QString> {
-            const QDomNode text = FindNodePath(
+            const QDomNode text = findNodePath(
                 point.childNodes(), {QStringLiteral("navLabel"), QStringLiteral("text")});
             if (text.isNull())
                 return std::nullopt;
-            return NodeText(text);
+            return nodeText(text);
         };
         if (TocNode* added = addNavTarget(parent, folder, src, i, label))
-            AddNavPoints(added, point, folder);
+            addNavPoints(added, point, folder);
     }
 }
 
 TocNode* Book::addNavTarget(TocNode* parent, const QString& folder, const QString& link,
                             int position, const std::function<std::optional<QString>()>& label) {
-    const QString target = LinkTarget(folder, link);
+    const QString target = linkTarget(folder, link);
     if (target.isEmpty())
         return nullptr;
     const qsizetype hash = link.indexOf(u'#');
     const QString fragment = hash < 0 ? QString() : Ascii::lower(link.mid(hash + 1));
     // The first cover or manifest entry that fits decides, as in list order. Anchor entries
     // never would: the entry of their document comes before them and fits the same links.
-    for (const int k : FEntryIndex.byFile(PathKey(target))) {
-        THRef* entry = FItems[size_t(k)].get();
+    for (const int k : m_entryIndex.byFile(pathKey(target))) {
+        BookEntry* entry = m_entries[size_t(k)].get();
         const qsizetype own = entry->href.indexOf(u'#');
         const QString ownFragment = own < 0 ? QString() : entry->href.mid(own + 1);
         if ((hash < 0) == (own < 0) && fragment == ownFragment) {
             if (const auto text = label())
                 entry->caption = *text;
-            return FToc.append(parent, entry->caption, entry);
+            return m_toc.append(parent, entry->caption, entry);
         }
         if (hash >= 0 && own < 0) {
-            THRef anchor;
+            BookEntry anchor;
+            anchor.kind = BookEntry::Kind::Anchor;
             anchor.id = entry->id;
             anchor.filename = entry->filename;
             anchor.href = entry->href + u'#' + fragment;
             anchor.anchor = fragment;
             anchor.order = entry->order + u'.' + QString::number(position);
             anchor.caption = label().value_or(entry->caption);
-            THRef* made = appendEntry(std::move(anchor));
-            return FToc.append(parent, made->caption, made);
+            const BookEntry* made = appendEntry(std::move(anchor));
+            return m_toc.append(parent, made->caption, made);
         }
     }
     return nullptr;

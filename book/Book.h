@@ -1,12 +1,11 @@
 #pragma once
 
 #include "book/ArchiveReader.h"
+#include "book/BookEntry.h"
 #include "book/Encryption.h"
 #include "book/EntryIndex.h"
-#include "book/PageInfo.h"
 #include "book/ReadingOrder.h"
 #include "book/Rendition.h"
-#include "book/THRef.h"
 #include "book/TocTree.h"
 
 #include <QDomElement>
@@ -47,86 +46,86 @@ public:
 
     /// Discards the previous book and reads the book file at `path`. Throws EArchiveError or
     /// EXmlError; the state is then left as far as the open got.
-    OpenResult OpenBook(const QString& path);
+    OpenResult openBook(const QString& path);
     /// Puts the book read into `opened` in place of this one; the generation counts on, so that
     /// waiting operations can tell the book was replaced.
     void replaceWith(Book&& opened);
 
+    /// True when an archive reader exists and holds a file name.
+    bool isOpen() const;
+    /// Counts the opens: an operation that waits can tell that the book was replaced meanwhile.
+    quint64 generation() const { return m_generation; }
+    /// The path of the book file the last open read to its end; empty before that.
+    const QString& filePath() const { return m_filePath; }
+    /// The archive of the book; null before an open.
+    const ArchiveReader* archive() const { return m_archive.get(); }
+    /// The folder of the package document inside the archive, with a trailing slash; empty
+    /// when the package document is at the top.
+    const QString& docRoot() const { return m_docRoot; }
+
     /// Why the last open ended with OpenResult::UnknownFormat: "Unknown ebook format." or a
     /// clearer message, ending with a period.
-    const QString& unknownFormatMessage() const { return FUnknownFormatMessage; }
+    const QString& unknownFormatMessage() const { return m_unknownFormatMessage; }
     /// What the reader is told after the open about documents of the reading order the archive
     /// does not hold; empty when it holds all of them.
     QString missingDocumentsMessage() const;
+    /// The window caption the last open left ("Pagolin" until a book sets it).
+    const QString& caption() const { return m_caption; }
+
+    /// The metadata's title (without surrounding blanks), creator, language, description,
+    /// publisher, rights and identifier, as the package gives them.
+    const QString& title() const { return m_title; }
+    const QString& creator() const { return m_creator; }
+    const QString& language() const { return m_language; }
+    const QString& description() const { return m_description; }
+    const QString& publisher() const { return m_publisher; }
+    const QString& rights() const { return m_rights; }
+    const QString& identifier() const { return m_identifier; }
+    /// The text of the identifier the package names as the book's unique one.
+    const QString& uniqueIdentifier() const { return m_uniqueIdentifier; }
+
+    /// The entries of the book: the guide's cover entries, then the manifest's items, then the
+    /// anchor entries the table of contents made, in that order.
+    const std::vector<std::unique_ptr<BookEntry>>& entries() const { return m_entries; }
+    /// How many guide cover entries entries() starts with.
+    int guideCoverCount() const;
+    /// Index of `entry` in entries(), or -1.
+    int indexOf(const BookEntry* entry) const;
+    /// The cover and manifest entries by file and by id.
+    const EntryIndex& entryIndex() const { return m_entryIndex; }
     /// The media type the manifest gives the archive entry `name`; empty when the manifest does
     /// not list it.
     QString mediaTypeOf(const QString& name) const;
+    /// The manifest entry that the package marks as the cover picture (property `cover-image`),
+    /// as an index of entries(); -1 when no item is marked.
+    int coverImageEntry() const { return m_coverImageEntry; }
+    /// What the metadata's `<meta name="cover">` names (a manifest id); empty without one.
+    const QString& coverMeta() const { return m_coverMeta; }
 
-    /// True when an archive reader exists and holds a file name.
-    bool BookIsOpen() const;
-    /// Frees every entry and empties the list.
-    void ClearEntries();
-    /// Sets the caption to `text` + " - Pagolin" unless `text` is blank.
-    void SetBookCaption(const QString& text);
-
-    /// Index of `entry` in FItems, or -1.
-    int indexOf(const THRef* entry) const;
-    /// The window caption the last open left ("Pagolin" until a book sets it).
-    const QString& caption() const { return FCaption; }
-
-    /// Counts the opens: an operation that waits can tell that the book was replaced meanwhile.
-    quint64 FGeneration = 0;
-    QString FCurrBook;
-    int32_t FCurrPage = 0;
-    std::vector<TPageInfo> FPages;
-    int32_t FPageCount = 0;
-    std::vector<std::unique_ptr<THRef>> FItems;
-    std::unique_ptr<ArchiveReader> FEpub;
-    QString FDocRoot;
-    QString FFindString;
-    QString FMetaTitle;
-    QString FMetaCreator;
-    QString FMetaLang;
-    QString FMetaDesc;
-    QString FMetaPublisher;
-    QString FMetaRights;
-    QString FMetaIdent;
     /// The spine's `idref`s in spine order, read on every open, and whether each is linear
     /// (not marked `linear="no"`).
-    QStringList FSpine;
-    std::vector<bool> FSpineLinear;
-    /// FItems starts with this many guide cover entries, followed by this many manifest entries.
-    int FCoverCount = 0;
-    int FManifestCount = 0;
-    /// The `media-type` of each manifest entry: FMediaTypes[i] belongs to FItems[FCoverCount + i].
-    std::vector<QString> FMediaTypes;
-    /// The `fallback` of each manifest entry, as FMediaTypes.
-    std::vector<QString> FFallbacks;
-    /// The manifest entry that the package marks as the cover picture (property `cover-image`),
-    /// as an index of FItems; -1 when no item is marked.
-    int FCoverImageItem = -1;
-    /// What the metadata's `<meta name="cover">` names (a manifest id); empty without one.
-    QString FCoverMeta;
-    /// The cover and manifest entries by file and by id.
-    EntryIndex FEntryIndex;
+    const QStringList& spine() const { return m_spine; }
+    const std::vector<bool>& spineLinear() const { return m_spineLinear; }
     /// The documents read and paged, in order, and those missing from the archive.
-    ReadingOrder FReadingOrder;
+    const ReadingOrder& readingOrder() const { return m_readingOrder; }
     /// How the documents are presented: flowing into pages or one page each at a fixed size,
     /// and which way the pages turn.
-    Rendition FRendition;
-    /// The table of contents (the tree `tvTOC` shows it).
-    TocTree FToc;
-    /// The text of the identifier the package names as the book's unique one.
-    QString FUniqueIdentifier;
+    const Rendition& rendition() const { return m_rendition; }
+    /// The table of contents (the window's contents tree shows it).
+    const TocTree& toc() const { return m_toc; }
     /// Which entries are encrypted: obfuscated fonts are served readable, anything else makes
     /// the book a protected one.
-    BookEncryption FEncryption;
+    const BookEncryption& encryption() const { return m_encryption; }
     /// True when the book's content is encrypted and cannot be shown.
-    bool isProtected() const { return FEncryption.hasProtectedEntries(); }
+    bool isProtected() const { return m_encryption.hasProtectedEntries(); }
 
 private:
+    friend struct BookTestAccess; // tests serve an archive without reading a package
+
     Book& operator=(Book&&) = default;
     void resetForOpen();
+    /// Sets the caption to `text` + " - Pagolin" unless `text` is blank.
+    void setCaptionFrom(const QString& text);
     OpenResult unknownFormat(const QString& message);
     /// Loads the archive entry `name` as XML.
     QDomDocument loadDocument(const QString& name);
@@ -137,14 +136,14 @@ private:
         bool hasSpine = false;
     };
     /// The package document's path that the container names (empty when it names none); sets
-    /// FDocRoot.
+    /// the document root.
     QString readContainer();
     /// Reads the metadata, guide, manifest and spine of the package document `packageName`.
     OpenResult readPackage(const QString& packageName, TocSources& sources);
     void readMetadata(const QDomNodeList& top);
     /// The `content` of the metadata's `<meta name="cover">`; empty without one.
-    QString coverMeta(const QDomNodeList& top) const;
-    QString uniqueIdentifier(const QDomNodeList& top) const;
+    QString readCoverMeta(const QDomNodeList& top) const;
+    QString readUniqueIdentifier(const QDomNodeList& top) const;
     void readGuide(const QDomNodeList& top);
     OpenResult readManifest(const QDomNodeList& top, QString& ncxPath, QString& navPath);
     void readSpineOrder(const QDomNodeList& top);
@@ -156,7 +155,7 @@ private:
     /// One entry per document of the reading order that the spine gives, captioned with the
     /// document's title, else its file name.
     void buildTreeFromSpine();
-    void AddNavPoints(TocNode* parent, const QDomNode& element, const QString& folder);
+    void addNavPoints(TocNode* parent, const QDomNode& element, const QString& folder);
     /// Adds a table-of-contents node under `parent` for `link`, written in a file of the archive
     /// folder `folder`: a whole document renames its entry, a place in a document gets an anchor
     /// entry. Null when no entry fits. `label` gives the node's text, or nothing when the point
@@ -167,17 +166,39 @@ private:
     /// document gives none (it is missing, not well-formed or has no link into the book).
     bool readNavDocument(const QString& navHref);
     void addNavList(TocNode* parent, const QDomElement& list, const QString& navFolder);
-    THRef* appendEntry(THRef entry);
+    BookEntry* appendEntry(BookEntry entry);
 
-    QString FUnknownFormatMessage;
-    QString FCaption = AppTitle;
+    quint64 m_generation = 0;
+    QString m_filePath;
+    std::vector<std::unique_ptr<BookEntry>> m_entries;
+    std::unique_ptr<ArchiveReader> m_archive;
+    QString m_docRoot;
+    QString m_title;
+    QString m_creator;
+    QString m_language;
+    QString m_description;
+    QString m_publisher;
+    QString m_rights;
+    QString m_identifier;
+    QStringList m_spine;
+    std::vector<bool> m_spineLinear;
+    int m_coverImageEntry = -1;
+    QString m_coverMeta;
+    EntryIndex m_entryIndex;
+    ReadingOrder m_readingOrder;
+    Rendition m_rendition;
+    TocTree m_toc;
+    QString m_uniqueIdentifier;
+    BookEncryption m_encryption;
+    QString m_unknownFormatMessage;
+    QString m_caption = AppTitle;
     /// Memory the documents read by this open take as trees.
-    qint64 FXmlMemory = 0;
+    qint64 m_xmlMemory = 0;
 };
 
 /// `s` without leading and trailing blanks and control characters.
-QString TrimBlanks(const QString& s);
+QString trimBlanks(const QString& s);
 
 /// Throws EError with Book::NoReadablePagesMessage when the reading order of `book` has no
 /// document that can be read.
-void RequireReadablePages(const Book& book);
+void requireReadablePages(const Book& book);

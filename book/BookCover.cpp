@@ -37,7 +37,7 @@ bool isPicture(const Book& book, const QString& stored) {
 
 /// The stored name of the archive entry at `archivePath`; empty when the archive lacks it.
 QString stored(const Book& book, const QString& archivePath) {
-    return archivePath.isEmpty() ? QString() : StoredFileName(book, archivePath);
+    return archivePath.isEmpty() ? QString() : storedFileName(book, archivePath);
 }
 
 /// The picture that the entry at `archivePath` is or, for a document, shows first.
@@ -49,34 +49,34 @@ QString pictureOf(const Book& book, const QString& archivePath) {
         return name;
     QByteArray start;
     try {
-        start = book.FEpub->extractStart(name, CoverDocumentBytes);
+        start = book.archive()->extractStart(name, CoverDocumentBytes);
     } catch (const EError&) {
         return {};
     }
-    const QString shown = stored(book, LinkTarget(FolderOf(name), FirstPictureLink(start)));
+    const QString shown = stored(book, linkTarget(folderOf(name), firstPictureLink(start)));
     return !shown.isEmpty() && isPicture(book, shown) ? shown : QString();
 }
 
 QString manifestPicture(const Book& book, int index) {
-    if (index < 0 || size_t(index) >= book.FItems.size())
+    if (index < 0 || size_t(index) >= book.entries().size())
         return {};
-    return pictureOf(book, book.FItems[size_t(index)]->filename);
+    return pictureOf(book, book.entries()[size_t(index)]->filename);
 }
 
 /// What `<meta name="cover">` names: a manifest id, or in some books the picture's path.
 QString metaPicture(const Book& book) {
-    if (book.FCoverMeta.isEmpty())
+    if (book.coverMeta().isEmpty())
         return {};
-    const int index = book.FEntryIndex.manifestById(book.FCoverMeta);
+    const int index = book.entryIndex().manifestById(book.coverMeta());
     if (index >= 0)
         return manifestPicture(book, index);
-    return pictureOf(book, LinkTarget(book.FDocRoot, book.FCoverMeta));
+    return pictureOf(book, linkTarget(book.docRoot(), book.coverMeta()));
 }
 
 QString guidePicture(const Book& book) {
-    for (int i = 0; i < book.FCoverCount && size_t(i) < book.FItems.size(); ++i) {
+    for (int i = 0; i < book.guideCoverCount(); ++i) {
         const QString picture =
-            pictureOf(book, LinkTarget(book.FDocRoot, book.FItems[size_t(i)]->href));
+            pictureOf(book, linkTarget(book.docRoot(), book.entries()[size_t(i)]->href));
         if (!picture.isEmpty())
             return picture;
     }
@@ -85,10 +85,10 @@ QString guidePicture(const Book& book) {
 
 } // namespace
 
-QString CoverPictureName(const Book& book) {
-    if (!book.FEpub)
+QString coverPictureName(const Book& book) {
+    if (!book.archive())
         return {};
-    QString picture = manifestPicture(book, book.FCoverImageItem);
+    QString picture = manifestPicture(book, book.coverImageEntry());
     if (picture.isEmpty())
         picture = metaPicture(book);
     if (picture.isEmpty())
@@ -96,7 +96,7 @@ QString CoverPictureName(const Book& book) {
     return picture;
 }
 
-QString FirstPictureLink(const QByteArray& document) {
+QString firstPictureLink(const QByteArray& document) {
     QXmlStreamReader xml(document);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)

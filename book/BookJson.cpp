@@ -8,7 +8,7 @@
 namespace {
 
 /// Each entry's index in the entry list, looked up once per tree node.
-using EntryIndexes = QHash<const THRef*, int>;
+using EntryIndexes = QHash<const BookEntry*, int>;
 
 OrderedJson nodeJson(const EntryIndexes& indexes, const TocNode& node) {
     OrderedJson children = OrderedJson::array();
@@ -22,9 +22,9 @@ OrderedJson nodeJson(const EntryIndexes& indexes, const TocNode& node) {
     return json;
 }
 
-OrderedJson hrefList(const std::vector<THRef*>& entries) {
+OrderedJson hrefList(const std::vector<const BookEntry*>& entries) {
     OrderedJson list = OrderedJson::array();
-    for (const THRef* entry : entries)
+    for (const BookEntry* entry : entries)
         list.append(entry->href);
     return list;
 }
@@ -33,19 +33,19 @@ OrderedJson hrefList(const std::vector<THRef*>& entries) {
 
 OrderedJson metadataJson(const Book& book) {
     OrderedJson json = OrderedJson::object();
-    json.add(QStringLiteral("title"), book.FMetaTitle)
-        .add(QStringLiteral("creator"), book.FMetaCreator)
-        .add(QStringLiteral("language"), book.FMetaLang)
-        .add(QStringLiteral("description"), book.FMetaDesc)
-        .add(QStringLiteral("publisher"), book.FMetaPublisher)
-        .add(QStringLiteral("rights"), book.FMetaRights)
-        .add(QStringLiteral("identifier"), book.FMetaIdent);
+    json.add(QStringLiteral("title"), book.title())
+        .add(QStringLiteral("creator"), book.creator())
+        .add(QStringLiteral("language"), book.language())
+        .add(QStringLiteral("description"), book.description())
+        .add(QStringLiteral("publisher"), book.publisher())
+        .add(QStringLiteral("rights"), book.rights())
+        .add(QStringLiteral("identifier"), book.identifier());
     return json;
 }
 
 OrderedJson entriesJson(const Book& book) {
     OrderedJson list = OrderedJson::array();
-    for (const auto& e : book.FItems) {
+    for (const auto& e : book.entries()) {
         OrderedJson json = OrderedJson::object();
         json.add(QStringLiteral("caption"), e->caption)
             .add(QStringLiteral("filename"), e->filename)
@@ -60,27 +60,27 @@ OrderedJson entriesJson(const Book& book) {
 
 OrderedJson tocJson(const Book& book) {
     EntryIndexes indexes;
-    indexes.reserve(qsizetype(book.FItems.size()));
-    for (size_t i = 0; i < book.FItems.size(); ++i)
-        indexes.insert(book.FItems[i].get(), int(i));
+    indexes.reserve(qsizetype(book.entries().size()));
+    for (size_t i = 0; i < book.entries().size(); ++i)
+        indexes.insert(book.entries()[i].get(), int(i));
     OrderedJson list = OrderedJson::array();
-    for (const auto& root : book.FToc.roots())
+    for (const auto& root : book.toc().roots())
         list.append(nodeJson(indexes, *root));
     return list;
 }
 
 OrderedJson readingOrderJson(const Book& book) {
-    return hrefList(book.FReadingOrder.documents());
+    return hrefList(book.readingOrder().documents());
 }
 
 OrderedJson missingJson(const Book& book) {
-    return hrefList(book.FReadingOrder.missing());
+    return hrefList(book.readingOrder().missing());
 }
 
 OrderedJson fixedLayoutJson(const Book& book) {
-    std::vector<THRef*> fixed;
-    for (THRef* entry : book.FReadingOrder.documents()) {
-        if (book.FRendition.of(PageUrl(*entry)).fixedLayout)
+    std::vector<const BookEntry*> fixed;
+    for (const BookEntry* entry : book.readingOrder().documents()) {
+        if (book.rendition().of(pageUrl(*entry)).fixedLayout)
             fixed.push_back(entry);
     }
     return hrefList(fixed);

@@ -15,11 +15,11 @@ bool hasScheme(const QString& link) {
 
 } // namespace
 
-QString FolderOf(const QString& path) {
+QString folderOf(const QString& path) {
     return path.left(path.lastIndexOf(u'/') + 1);
 }
 
-QString LinkTarget(const QString& folder, const QString& link) {
+QString linkTarget(const QString& folder, const QString& link) {
     const QString trimmed = link.trimmed();
     if (hasScheme(trimmed) || trimmed.startsWith(QStringLiteral("//")))
         return {};
@@ -35,7 +35,7 @@ QString LinkTarget(const QString& folder, const QString& link) {
     return QDir::cleanPath(folder + path);
 }
 
-QString PathKey(const QString& archivePath) {
+QString pathKey(const QString& archivePath) {
     QString path = QDir::cleanPath(QUrl::fromPercentEncoding(archivePath.toUtf8()));
     if (path.startsWith(QStringLiteral("./")))
         path.remove(0, 2);

@@ -65,7 +65,7 @@ BookSearch::~BookSearch() {
 }
 
 bool BookSearch::isOfOpenBook() const {
-    return m_bookRead && m_generation == m_book.FGeneration;
+    return m_bookRead && m_generation == m_book.generation();
 }
 
 void BookSearch::prepare() {
@@ -76,29 +76,29 @@ void BookSearch::prepare() {
     m_texts.clear();
     m_keptCharacters = 0;
     m_bookRead = true;
-    m_generation = m_book.FGeneration;
+    m_generation = m_book.generation();
     m_documents.clear();
     m_documentIndex.clear();
-    const auto add = [this](const THRef& entry, bool paged) {
-        const QString url = DocumentUrl(entry);
-        const QString key = DocumentKey(url);
+    const auto add = [this](const BookEntry& entry, bool paged) {
+        const QString url = documentUrlOf(entry);
+        const QString key = documentKey(url);
         if (m_documentIndex.contains(key))
             return;
         m_documentIndex.insert(key, int(m_documents.size()));
         m_documents.push_back({url, entry.filename, paged, {}});
     };
-    for (const THRef* entry : m_book.FReadingOrder.documents())
+    for (const BookEntry* entry : m_book.readingOrder().documents())
         add(*entry, true);
     // A document outside the reading order is searched when the table of contents leads to it:
     // the reader can go there.
     std::function<void(const TocNode&)> visit = [&](const TocNode& node) {
-        if (node.entry && m_book.FEpub && m_book.FEpub->contains(node.entry->filename) &&
+        if (node.entry && m_book.archive() && m_book.archive()->contains(node.entry->filename) &&
             isTextDocument(m_book, node.entry->filename))
             add(*node.entry, false);
         for (const auto& child : node.children)
             visit(*child);
     };
-    for (const auto& root : m_book.FToc.roots())
+    for (const auto& root : m_book.toc().roots())
         visit(*root);
     readChapters();
     m_texts.assign(m_documents.size(), nullptr);
@@ -108,7 +108,7 @@ void BookSearch::readChapters() {
     m_chapters.clear();
     m_chapterStarts.assign(m_documents.size(), {});
     std::function<void(const TocNode&)> visit = [&](const TocNode& node) {
-        const int document = node.entry ? documentOf(DocumentUrl(*node.entry)) : -1;
+        const int document = node.entry ? documentOf(documentUrlOf(*node.entry)) : -1;
         if (document >= 0) {
             m_chapterStarts[size_t(document)].emplace_back(node.entry->anchor,
                                                            int(m_chapters.size()));
@@ -117,7 +117,7 @@ void BookSearch::readChapters() {
         for (const auto& child : node.children)
             visit(*child);
     };
-    for (const auto& root : m_book.FToc.roots())
+    for (const auto& root : m_book.toc().roots())
         visit(*root);
     // A chapter goes on into the documents after it that no entry leads to.
     m_chapterBefore.assign(m_documents.size(), -1);
@@ -130,7 +130,7 @@ void BookSearch::readChapters() {
 }
 
 int BookSearch::documentOf(const QString& url) const {
-    return m_documentIndex.value(DocumentKey(url), -1);
+    return m_documentIndex.value(documentKey(url), -1);
 }
 
 bool BookSearch::isComplete() const {
@@ -219,13 +219,13 @@ QByteArray BookSearch::documentData(int document) const {
     const QString& name = m_documents[size_t(document)].fileName;
     QByteArray data;
     // Content the reader cannot show has nothing to find either.
-    if (!m_book.FEpub || m_book.FEncryption.of(name) == EntryEncryption::Other ||
-        m_book.FEpub->isEncrypted(name))
+    if (!m_book.archive() || m_book.encryption().of(name) == EntryEncryption::Other ||
+        m_book.archive()->isEncrypted(name))
         return data;
     QBuffer stream(&data);
     stream.open(QIODevice::WriteOnly);
     try {
-        m_book.FEpub->extractToStream(name, stream, XmlLimits::contentDocument().maxBytes + 1);
+        m_book.archive()->extractToStream(name, stream, XmlLimits::contentDocument().maxBytes + 1);
     } catch (const EError&) {
         data.clear();
     }
@@ -233,7 +233,7 @@ QByteArray BookSearch::documentData(int document) const {
 }
 
 void BookSearch::feed() {
-    if (m_book.FGeneration != m_generation) {
+    if (m_book.generation() != m_generation) {
         clear(); // another book was opened: these hits are not in it
         return;
     }
@@ -263,7 +263,7 @@ void BookSearch::searchOnThread(int document, const QByteArray& data) {
             return;
         if (!job.text) {
             auto read = std::make_shared<DocumentText>();
-            read->readable = !data.isEmpty() && ReadReaderText(data, read->text, anchors);
+            read->readable = !data.isEmpty() && readReaderText(data, read->text, anchors);
             if (read->readable)
                 read->loose = FoldedText(read->text.text, false, read->text.unsearched);
             job.text = std::move(read);
@@ -310,7 +310,7 @@ void BookSearch::keep(const Result& result) {
 }
 
 void BookSearch::documentSearched(const Result& result) {
-    if (result.generation != m_generation || m_book.FGeneration != m_generation)
+    if (result.generation != m_generation || m_book.generation() != m_generation)
         return; // of a book open before
     if (result.fromFile)
         keep(result);
@@ -331,7 +331,7 @@ void BookSearch::documentSearched(const Result& result) {
     if (!m_texts[size_t(result.document)]) {
         // Its text is not kept: the words around each hit are.
         for (BookHit& hit : found)
-            hit.context = MatchContext(result.text->text.text, {hit.textStart, hit.textEnd},
+            hit.context = matchContext(result.text->text.text, {hit.textStart, hit.textEnd},
                                        ContextWidth, hit.foundAt);
     }
     if (!found.empty()) {
@@ -362,7 +362,7 @@ QString BookSearch::contextOf(const BookHit& hit, int& foundAt) const {
     }
     const auto& text = m_texts[size_t(hit.document)];
     foundAt = 0;
-    return text ? MatchContext(text->text.text, {hit.textStart, hit.textEnd}, ContextWidth, foundAt)
+    return text ? matchContext(text->text.text, {hit.textStart, hit.textEnd}, ContextWidth, foundAt)
                 : QString();
 }
 

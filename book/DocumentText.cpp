@@ -4,7 +4,7 @@
 
 #include <QXmlStreamReader>
 
-QString DocumentTitle(const QByteArray& document) {
+QString documentTitle(const QByteArray& document) {
     // Titles are short: the document's own entities may add little to one.
     XmlLimits limits = XmlLimits::contentDocument();
     limits.maxEntityExpansion = 64 * 1024;

@@ -5,4 +5,4 @@
 
 /// The title of an XHTML document (its head's `title`), blanks made one; empty when it has none
 /// or the start of the document cannot be read as XML.
-QString DocumentTitle(const QByteArray& document);
+QString documentTitle(const QByteArray& document);

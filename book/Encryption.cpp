@@ -37,9 +37,9 @@ QDomElement firstByLocalName(const QDomElement& parent, const QString& localName
 } // namespace
 
 void BookEncryption::clear() {
-    FEntries.clear();
-    FIdpfKey.clear();
-    FAdobeKey.clear();
+    m_entries.clear();
+    m_idpfKey.clear();
+    m_adobeKey.clear();
 }
 
 void BookEncryption::read(ArchiveReader& archive, const QString& uniqueIdentifier,
@@ -56,12 +56,12 @@ void BookEncryption::read(ArchiveReader& archive, const QString& uniqueIdentifie
         archive.extractToStream(name, stream, limits.maxBytes);
         if (xml.isEmpty())
             return;
-        doc = LoadXmlDocument(xml, name, limits);
+        doc = loadXmlDocument(xml, name, limits);
     } catch (const EError&) {
         return;
     }
-    FIdpfKey = idpfKey(uniqueIdentifier);
-    FAdobeKey = adobeKey(uniqueIdentifier);
+    m_idpfKey = idpfKey(uniqueIdentifier);
+    m_adobeKey = adobeKey(uniqueIdentifier);
     const QDomNodeList data = doc.elementsByTagNameNS(
         QStringLiteral("http://www.w3.org/2001/04/xmlenc#"), QStringLiteral("EncryptedData"));
     for (int i = 0; i < data.count(); ++i) {
@@ -72,17 +72,17 @@ void BookEncryption::read(ArchiveReader& archive, const QString& uniqueIdentifie
                                              QStringLiteral("CipherReference"))
                                 .attribute(QStringLiteral("URI"));
         if (!uri.isEmpty())
-            FEntries.insert(Ascii::lower(QUrl::fromPercentEncoding(uri.toUtf8())),
-                            kindOf(algorithm));
+            m_entries.insert(Ascii::lower(QUrl::fromPercentEncoding(uri.toUtf8())),
+                             kindOf(algorithm));
     }
 }
 
 EntryEncryption BookEncryption::of(const QString& name) const {
-    return FEntries.value(Ascii::lower(name), EntryEncryption::None);
+    return m_entries.value(Ascii::lower(name), EntryEncryption::None);
 }
 
 bool BookEncryption::hasProtectedEntries() const {
-    for (const EntryEncryption kind : FEntries) {
+    for (const EntryEncryption kind : m_entries) {
         if (kind == EntryEncryption::Other)
             return true;
     }
@@ -92,12 +92,12 @@ bool BookEncryption::hasProtectedEntries() const {
 bool BookEncryption::deobfuscate(const QString& name, QByteArray& data) const {
     switch (of(name)) {
     case EntryEncryption::IdpfFont:
-        applyKey(data, FIdpfKey, IdpfLength);
+        applyKey(data, m_idpfKey, IdpfLength);
         return true;
     case EntryEncryption::AdobeFont:
-        if (FAdobeKey.isEmpty())
+        if (m_adobeKey.isEmpty())
             return false;
-        applyKey(data, FAdobeKey, AdobeLength);
+        applyKey(data, m_adobeKey, AdobeLength);
         return true;
     default:
         return false;

@@ -39,7 +39,7 @@ public:
     static void applyKey(QByteArray& data, const QByteArray& key, int length);
 
 private:
-    QHash<QString, EntryEncryption> FEntries; // by lower-cased entry path
-    QByteArray FIdpfKey;
-    QByteArray FAdobeKey;
+    QHash<QString, EntryEncryption> m_entries; // by lower-cased entry path
+    QByteArray m_idpfKey;
+    QByteArray m_adobeKey;
 };

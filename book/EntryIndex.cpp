@@ -1,41 +1,41 @@
 #include "book/EntryIndex.h"
 
+#include "book/BookEntry.h"
 #include "book/BookPaths.h"
-#include "book/THRef.h"
 #include "util/Ascii.h"
 
 void EntryIndex::clear() {
-    FManifestById.clear();
-    FManifestByFile.clear();
-    FByFile.clear();
+    m_manifestById.clear();
+    m_manifestByFile.clear();
+    m_byFile.clear();
 }
 
-QString EntryIndex::fileKey(const THRef& entry) {
-    return PathKey(entry.filename.left(entry.filename.indexOf(u'#')));
+QString EntryIndex::fileKey(const BookEntry& entry) {
+    return pathKey(entry.filename.left(entry.filename.indexOf(u'#')));
 }
 
-void EntryIndex::add(int index, const THRef& entry, bool manifest) {
+void EntryIndex::add(int index, const BookEntry& entry, bool manifest) {
     const QString file = fileKey(entry);
-    FByFile[file].push_back(index);
+    m_byFile[file].push_back(index);
     if (!manifest)
         return;
     const QString id = Ascii::lower(entry.id);
-    if (!FManifestById.contains(id))
-        FManifestById.insert(id, index);
-    if (!FManifestByFile.contains(file))
-        FManifestByFile.insert(file, index);
+    if (!m_manifestById.contains(id))
+        m_manifestById.insert(id, index);
+    if (!m_manifestByFile.contains(file))
+        m_manifestByFile.insert(file, index);
 }
 
 int EntryIndex::manifestById(const QString& id) const {
-    return FManifestById.value(Ascii::lower(id), -1);
+    return m_manifestById.value(Ascii::lower(id), -1);
 }
 
 int EntryIndex::manifestByFile(const QString& pathKey) const {
-    return FManifestByFile.value(pathKey, -1);
+    return m_manifestByFile.value(pathKey, -1);
 }
 
 const std::vector<int>& EntryIndex::byFile(const QString& pathKey) const {
     static const std::vector<int> none;
-    const auto found = FByFile.constFind(pathKey);
-    return found == FByFile.constEnd() ? none : *found;
+    const auto found = m_byFile.constFind(pathKey);
+    return found == m_byFile.constEnd() ? none : *found;
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-class THRef;
+struct BookEntry;
 
 /// The book's guide cover and manifest entries, looked up by the file they name and by
 /// manifest id. Built once per open while the entries are read, so that every look-up of the
@@ -16,12 +16,12 @@ public:
 
     /// Adds the entry at `index` of the entry list: a guide cover entry or, when `manifest`, a
     /// manifest item entry. The first manifest entry of an id or a file is the one found.
-    void add(int index, const THRef& entry, bool manifest);
+    void add(int index, const BookEntry& entry, bool manifest);
 
     /// Index of the first manifest entry whose id is `id` (ASCII letters in any case); -1 when
     /// there is none.
     int manifestById(const QString& id) const;
-    /// Index of the first manifest entry that names the file with key `pathKey` (see PathKey);
+    /// Index of the first manifest entry that names the file with key `pathKey` (see pathKey);
     /// -1 when there is none.
     int manifestByFile(const QString& pathKey) const;
     /// Indexes of every cover and manifest entry that names the file with key `pathKey`, in
@@ -29,10 +29,10 @@ public:
     const std::vector<int>& byFile(const QString& pathKey) const;
 
     /// The key of the file an entry names: its `filename` without a fragment.
-    static QString fileKey(const THRef& entry);
+    static QString fileKey(const BookEntry& entry);
 
 private:
-    QHash<QString, int> FManifestById;
-    QHash<QString, int> FManifestByFile;
-    QHash<QString, std::vector<int>> FByFile;
+    QHash<QString, int> m_manifestById;
+    QHash<QString, int> m_manifestByFile;
+    QHash<QString, std::vector<int>> m_byFile;
 };

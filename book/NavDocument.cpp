@@ -26,7 +26,7 @@ QDomElement tocNav(QDomDocument doc) {
         navs = doc.elementsByTagName(QStringLiteral("nav"));
     for (int i = 0; i < navs.count(); ++i) {
         const QDomElement nav = navs.item(i).toElement();
-        if (HasToken(nav.attributeNS(OpsNamespace, QStringLiteral("type")), QStringLiteral("toc")))
+        if (hasToken(nav.attributeNS(OpsNamespace, QStringLiteral("type")), QStringLiteral("toc")))
             return nav;
     }
     return navs.isEmpty() ? QDomElement() : navs.item(0).toElement();
@@ -35,7 +35,7 @@ QDomElement tocNav(QDomDocument doc) {
 } // namespace
 
 bool Book::readNavDocument(const QString& navHref) {
-    const QString name = StoredFileName(*this, FDocRoot + navHref);
+    const QString name = storedFileName(*this, m_docRoot + navHref);
     if (name.isEmpty())
         return false;
     QDomDocument doc;
@@ -47,11 +47,11 @@ bool Book::readNavDocument(const QString& navHref) {
     const QDomElement list = firstChildElement(tocNav(doc), QStringLiteral("ol"));
     if (list.isNull())
         return false;
-    const size_t before = FToc.roots().size();
-    addNavList(nullptr, list, FolderOf(name));
-    if (FToc.hasEntryFrom(before))
+    const size_t before = m_toc.roots().size();
+    addNavList(nullptr, list, folderOf(name));
+    if (m_toc.hasEntryFrom(before))
         return true;
-    FToc.truncate(before); // headings alone lead nowhere
+    m_toc.truncate(before); // headings alone lead nowhere
     return false;
 }
 
@@ -74,7 +74,7 @@ void Book::addNavList(TocNode* parent, const QDomElement& list, const QString& n
                                 [&caption] { return caption; });
         } else {
             // A heading without a link groups the entries below it.
-            node = FToc.append(parent, caption, nullptr);
+            node = m_toc.append(parent, caption, nullptr);
         }
         if (node && !nested.isNull())
             addNavList(node, nested, navFolder);

@@ -3,16 +3,16 @@
 #include <QString>
 #include <cstdint>
 
-/// One row of the page table: page `Page` of the book is page `RelPage` of the document `href`,
-/// whose top lies `PageDocStart` pixels below the document's top. `TextPlace` is the place (see
+/// One row of the page table: page `page` of the book is page `relPage` of the document `href`,
+/// whose top lies `docTop` pixels below the document's top. `textPlace` is the place (see
 /// ReaderText) of the first text on the page, or of the text after it when the page holds none;
 /// -1 when it is not known.
-struct TPageInfo {
-    int32_t Page = 0;
-    int32_t RelPage = 0;
-    int32_t PageDocStart = 0;
+struct PageInfo {
+    int32_t page = 0;
+    int32_t relPage = 0;
+    int32_t docTop = 0;
     QString href;
-    int32_t TextPlace = -1;
+    int32_t textPlace = -1;
 
-    bool operator==(const TPageInfo&) const = default;
+    bool operator==(const PageInfo&) const = default;
 };

@@ -6,7 +6,7 @@
 
 void PageTable::appendDocument(const QString& url, int pages, int pitch,
                                const std::vector<int>& places) {
-    if (pages <= 0 || m_firstPage.contains(DocumentKey(url)))
+    if (pages <= 0 || m_firstPage.contains(documentKey(url)))
         return;
     const auto first = int32_t(m_rows.size());
     const bool placed = places.size() == size_t(pages);
@@ -17,7 +17,7 @@ void PageTable::appendDocument(const QString& url, int pages, int pitch,
     emit changed();
 }
 
-void PageTable::assign(std::vector<TPageInfo> rows) {
+void PageTable::assign(std::vector<PageInfo> rows) {
     ++m_revision;
     m_rows = std::move(rows);
     m_firstPage.clear();
@@ -36,13 +36,13 @@ void PageTable::clear() {
 
 void PageTable::index(int from) {
     for (size_t i = size_t(from); i < m_rows.size(); ++i) {
-        if (m_rows[i].RelPage == 1)
-            m_firstPage.insert(DocumentKey(m_rows[i].href), m_rows[i].Page);
+        if (m_rows[i].relPage == 1)
+            m_firstPage.insert(documentKey(m_rows[i].href), m_rows[i].page);
     }
 }
 
 int PageTable::firstPageOf(const QString& url) const {
-    return m_firstPage.value(DocumentKey(url), 0);
+    return m_firstPage.value(documentKey(url), 0);
 }
 
 int PageTable::pageCountOf(const QString& url) const {
@@ -50,7 +50,7 @@ int PageTable::pageCountOf(const QString& url) const {
     if (first == 0)
         return 0;
     int last = first;
-    while (last < count() && row(last + 1).RelPage > 1)
+    while (last < count() && row(last + 1).relPage > 1)
         ++last;
     return last - first + 1;
 }
@@ -64,7 +64,7 @@ int PageTable::pageOf(const QString& url, int relPage) const {
 
 bool PageTable::hasTextPlaces(const QString& url) const {
     const int first = firstPageOf(url);
-    return first > 0 && row(first).TextPlace >= 0;
+    return first > 0 && row(first).textPlace >= 0;
 }
 
 bool PageTable::setTextPlaces(const QString& url, const std::vector<int>& places) {
@@ -73,7 +73,7 @@ bool PageTable::setTextPlaces(const QString& url, const std::vector<int>& places
         !std::is_sorted(places.begin(), places.end()) || places.front() < 0)
         return false;
     for (size_t i = 0; i < places.size(); ++i)
-        m_rows[size_t(first - 1) + i].TextPlace = places[i];
+        m_rows[size_t(first - 1) + i].textPlace = places[i];
     emit placesChanged();
     return true;
 }
@@ -84,10 +84,10 @@ int PageTable::pageOfPlace(const QString& url, int place) const {
         return 0;
     const auto begin = m_rows.begin() + (first - 1);
     const auto end = begin + pageCountOf(url);
-    if (begin->TextPlace < 0)
+    if (begin->textPlace < 0)
         return 0;
     // Places grow from page to page: the pages that start at or before `place` come first.
     const auto after = std::partition_point(
-        begin + 1, end, [place](const TPageInfo& row) { return row.TextPlace <= place; });
-    return (after - 1)->Page;
+        begin + 1, end, [place](const PageInfo& row) { return row.textPlace <= place; });
+    return (after - 1)->page;
 }

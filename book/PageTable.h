@@ -18,8 +18,8 @@ public:
     int count() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
     /// The row of page `page` (from 1); it must be a page of the table.
-    const TPageInfo& row(int page) const { return m_rows[size_t(page - 1)]; }
-    const std::vector<TPageInfo>& rows() const { return m_rows; }
+    const PageInfo& row(int page) const { return m_rows[size_t(page - 1)]; }
+    const std::vector<PageInfo>& rows() const { return m_rows; }
 
     /// Appends `pages` rows for the document `url`, each `pitch` pixels further along it, with
     /// the place of the text at the top of each page when `places` gives one per page. A
@@ -27,7 +27,7 @@ public:
     void appendDocument(const QString& url, int pages, int pitch,
                         const std::vector<int>& places = {});
     /// Replaces the table by `rows`, which keep the table's rules (a remembered table).
-    void assign(std::vector<TPageInfo> rows);
+    void assign(std::vector<PageInfo> rows);
     void clear();
 
     /// The first page of the document `url` (escapes, ASCII letter case and a fragment do not
@@ -61,8 +61,8 @@ signals:
 private:
     void index(int from);
 
-    std::vector<TPageInfo> m_rows;
+    std::vector<PageInfo> m_rows;
     quint64 m_revision = 0;
-    /// The first page of each document, by DocumentKey().
+    /// The first page of each document, by documentKey().
     QHash<QString, int> m_firstPage;
 };

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <cmath>
 
-int32_t PageCountOf(int contentHeight, int viewHeight) {
+int32_t pageCountForHeight(int contentHeight, int viewHeight) {
     if (viewHeight <= 0)
         throw EError(QStringLiteral("The view has no height, so the book cannot be paged"));
     // Ten-thousandths of a view, rounded half to even, then up to the next whole page.
@@ -18,44 +18,27 @@ int32_t PageCountOf(int contentHeight, int viewHeight) {
     return static_cast<int32_t>((n + 9999) / 10000);
 }
 
-QString DocumentKey(const QString& url) {
+QString documentKey(const QString& url) {
     const QString document = url.left(url.indexOf(u'#'));
     return Ascii::lower(QUrl::fromPercentEncoding(document.toUtf8()));
 }
 
-QString PageUrl(const THRef& entry) {
+QString pageUrl(const BookEntry& entry) {
     return QStringLiteral("epub://local/") + entry.href;
 }
 
-QString DocumentUrl(const THRef& entry) {
-    const QString url = PageUrl(entry);
+QString documentUrlOf(const BookEntry& entry) {
+    const QString url = pageUrl(entry);
     return url.left(url.indexOf(u'#'));
 }
 
-QStringList ReadingOrderUrls(const Book& book) {
+QStringList readingOrderUrls(const Book& book) {
     QStringList urls;
-    for (const THRef* entry : book.FReadingOrder.documents())
-        urls << DocumentUrl(*entry);
+    for (const BookEntry* entry : book.readingOrder().documents())
+        urls << documentUrlOf(*entry);
     return urls;
 }
 
-bool IsInReadingOrder(const Book& book, const QString& url) {
-    return book.FReadingOrder.containsUrl(url);
-}
-
-bool IsPaged(const std::vector<TPageInfo>& pages, const QString& url) {
-    for (const TPageInfo& row : pages) {
-        if (Ascii::equalsIgnoreCase(row.href, url))
-            return true;
-    }
-    return false;
-}
-
-void AppendPages(std::vector<TPageInfo>& pages, const QString& url, int32_t count,
-                 int32_t viewHeight) {
-    const auto first = static_cast<int32_t>(pages.size());
-    for (int32_t i = first; i < first + count; ++i) {
-        const int32_t relPage = i + 1 - first;
-        pages.push_back({i + 1, relPage, (relPage - 1) * viewHeight, url});
-    }
+bool isInReadingOrder(const Book& book, const QString& url) {
+    return book.readingOrder().containsUrl(url);
 }

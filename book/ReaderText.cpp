@@ -40,7 +40,7 @@ public:
     void separate() { m_blank = true; }
     void add(QStringView characters) {
         for (const QChar c : characters) {
-            if (IsPlaceBlank(c)) {
+            if (isPlaceBlank(c)) {
                 m_blank = true;
                 continue;
             }
@@ -79,7 +79,7 @@ int ReaderText::placeAt(int index) const {
     const size_t step = size_t(index / PlaceStep);
     int place = step < m_steps.size() ? m_steps[step] : 0;
     for (int i = int(step) * PlaceStep; i < index; ++i) {
-        if (!IsPlaceBlank(text.at(i)))
+        if (!isPlaceBlank(text.at(i)))
             ++place;
     }
     return place;
@@ -91,7 +91,7 @@ void ReaderText::indexPlaces() {
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (i % PlaceStep == 0)
             m_steps.push_back(place);
-        if (!IsPlaceBlank(text.at(i)))
+        if (!isPlaceBlank(text.at(i)))
             ++place;
     }
 }
@@ -185,7 +185,7 @@ private:
 
 } // namespace
 
-bool ReadReaderText(const QByteArray& document, ReaderText& out, const QSet<QString>& anchors) {
+bool readReaderText(const QByteArray& document, ReaderText& out, const QSet<QString>& anchors) {
     out = ReaderText();
     const XmlLimits limits = XmlLimits::contentDocument();
     if (document.size() > limits.maxBytes)

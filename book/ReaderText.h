@@ -30,7 +30,7 @@ struct ReaderText {
     /// The place of `text`'s character at `index` (or of its end, for `text.size()`).
     int placeAt(int index) const;
 
-    /// Sets the places read from `text`; done by ReadReaderText().
+    /// Sets the places read from `text`; done by readReaderText().
     void indexPlaces();
 
 private:
@@ -42,10 +42,10 @@ private:
 /// (or name) is in `anchors`. Returns false when the document is not well-formed XML, passes
 /// the limits of a content document or uses entities it declares itself: nothing can be said
 /// of its text then.
-bool ReadReaderText(const QByteArray& document, ReaderText& out, const QSet<QString>& anchors = {});
+bool readReaderText(const QByteArray& document, ReaderText& out, const QSet<QString>& anchors = {});
 
 /// True for the blanks that places leave out.
-inline bool IsPlaceBlank(QChar c) {
+inline bool isPlaceBlank(QChar c) {
     const char16_t u = c.unicode();
     return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
 }

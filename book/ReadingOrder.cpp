@@ -17,17 +17,10 @@ QString bareType(const QString& mediaType) {
     return mediaType.left(mediaType.indexOf(u';')).trimmed();
 }
 
-/// The attribute `values` holds for the manifest entry at `index` of the entry list (one value
-/// per manifest entry); empty for an entry that is not a manifest entry.
-QString manifestValue(const Book& book, const std::vector<QString>& values, int index) {
-    const int manifestIndex = index - book.FCoverCount;
-    if (manifestIndex < 0 || size_t(manifestIndex) >= values.size())
-        return {};
-    return values[size_t(manifestIndex)];
-}
-
+/// The media type of the entry at `index` of the entry list; empty for an entry that is not a
+/// manifest item.
 QString mediaTypeAt(const Book& book, int index) {
-    return manifestValue(book, book.FMediaTypes, index);
+    return book.entries()[size_t(index)]->mediaType;
 }
 
 /// True when the manifest entry at `index` is an XHTML or HTML document. Its media type says
@@ -36,7 +29,7 @@ bool isDocument(const Book& book, int index) {
     const QString type = mediaTypeAt(book, index);
     if (!type.trimmed().isEmpty())
         return ReadingOrder::isDocumentType(type);
-    const QString href = book.FItems[size_t(index)]->href;
+    const QString href = book.entries()[size_t(index)]->href;
     const QString path = href.left(href.indexOf(u'#'));
     const qsizetype dot = path.lastIndexOf(u'.');
     return dot >= 0 &&
@@ -61,21 +54,21 @@ int pageOfSpineItem(const Book& book, int index) {
         if (isPage(book, index))
             return index;
         seen.insert(index);
-        const QString fallback = manifestValue(book, book.FFallbacks, index);
-        index = fallback.isEmpty() ? -1 : book.FEntryIndex.manifestById(fallback);
+        const QString fallback = book.entries()[size_t(index)]->fallback;
+        index = fallback.isEmpty() ? -1 : book.entryIndex().manifestById(fallback);
     }
     return -1;
 }
 
 } // namespace
 
-QString StoredFileName(const Book& book, const QString& name) {
-    if (!book.FEpub)
+QString storedFileName(const Book& book, const QString& name) {
+    if (!book.archive())
         return {};
-    const QString stored = book.FEpub->storedName(name);
+    const QString stored = book.archive()->storedName(name);
     if (!stored.isEmpty())
         return stored;
-    return book.FEpub->storedName(QDir::cleanPath(QUrl::fromPercentEncoding(name.toUtf8())));
+    return book.archive()->storedName(QDir::cleanPath(QUrl::fromPercentEncoding(name.toUtf8())));
 }
 
 bool ReadingOrder::isDocumentType(const QString& mediaType) {
@@ -84,12 +77,12 @@ bool ReadingOrder::isDocumentType(const QString& mediaType) {
 }
 
 void ReadingOrder::clear() {
-    FDocuments.clear();
-    FMissing.clear();
-    FSpineItems.clear();
-    FGuideDocuments = 0;
-    FUrlKeys.clear();
-    FFileKeys.clear();
+    m_documents.clear();
+    m_missing.clear();
+    m_spineItems.clear();
+    m_guideDocuments = 0;
+    m_urlKeys.clear();
+    m_fileKeys.clear();
 }
 
 void ReadingOrder::build(const Book& book) {
@@ -98,27 +91,27 @@ void ReadingOrder::build(const Book& book) {
     std::vector<int> nonLinear;
     QSet<QString> inSpine;
     QHash<int, int> spineItemOf; // by the entry that pages it
-    for (qsizetype i = 0; i < book.FSpine.size(); ++i) {
-        const int page = pageOfSpineItem(book, book.FEntryIndex.manifestById(book.FSpine.at(i)));
+    for (qsizetype i = 0; i < book.spine().size(); ++i) {
+        const int page = pageOfSpineItem(book, book.entryIndex().manifestById(book.spine().at(i)));
         if (page < 0)
             continue;
-        const QString key = EntryIndex::fileKey(*book.FItems[size_t(page)]);
+        const QString key = EntryIndex::fileKey(*book.entries()[size_t(page)]);
         if (inSpine.contains(key))
             continue; // a document the spine names twice is read once, at its first place
         inSpine.insert(key);
         spineItemOf.insert(page, int(i));
-        const bool linear = size_t(i) >= book.FSpineLinear.size() || book.FSpineLinear[size_t(i)];
+        const bool linear = size_t(i) >= book.spineLinear().size() || book.spineLinear()[size_t(i)];
         (linear ? spine : nonLinear).push_back(page);
     }
     std::vector<int> order;
     QSet<QString> taken;
-    for (int i = 0; i < book.FCoverCount && size_t(i) < book.FItems.size(); ++i) {
-        const QString key = EntryIndex::fileKey(*book.FItems[size_t(i)]);
+    for (int i = 0; i < book.guideCoverCount(); ++i) {
+        const QString key = EntryIndex::fileKey(*book.entries()[size_t(i)]);
         if (inSpine.contains(key) || taken.contains(key))
             continue;
         // The manifest's item tells whether the cover is a document; a cover the manifest
         // does not list is the guide's entry itself, taken by its name.
-        const int listed = book.FEntryIndex.manifestByFile(key);
+        const int listed = book.entryIndex().manifestByFile(key);
         const int document = listed >= 0 ? listed : i;
         if (isDocument(book, document)) {
             taken.insert(key);
@@ -130,24 +123,24 @@ void ReadingOrder::build(const Book& book) {
     order.insert(order.end(), nonLinear.begin(), nonLinear.end());
 
     for (size_t i = 0; i < order.size(); ++i) {
-        THRef* entry = book.FItems[size_t(order[i])].get();
-        if (StoredFileName(book, entry->filename).isEmpty()) {
-            FMissing.push_back(entry);
+        const BookEntry* entry = book.entries()[size_t(order[i])].get();
+        if (storedFileName(book, entry->filename).isEmpty()) {
+            m_missing.push_back(entry);
             continue;
         }
         if (i < fromGuide)
-            ++FGuideDocuments;
-        FDocuments.push_back(entry);
-        FSpineItems.push_back(i < fromGuide ? -1 : spineItemOf.value(order[i], -1));
-        FUrlKeys.insert(DocumentKey(PageUrl(*entry)));
-        FFileKeys.insert(EntryIndex::fileKey(*entry));
+            ++m_guideDocuments;
+        m_documents.push_back(entry);
+        m_spineItems.push_back(i < fromGuide ? -1 : spineItemOf.value(order[i], -1));
+        m_urlKeys.insert(documentKey(pageUrl(*entry)));
+        m_fileKeys.insert(EntryIndex::fileKey(*entry));
     }
 }
 
 bool ReadingOrder::containsUrl(const QString& url) const {
-    return FUrlKeys.contains(DocumentKey(url));
+    return m_urlKeys.contains(documentKey(url));
 }
 
 bool ReadingOrder::containsFile(const QString& name) const {
-    return FFileKeys.contains(PathKey(name));
+    return m_fileKeys.contains(pathKey(name));
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 class Book;
-class THRef;
+struct BookEntry;
 
 /// The documents of a book in the order they are read and paged: the guide's cover document
 /// when the spine does not hold it, then the spine's documents, those marked `linear="no"`
@@ -23,16 +23,16 @@ public:
     void build(const Book& book);
 
     /// The documents there are, in reading order.
-    const std::vector<THRef*>& documents() const { return FDocuments; }
+    const std::vector<const BookEntry*>& documents() const { return m_documents; }
     /// The documents of the order that the archive does not hold, in reading order.
-    const std::vector<THRef*>& missing() const { return FMissing; }
+    const std::vector<const BookEntry*>& missing() const { return m_missing; }
     /// How many of documents() come from the guide rather than from the spine.
-    int guideDocuments() const { return FGuideDocuments; }
-    /// The spine item (its index in Book::FSpine) each of documents() comes from; -1 for a
+    int guideDocuments() const { return m_guideDocuments; }
+    /// The spine item (its index in Book::spine()) each of documents() comes from; -1 for a
     /// document of the guide.
-    const std::vector<int>& spineItems() const { return FSpineItems; }
+    const std::vector<int>& spineItems() const { return m_spineItems; }
 
-    /// True when the page URL `url` (see PageUrl) names a document of documents(), whatever
+    /// True when the page URL `url` (see pageUrl) names a document of documents(), whatever
     /// its fragment, escapes and the case of its ASCII letters.
     bool containsUrl(const QString& url) const;
     /// True when the archive entry `name` is a document of documents().
@@ -42,15 +42,15 @@ public:
     static bool isDocumentType(const QString& mediaType);
 
 private:
-    std::vector<THRef*> FDocuments;
-    std::vector<THRef*> FMissing;
-    std::vector<int> FSpineItems;
-    int FGuideDocuments = 0;
-    QSet<QString> FUrlKeys;
-    QSet<QString> FFileKeys;
+    std::vector<const BookEntry*> m_documents;
+    std::vector<const BookEntry*> m_missing;
+    std::vector<int> m_spineItems;
+    int m_guideDocuments = 0;
+    QSet<QString> m_urlKeys;
+    QSet<QString> m_fileKeys;
 };
 
 /// The name under which the archive of `book` stores the file `name`, written as the book
 /// writes it (escapes and "." steps are resolved as a request for it would have them); empty
 /// when the archive does not hold it.
-QString StoredFileName(const Book& book, const QString& name);
+QString storedFileName(const Book& book, const QString& name);

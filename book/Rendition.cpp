@@ -11,7 +11,7 @@ const QString OpfNamespace = QStringLiteral("http://www.idpf.org/2007/opf");
 
 bool isMeta(const QDomNode& node) {
     return node.nodeName() == QStringLiteral("meta") ||
-           IsPrefixedElement(node, QStringLiteral("meta"), OpfNamespace);
+           isPrefixedElement(node, QStringLiteral("meta"), OpfNamespace);
 }
 
 /// The value of the metadata's first `<meta property="...">` of `property`; empty without one.
@@ -19,15 +19,15 @@ QString metaProperty(const QDomNode& metadata, const QString& property) {
     const QDomNodeList children = metadata.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode node = children.item(i);
-        if (isMeta(node) && AttributeText(node, QStringLiteral("property")).trimmed() == property)
-            return NodeText(node).trimmed();
+        if (isMeta(node) && attributeText(node, QStringLiteral("property")).trimmed() == property)
+            return nodeText(node).trimmed();
     }
     return {};
 }
 
 PageProgression progressionOf(const QDomNode& spine) {
     const QString direction =
-        AttributeText(spine, QStringLiteral("page-progression-direction")).trimmed();
+        attributeText(spine, QStringLiteral("page-progression-direction")).trimmed();
     if (Ascii::equalsIgnoreCase(direction, QStringLiteral("rtl")))
         return PageProgression::RightToLeft;
     if (Ascii::equalsIgnoreCase(direction, QStringLiteral("ltr")))
@@ -61,62 +61,62 @@ DocumentRendition itemRendition(const QString& properties, bool fixedByDefault) 
 } // namespace
 
 void Rendition::clear() {
-    FProgression = PageProgression::Default;
-    FFixedByDefault = false;
-    FSpineItems.clear();
-    FByDocument.clear();
-    FFixedDocuments = 0;
+    m_progression = PageProgression::Default;
+    m_fixedByDefault = false;
+    m_spineItems.clear();
+    m_byDocument.clear();
+    m_fixedDocuments = 0;
 }
 
 void Rendition::read(const QDomNode& metadata, const QDomNode& spine) {
     clear();
-    FFixedByDefault = metaProperty(metadata, QStringLiteral("rendition:layout")) ==
-                      QStringLiteral("pre-paginated");
+    m_fixedByDefault = metaProperty(metadata, QStringLiteral("rendition:layout")) ==
+                       QStringLiteral("pre-paginated");
     // A book that wants no spreads shows each page alone.
     const bool noSpreads =
         metaProperty(metadata, QStringLiteral("rendition:spread")) == QStringLiteral("none");
-    FProgression = progressionOf(spine);
-    // One presentation per spine item that Book::FSpine keeps: those with an idref.
+    m_progression = progressionOf(spine);
+    // One presentation per spine item that Book::spine() keeps: those with an idref.
     const QDomNodeList children = spine.childNodes();
     for (int i = 0; i < children.count(); ++i) {
         const QDomNode itemref = children.item(i);
-        if (AttributeText(itemref, QStringLiteral("idref")).isEmpty())
+        if (attributeText(itemref, QStringLiteral("idref")).isEmpty())
             continue;
         DocumentRendition item = itemRendition(
-            AttributeText(itemref, QStringLiteral("properties")).simplified(), FFixedByDefault);
+            attributeText(itemref, QStringLiteral("properties")).simplified(), m_fixedByDefault);
         if (noSpreads)
             item.spread = PageSpread::Center;
-        FSpineItems.push_back(item);
+        m_spineItems.push_back(item);
     }
 }
 
 void Rendition::assign(const ReadingOrder& order) {
-    FByDocument.clear();
-    FFixedDocuments = 0;
+    m_byDocument.clear();
+    m_fixedDocuments = 0;
     const auto& documents = order.documents();
     for (size_t i = 0; i < documents.size(); ++i) {
         const int item = i < order.spineItems().size() ? order.spineItems()[i] : -1;
         const DocumentRendition rendition = spineItem(item);
-        FByDocument.insert(DocumentKey(PageUrl(*documents[i])), rendition);
+        m_byDocument.insert(documentKey(pageUrl(*documents[i])), rendition);
         if (rendition.fixedLayout)
-            ++FFixedDocuments;
+            ++m_fixedDocuments;
     }
 }
 
 DocumentRendition Rendition::spineItem(int index) const {
-    if (index < 0 || size_t(index) >= FSpineItems.size())
-        return {FFixedByDefault, PageSpread::Auto};
-    return FSpineItems[size_t(index)];
+    if (index < 0 || size_t(index) >= m_spineItems.size())
+        return {m_fixedByDefault, PageSpread::Auto};
+    return m_spineItems[size_t(index)];
 }
 
 DocumentRendition Rendition::of(const QString& url) const {
-    return FByDocument.value(DocumentKey(url),
-                             DocumentRendition{FFixedByDefault, PageSpread::Auto});
+    return m_byDocument.value(documentKey(url),
+                              DocumentRendition{m_fixedByDefault, PageSpread::Auto});
 }
 
 QHash<QString, DocumentRendition> Rendition::fixedDocuments() const {
     QHash<QString, DocumentRendition> fixed;
-    for (auto i = FByDocument.constBegin(); i != FByDocument.constEnd(); ++i) {
+    for (auto i = m_byDocument.constBegin(); i != m_byDocument.constEnd(); ++i) {
         if (i.value().fixedLayout)
             fixed.insert(i.key(), i.value());
     }

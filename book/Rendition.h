@@ -43,29 +43,29 @@ public:
     /// Ties the spine items to the documents of `order`, which was built from the same spine.
     void assign(const ReadingOrder& order);
 
-    PageProgression progression() const { return FProgression; }
-    bool isRightToLeft() const { return FProgression == PageProgression::RightToLeft; }
+    PageProgression progression() const { return m_progression; }
+    bool isRightToLeft() const { return m_progression == PageProgression::RightToLeft; }
     /// True when the metadata says the book's documents are laid out at a fixed size.
-    bool isFixedByDefault() const { return FFixedByDefault; }
+    bool isFixedByDefault() const { return m_fixedByDefault; }
     /// True when any document of the reading order is laid out at a fixed size.
-    bool hasFixedLayout() const { return FFixedDocuments > 0; }
-    /// The presentation of the spine item at `index` (in spine order, as Book::FSpine).
+    bool hasFixedLayout() const { return m_fixedDocuments > 0; }
+    /// The presentation of the spine item at `index` (in spine order, as Book::spine()).
     DocumentRendition spineItem(int index) const;
     /// The presentation of the document of the page URL `url`, whatever its fragment, escapes
     /// and ASCII letter case; a document not in the reading order takes the book's own.
     DocumentRendition of(const QString& url) const;
-    /// The documents of the reading order laid out at a fixed size, by DocumentKey().
+    /// The documents of the reading order laid out at a fixed size, by documentKey().
     QHash<QString, DocumentRendition> fixedDocuments() const;
 
     /// The name `--info` and the window give the direction: "ltr", "rtl" or "default".
     static QString progressionName(PageProgression progression);
 
 private:
-    PageProgression FProgression = PageProgression::Default;
-    bool FFixedByDefault = false;
+    PageProgression m_progression = PageProgression::Default;
+    bool m_fixedByDefault = false;
     /// Per spine item, in spine order.
-    std::vector<DocumentRendition> FSpineItems;
-    /// The documents of the reading order, by DocumentKey().
-    QHash<QString, DocumentRendition> FByDocument;
-    int FFixedDocuments = 0;
+    std::vector<DocumentRendition> m_spineItems;
+    /// The documents of the reading order, by documentKey().
+    QHash<QString, DocumentRendition> m_byDocument;
+    int m_fixedDocuments = 0;
 };

@@ -24,7 +24,7 @@ bool showsByItself(QStringView name) {
 
 } // namespace
 
-bool IsMadeByScripts(const QByteArray& document) {
+bool isMadeByScripts(const QByteArray& document) {
     QXmlStreamReader xml(document);
     bool hasScript = false;
     bool inBody = false;

@@ -6,4 +6,4 @@
 /// body shows nothing without running it (no text outside scripts, style sheets and templates,
 /// no picture, drawing, media, frame or form control). False when the document cannot be read
 /// as XML, so that nothing can be said about it.
-bool IsMadeByScripts(const QByteArray& document);
+bool isMadeByScripts(const QByteArray& document);

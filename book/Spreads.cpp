@@ -1,6 +1,6 @@
 #include "book/Spreads.h"
 
-std::vector<SpreadPlace> PairSpreads(const std::vector<PageSpread>& spreads, bool rightToLeft) {
+std::vector<SpreadPlace> pairSpreads(const std::vector<PageSpread>& spreads, bool rightToLeft) {
     const PageSpread firstSide = rightToLeft ? PageSpread::Right : PageSpread::Left;
     const PageSpread secondSide = rightToLeft ? PageSpread::Left : PageSpread::Right;
     std::vector<SpreadPlace> places(spreads.size());

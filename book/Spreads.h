@@ -19,4 +19,4 @@ struct SpreadPlace {
 /// turn from right to left; a page that asks for the side a spread starts on begins a new one,
 /// leaving the other half of the spread before it empty; a page that asks for the middle stands
 /// alone.
-std::vector<SpreadPlace> PairSpreads(const std::vector<PageSpread>& spreads, bool rightToLeft);
+std::vector<SpreadPlace> pairSpreads(const std::vector<PageSpread>& spreads, bool rightToLeft);

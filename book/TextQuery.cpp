@@ -262,7 +262,7 @@ std::vector<TextMatch> TextQuery::findIn(const ReaderText& text, const FoldedTex
     return matches;
 }
 
-QString MatchContext(const QString& text, TextMatch match, int width, int& foundAt) {
+QString matchContext(const QString& text, TextMatch match, int width, int& foundAt) {
     // Cut at a blank near the edge, so that no word is shown in part.
     int first = std::max(0, match.start - width);
     if (first > 0 && text.at(first - 1) != u' ') {

@@ -86,4 +86,4 @@ private:
 /// The words around `match` in `text`, about `width` characters on each side, cut at a blank
 /// and marked with an ellipsis where they go on. `foundAt` receives where the match starts in
 /// the result.
-QString MatchContext(const QString& text, TextMatch match, int width, int& foundAt);
+QString matchContext(const QString& text, TextMatch match, int width, int& foundAt);

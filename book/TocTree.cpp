@@ -2,7 +2,7 @@
 
 namespace {
 
-std::unique_ptr<TocNode> makeNode(TocNode* parent, const QString& text, THRef* entry) {
+std::unique_ptr<TocNode> makeNode(TocNode* parent, const QString& text, const BookEntry* entry) {
     auto node = std::make_unique<TocNode>();
     node->text = text;
     node->entry = entry;
@@ -22,26 +22,26 @@ bool leadsToEntry(const TocNode& node) {
 
 } // namespace
 
-TocNode* TocTree::insertFirstRoot(const QString& text, THRef* entry) {
-    FRoots.insert(FRoots.begin(), makeNode(nullptr, text, entry));
-    return FRoots.front().get();
+TocNode* TocTree::insertFirstRoot(const QString& text, const BookEntry* entry) {
+    m_roots.insert(m_roots.begin(), makeNode(nullptr, text, entry));
+    return m_roots.front().get();
 }
 
-TocNode* TocTree::append(TocNode* parent, const QString& text, THRef* entry) {
-    auto& list = parent ? parent->children : FRoots;
+TocNode* TocTree::append(TocNode* parent, const QString& text, const BookEntry* entry) {
+    auto& list = parent ? parent->children : m_roots;
     list.push_back(makeNode(parent, text, entry));
     return list.back().get();
 }
 
 bool TocTree::hasEntryFrom(size_t firstRoot) const {
-    for (size_t i = firstRoot; i < FRoots.size(); ++i) {
-        if (leadsToEntry(*FRoots[i]))
+    for (size_t i = firstRoot; i < m_roots.size(); ++i) {
+        if (leadsToEntry(*m_roots[i]))
             return true;
     }
     return false;
 }
 
 void TocTree::truncate(size_t rootCount) {
-    if (rootCount < FRoots.size())
-        FRoots.resize(rootCount);
+    if (rootCount < m_roots.size())
+        m_roots.resize(rootCount);
 }

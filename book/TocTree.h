@@ -1,6 +1,6 @@
 #pragma once
 
-#include "book/THRef.h"
+#include "book/BookEntry.h"
 
 #include <QString>
 #include <memory>
@@ -10,7 +10,7 @@
 /// null). Several nodes may carry the same entry.
 struct TocNode {
     QString text;
-    THRef* entry = nullptr;
+    const BookEntry* entry = nullptr;
     TocNode* parent = nullptr;
     std::vector<std::unique_ptr<TocNode>> children;
 };
@@ -18,13 +18,13 @@ struct TocNode {
 /// The table of contents as the book model builds it; the window shows a copy of it.
 class TocTree {
 public:
-    const std::vector<std::unique_ptr<TocNode>>& roots() const { return FRoots; }
-    bool isEmpty() const { return FRoots.empty(); }
-    void clear() { FRoots.clear(); }
+    const std::vector<std::unique_ptr<TocNode>>& roots() const { return m_roots; }
+    bool isEmpty() const { return m_roots.empty(); }
+    void clear() { m_roots.clear(); }
 
-    TocNode* insertFirstRoot(const QString& text, THRef* entry);
+    TocNode* insertFirstRoot(const QString& text, const BookEntry* entry);
     /// Adds a node as the last child of `parent`, or as the last root when `parent` is null.
-    TocNode* append(TocNode* parent, const QString& text, THRef* entry);
+    TocNode* append(TocNode* parent, const QString& text, const BookEntry* entry);
 
     /// True when a node among the roots from `firstRoot` on, or below them, leads to an entry.
     bool hasEntryFrom(size_t firstRoot) const;
@@ -32,8 +32,8 @@ public:
     void truncate(size_t rootCount);
 
     /// The first root, or null.
-    TocNode* first() const { return FRoots.empty() ? nullptr : FRoots.front().get(); }
+    TocNode* first() const { return m_roots.empty() ? nullptr : m_roots.front().get(); }
 
 private:
-    std::vector<std::unique_ptr<TocNode>> FRoots;
+    std::vector<std::unique_ptr<TocNode>> m_roots;
 };

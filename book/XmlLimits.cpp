@@ -52,13 +52,13 @@ XmlLimits XmlLimits::contentDocument() {
 }
 
 XmlLimitCheck::XmlLimitCheck(const XmlLimits& limits, const QString& what, qint64 documentSize)
-    : FLimits(limits), FWhat(what), FDocumentSize(documentSize), FMemory(limits.memoryHeld) {}
+    : m_limits(limits), m_what(what), m_documentSize(documentSize), m_memory(limits.memoryHeld) {}
 
 int XmlLimitCheck::entityExpansionLimit() const {
     // A reference takes at least three bytes ("&e;"): the document holds at most a third of its
     // size in references, and each may expand to its share of the limit.
-    const qint64 references = std::max<qint64>(1, FDocumentSize / 3);
-    return int(std::clamp<qint64>(FLimits.maxEntityExpansion / references, 1, 4096));
+    const qint64 references = std::max<qint64>(1, m_documentSize / 3);
+    return int(std::clamp<qint64>(m_limits.maxEntityExpansion / references, 1, 4096));
 }
 
 void XmlLimitCheck::prepare(QXmlStreamReader& reader) const {
@@ -66,34 +66,34 @@ void XmlLimitCheck::prepare(QXmlStreamReader& reader) const {
 }
 
 bool XmlLimitCheck::refuse(QXmlStreamReader& reader, const QString& reason) {
-    FRefusal = QStringLiteral("The document \"%1\" is refused: %2").arg(FWhat, reason);
-    reader.raiseError(FRefusal);
+    m_refusal = QStringLiteral("The document \"%1\" is refused: %2").arg(m_what, reason);
+    reader.raiseError(m_refusal);
     return false;
 }
 
 bool XmlLimitCheck::add(QXmlStreamReader& reader, qint64 bytes) {
-    FMemory += bytes;
-    if (FMemory <= FLimits.maxMemory)
+    m_memory += bytes;
+    if (m_memory <= m_limits.maxMemory)
         return true;
-    const QString others = FLimits.memoryHeld > 0
+    const QString others = m_limits.memoryHeld > 0
                                ? QStringLiteral(" with the other documents of the book")
                                : QString();
     return refuse(reader, QStringLiteral("reading it%1 would take more than %2 MiB of memory")
                               .arg(others)
-                              .arg(FLimits.maxMemory / MiB));
+                              .arg(m_limits.maxMemory / MiB));
 }
 
 bool XmlLimitCheck::check(QXmlStreamReader& reader) {
-    const qint64 node = FLimits.buildsTree ? NodeBytes : 0;
+    const qint64 node = m_limits.buildsTree ? NodeBytes : 0;
     switch (reader.tokenType()) {
     case QXmlStreamReader::StartElement:
         return checkElement(reader);
     case QXmlStreamReader::EndElement:
-        --FDepth;
+        --m_depth;
         return true;
     case QXmlStreamReader::Characters:
         // Blank text between elements does not become a node.
-        if (FLimits.buildsTree && reader.isWhitespace() && !reader.isCDATA())
+        if (m_limits.buildsTree && reader.isWhitespace() && !reader.isCDATA())
             return true;
         return add(reader, node + textBytes(reader.text()));
     case QXmlStreamReader::Comment:
@@ -109,29 +109,29 @@ bool XmlLimitCheck::check(QXmlStreamReader& reader) {
 }
 
 bool XmlLimitCheck::checkElement(QXmlStreamReader& reader) {
-    if (++FDepth > FLimits.maxDepth)
+    if (++m_depth > m_limits.maxDepth)
         return refuse(
             reader,
-            QStringLiteral("its elements are nested more than %1 deep").arg(FLimits.maxDepth));
+            QStringLiteral("its elements are nested more than %1 deep").arg(m_limits.maxDepth));
     for (const QXmlStreamNamespaceDeclaration& ns : reader.namespaceDeclarations()) {
-        if (ns.namespaceUri().size() > FLimits.maxValueLength)
+        if (ns.namespaceUri().size() > m_limits.maxValueLength)
             return refuse(reader,
                           QStringLiteral("it has a namespace name of more than %1 characters")
-                              .arg(FLimits.maxValueLength));
+                              .arg(m_limits.maxValueLength));
     }
     const QXmlStreamAttributes attributes = reader.attributes();
     qint64 bytes = 0;
     for (const QXmlStreamAttribute& attribute : attributes) {
-        if (attribute.value().size() > FLimits.maxValueLength)
+        if (attribute.value().size() > m_limits.maxValueLength)
             return refuse(reader,
                           QStringLiteral("it has an attribute value of more than %1 characters")
-                              .arg(FLimits.maxValueLength));
+                              .arg(m_limits.maxValueLength));
         bytes += textBytes(attribute.value());
-        if (FLimits.buildsTree)
+        if (m_limits.buildsTree)
             bytes += AttributeBytes + textBytes(attribute.qualifiedName()) +
                      textBytes(attribute.namespaceUri());
     }
-    if (FLimits.buildsTree) {
+    if (m_limits.buildsTree) {
         bytes +=
             ElementBytes + textBytes(reader.qualifiedName()) + textBytes(reader.namespaceUri());
         if (!attributes.isEmpty())
@@ -149,13 +149,13 @@ bool XmlLimitCheck::checkDeclarations(QXmlStreamReader& reader) {
                                          "bytes may declare entities of at most %4")
                               .arg(entity.name().toString())
                               .arg(entity.value().size())
-                              .arg(FDocumentSize)
+                              .arg(m_documentSize)
                               .arg(limit));
     }
     return true;
 }
 
-QString XmlLimitRefusal(const QByteArray& data, const QString& what, const XmlLimits& limits,
+QString xmlLimitRefusal(const QByteArray& data, const QString& what, const XmlLimits& limits,
                         qint64* memory) {
     if (data.size() > limits.maxBytes)
         return tooLargeMessage(what, data.size(), limits);

@@ -49,11 +49,11 @@ public:
     /// document passes a limit. Returns false then.
     bool check(QXmlStreamReader& reader);
     /// True when the reader was stopped by a limit (and not by a fault in the XML).
-    bool refused() const { return !FRefusal.isEmpty(); }
+    bool refused() const { return !m_refusal.isEmpty(); }
     /// The message of the refusal, naming the document and the limit; empty when none.
-    const QString& refusal() const { return FRefusal; }
+    const QString& refusal() const { return m_refusal; }
     /// Memory the document read so far takes once it is a tree.
-    qint64 memory() const { return FMemory - FLimits.memoryHeld; }
+    qint64 memory() const { return m_memory - m_limits.memoryHeld; }
 
     /// Characters one reference to an entity may expand to in a document of `documentSize`
     /// bytes: small enough that every reference the document can hold together stays within
@@ -66,16 +66,16 @@ private:
     bool checkDeclarations(QXmlStreamReader& reader);
     bool add(QXmlStreamReader& reader, qint64 bytes);
 
-    XmlLimits FLimits;
-    QString FWhat;
-    qint64 FDocumentSize = 0;
-    int FDepth = 0;
-    qint64 FMemory = 0;
-    QString FRefusal;
+    XmlLimits m_limits;
+    QString m_what;
+    qint64 m_documentSize = 0;
+    int m_depth = 0;
+    qint64 m_memory = 0;
+    QString m_refusal;
 };
 
 /// Reads `data` once with the limits checked and returns why it is refused, naming it `what`;
 /// empty when it stays within the limits (or is not well-formed XML, which its parser tells).
 /// `memory`, when given, receives what the document takes as a tree.
-QString XmlLimitRefusal(const QByteArray& data, const QString& what, const XmlLimits& limits,
+QString xmlLimitRefusal(const QByteArray& data, const QString& what, const XmlLimits& limits,
                         qint64* memory = nullptr);

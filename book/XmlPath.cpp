@@ -8,9 +8,9 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-QDomDocument LoadXmlDocument(const QByteArray& data, const QString& what, const XmlLimits& limits,
+QDomDocument loadXmlDocument(const QByteArray& data, const QString& what, const XmlLimits& limits,
                              qint64* memory) {
-    const QString refusal = XmlLimitRefusal(data, what, limits, memory);
+    const QString refusal = xmlLimitRefusal(data, what, limits, memory);
     if (!refusal.isEmpty())
         throw EXmlError(refusal);
     // The document is parsed with the entity limit it was checked with.
@@ -30,7 +30,7 @@ QDomDocument LoadXmlDocument(const QByteArray& data, const QString& what, const 
     return doc;
 }
 
-QDomNode FindChildNode(const QDomNodeList& nodes, const QString& name) {
+QDomNode findChildNode(const QDomNodeList& nodes, const QString& name) {
     if (name.isEmpty())
         return {};
     for (int i = 0; i < nodes.count(); ++i) {
@@ -41,9 +41,9 @@ QDomNode FindChildNode(const QDomNodeList& nodes, const QString& name) {
     return {};
 }
 
-QDomNode FindChildNodeOrPrefixed(const QDomNodeList& nodes, const QString& name,
+QDomNode findChildNodeOrPrefixed(const QDomNodeList& nodes, const QString& name,
                                  const QString& namespaceUri) {
-    const QDomNode byName = FindChildNode(nodes, name);
+    const QDomNode byName = findChildNode(nodes, name);
     if (!byName.isNull() || name.isEmpty())
         return byName;
     for (int i = 0; i < nodes.count(); ++i) {
@@ -56,27 +56,27 @@ QDomNode FindChildNodeOrPrefixed(const QDomNodeList& nodes, const QString& name,
     return {};
 }
 
-bool IsPrefixedElement(const QDomNode& node, const QString& localName,
+bool isPrefixedElement(const QDomNode& node, const QString& localName,
                        const QString& namespaceUri) {
     return node.isElement() && !node.prefix().isEmpty() && node.localName() == localName &&
            Ascii::equalsIgnoreCase(node.namespaceURI(), namespaceUri);
 }
 
-QDomNode FindNodePath(const QDomNodeList& nodes, const QStringList& path) {
+QDomNode findNodePath(const QDomNodeList& nodes, const QStringList& path) {
     if (path.isEmpty())
         return {};
-    QDomNode current = FindChildNode(nodes, path.first());
+    QDomNode current = findChildNode(nodes, path.first());
     for (qsizetype k = 1; k < path.size() && !current.isNull(); ++k)
-        current = FindChildNode(current.childNodes(), path.at(k));
+        current = findChildNode(current.childNodes(), path.at(k));
     return current;
 }
 
-QString GetNodePathText(const QDomNodeList& nodes, const QStringList& path) {
-    const QDomNode node = FindNodePath(nodes, path);
-    return node.isNull() ? QString() : NodeText(node);
+QString nodePathText(const QDomNodeList& nodes, const QStringList& path) {
+    const QDomNode node = findNodePath(nodes, path);
+    return node.isNull() ? QString() : nodeText(node);
 }
 
-QString NodeText(const QDomNode& node) {
+QString nodeText(const QDomNode& node) {
     if (!node.isElement())
         return node.nodeValue();
     const QDomNodeList children = node.childNodes();
@@ -89,7 +89,7 @@ QString NodeText(const QDomNode& node) {
         QStringLiteral("Element \"%1\" does not contain a single text node").arg(node.nodeName()));
 }
 
-QDomNode FindNodeByNameAndNamespace(const QDomNodeList& nodes, const QString& name,
+QDomNode findNodeByNameAndNamespace(const QDomNodeList& nodes, const QString& name,
                                     const QString& namespaceUri) {
     for (int i = 0; i < nodes.count(); ++i) {
         const QDomNode node = nodes.item(i);
@@ -120,16 +120,16 @@ QDomNode findAttribute(const QDomNode& node, const QString& name) {
 
 } // namespace
 
-QString AttributeText(const QDomNode& node, const QString& name) {
+QString attributeText(const QDomNode& node, const QString& name) {
     const QDomNode attr = findAttribute(node, name);
     return attr.isNull() ? QString() : attr.nodeValue();
 }
 
-bool HasAttribute(const QDomNode& node, const QString& name) {
+bool hasAttribute(const QDomNode& node, const QString& name) {
     return !findAttribute(node, name).isNull();
 }
 
-bool HasToken(const QString& list, const QString& token) {
+bool hasToken(const QString& list, const QString& token) {
     if (list.isEmpty())
         return false;
     static const QRegularExpression blanks(QStringLiteral("\\s+"));

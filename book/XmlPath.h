@@ -15,43 +15,43 @@
 /// Throws EXmlError with the parser's reason and line, or naming the limit of `limits` that the
 /// document passes; `what` names the document in the message. `memory`, when given, receives
 /// what the document takes as a tree.
-QDomDocument LoadXmlDocument(const QByteArray& data, const QString& what,
+QDomDocument loadXmlDocument(const QByteArray& data, const QString& what,
                              const XmlLimits& limits = XmlLimits::bookFile(),
                              qint64* memory = nullptr);
 
 /// First node of `nodes` whose name equals `name` ignoring ASCII case; a null node when `name`
 /// is empty or nothing matches.
-QDomNode FindChildNode(const QDomNodeList& nodes, const QString& name);
+QDomNode findChildNode(const QDomNodeList& nodes, const QString& name);
 
 /// Follows `path` one level at a time, taking the first match at each level.
-QDomNode FindNodePath(const QDomNodeList& nodes, const QStringList& path);
+QDomNode findNodePath(const QDomNodeList& nodes, const QStringList& path);
 
-/// The text of the node FindNodePath finds, or an empty string when it finds none.
-QString GetNodePathText(const QDomNodeList& nodes, const QStringList& path);
+/// The text of the node findNodePath finds, or an empty string when it finds none.
+QString nodePathText(const QDomNodeList& nodes, const QStringList& path);
 
 /// Text of a node: for an element, its only text or CDATA child, empty without children;
 /// throws EXmlError for any other content. For other nodes, their value.
-QString NodeText(const QDomNode& node);
+QString nodeText(const QDomNode& node);
 
 /// First node of `nodes` in namespace `namespaceUri` (compared ignoring ASCII case) whose
 /// qualified or local name equals `name` exactly.
-QDomNode FindNodeByNameAndNamespace(const QDomNodeList& nodes, const QString& name,
+QDomNode findNodeByNameAndNamespace(const QDomNodeList& nodes, const QString& name,
                                     const QString& namespaceUri);
 
-/// Like FindChildNode, but when no node has the name as written, also takes the first element
+/// Like findChildNode, but when no node has the name as written, also takes the first element
 /// written with a prefix whose namespace is `namespaceUri` and whose local name equals `name`
 /// ignoring ASCII case. Books may write their package document with a prefix ("opf:manifest").
-QDomNode FindChildNodeOrPrefixed(const QDomNodeList& nodes, const QString& name,
+QDomNode findChildNodeOrPrefixed(const QDomNodeList& nodes, const QString& name,
                                  const QString& namespaceUri);
 
 /// True when `node` is an element written with a prefix, in namespace `namespaceUri`, whose
 /// local name is `localName` (exact).
-bool IsPrefixedElement(const QDomNode& node, const QString& localName, const QString& namespaceUri);
+bool isPrefixedElement(const QDomNode& node, const QString& localName, const QString& namespaceUri);
 
 /// Value of the attribute named exactly `name`, empty when absent.
-QString AttributeText(const QDomNode& node, const QString& name);
+QString attributeText(const QDomNode& node, const QString& name);
 /// True when the element carries an attribute named exactly `name`.
-bool HasAttribute(const QDomNode& node, const QString& name);
+bool hasAttribute(const QDomNode& node, const QString& name);
 /// True when `list`, an attribute value that holds words separated by blanks (such as
 /// `properties` or `epub:type`), holds the word `token`.
-bool HasToken(const QString& list, const QString& token);
+bool hasToken(const QString& list, const QString& token);

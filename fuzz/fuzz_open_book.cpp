@@ -46,14 +46,14 @@ void serve(ContentResolver& resolver, const QString& request) {
         return;
     const QByteArray content = stream->readAll();
     ReaderText text;
-    if (ReadReaderText(content, text, {QStringLiteral("a")}))
+    if (readReaderText(content, text, {QStringLiteral("a")}))
         BookSearch::hitsIn(text, TextQuery(QStringLiteral("e"), {}), 0);
 }
 
 void readBook(const QString& path) {
     Book book;
     try {
-        book.OpenBook(path);
+        book.openBook(path);
     } catch (const EError&) {
         // A refused book still leaves entries and a tree as far as its open got.
     }
@@ -68,12 +68,12 @@ void readBook(const QString& path) {
         return fitImageToViewer(name, data, ViewHeight);
     });
     QSet<QString> requests{QStringLiteral("blank")};
-    for (const auto& entry : book.FItems)
+    for (const auto& entry : book.entries())
         requests.insert(QStringLiteral("//local/") + entry->href);
-    if (book.FEpub) {
-        for (const QString& name : book.FEpub->entryNames()) {
-            if (name.startsWith(book.FDocRoot))
-                requests.insert(QStringLiteral("//local/") + name.mid(book.FDocRoot.size()));
+    if (book.archive()) {
+        for (const QString& name : book.archive()->entryNames()) {
+            if (name.startsWith(book.docRoot()))
+                requests.insert(QStringLiteral("//local/") + name.mid(book.docRoot().size()));
         }
     }
     for (const QString& request : std::as_const(requests))

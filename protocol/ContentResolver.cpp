@@ -67,7 +67,7 @@ ContentResolver::ContentResolver(const Book& book) : m_book(book) {}
 void ContentResolver::handleRequest(SchemeProtocol* /*sender*/, const QString& request,
                                     std::unique_ptr<QIODevice>& stream) {
     stream.reset();
-    if (!m_book.BookIsOpen() || Ascii::equalsIgnoreCase(request, QStringLiteral("blank"))) {
+    if (!m_book.isOpen() || Ascii::equalsIgnoreCase(request, QStringLiteral("blank"))) {
         stream = memoryStream(PlaceholderPage);
         return;
     }
@@ -100,9 +100,9 @@ QByteArray ContentResolver::refusedPage(const QString& reason) {
 
 qint64 ContentResolver::declaredSizeOf(const QString& url) const {
     const QString request = url.mid(url.indexOf(u':') + 1);
-    if (!m_book.FEpub || !request.startsWith(LocalPrefix))
+    if (!m_book.archive() || !request.startsWith(LocalPrefix))
         return -1;
-    return m_book.FEpub->entrySize(entryNameFor(request));
+    return m_book.archive()->entrySize(entryNameFor(request));
 }
 
 QString ContentResolver::entryNameFor(const QString& request) const {
@@ -110,19 +110,19 @@ QString ContentResolver::entryNameFor(const QString& request) const {
     const qsizetype hash = path.indexOf(u'#');
     if (hash >= 0)
         path.truncate(hash);
-    const QString name = entryPath(m_book.FDocRoot, path);
+    const QString name = entryPath(m_book.docRoot(), path);
     // The engine percent-encodes every URL it requests, so names with blanks or letters beyond
     // ASCII arrive encoded. A name that exists as written still wins.
-    if (!path.contains(u'%') || !m_book.FEpub || m_book.FEpub->entrySize(name) >= 0)
+    if (!path.contains(u'%') || !m_book.archive() || m_book.archive()->entrySize(name) >= 0)
         return name;
-    const QString decoded = entryPath(m_book.FDocRoot, QUrl::fromPercentEncoding(path.toUtf8()));
-    return m_book.FEpub->entrySize(decoded) >= 0 ? decoded : name;
+    const QString decoded = entryPath(m_book.docRoot(), QUrl::fromPercentEncoding(path.toUtf8()));
+    return m_book.archive()->entrySize(decoded) >= 0 ? decoded : name;
 }
 
 QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& type) const {
     // Encrypted bytes would show as pages of garbage.
-    if (m_book.FEncryption.of(entryName) == EntryEncryption::Other ||
-        m_book.FEpub->isEncrypted(entryName)) {
+    if (m_book.encryption().of(entryName) == EntryEncryption::Other ||
+        m_book.archive()->isEncrypted(entryName)) {
         type = XhtmlType;
         return protectedPage();
     }
@@ -130,13 +130,13 @@ QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& t
     {
         QBuffer out(&data);
         out.open(QIODevice::WriteOnly);
-        m_book.FEpub->extractToStream(entryName, out);
+        m_book.archive()->extractToStream(entryName, out);
     }
-    m_book.FEncryption.deobfuscate(entryName, data);
+    m_book.encryption().deobfuscate(entryName, data);
     // A document that would expand far beyond its size would hold the engine, and the reading
     // below, up for minutes.
     if (isXmlType(type)) {
-        const QString refusal = XmlLimitRefusal(data, entryName, XmlLimits::contentDocument());
+        const QString refusal = xmlLimitRefusal(data, entryName, XmlLimits::contentDocument());
         if (!refusal.isEmpty()) {
             type = XhtmlType;
             return refusedPage(refusal);
@@ -145,7 +145,7 @@ QByteArray ContentResolver::entryContent(const QString& entryName, QByteArray& t
     // The engine runs no scripts: a document of the reading order that only they fill would
     // show nothing and get no page at all.
     if (ReadingOrder::isDocumentType(QString::fromLatin1(type)) &&
-        m_book.FReadingOrder.containsFile(entryName) && IsMadeByScripts(data)) {
+        m_book.readingOrder().containsFile(entryName) && isMadeByScripts(data)) {
         type = XhtmlType;
         return madeByScriptsPage();
     }

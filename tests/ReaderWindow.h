@@ -60,10 +60,10 @@ inline void openCounted(MainWindow& window, const QString& path) {
 /// The page table as lines "page relPage [pageDocStart] document".
 inline QStringList pageRows(const PageTable& table, bool withOffsets = true) {
     QStringList out;
-    for (const TPageInfo& r : table.rows()) {
-        QStringList fields = {QString::number(r.Page), QString::number(r.RelPage)};
+    for (const PageInfo& r : table.rows()) {
+        QStringList fields = {QString::number(r.page), QString::number(r.relPage)};
         if (withOffsets)
-            fields << QString::number(r.PageDocStart);
+            fields << QString::number(r.docTop);
         fields << r.href.mid(QStringLiteral("epub://local/").size());
         out << fields.join(u' ');
     }

@@ -123,8 +123,8 @@ private slots:
             w.add("OEBPS/" + i.key(), i.value());
         BookFolder folder;
         Book book;
-        QCOMPARE(book.OpenBook(folder.write(w)), OpenResult::Opened);
-        QCOMPARE(CoverPictureName(book), expected);
+        QCOMPARE(book.openBook(folder.write(w)), OpenResult::Opened);
+        QCOMPARE(coverPictureName(book), expected);
     }
 
     // A book opened after one with a cover does not keep the first one's.
@@ -142,10 +142,10 @@ private slots:
             .add("content.opf", opfXml({}, TextItem, "<itemref idref=\"text\"/>"))
             .add("text.xhtml", xhtml("<p>Text</p>"));
         Book book;
-        book.OpenBook(folder.write(withCover, "a.epub"));
-        QCOMPARE(CoverPictureName(book), QString("c.png"));
-        book.OpenBook(folder.write(without, "b.epub"));
-        QCOMPARE(CoverPictureName(book), QString());
+        book.openBook(folder.write(withCover, "a.epub"));
+        QCOMPARE(coverPictureName(book), QString("c.png"));
+        book.openBook(folder.write(without, "b.epub"));
+        QCOMPARE(coverPictureName(book), QString());
     }
 };
 

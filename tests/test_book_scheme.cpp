@@ -85,7 +85,7 @@ private slots:
     }
 
     void init() {
-        m_book.FEpub.reset();
+        m_book.replaceWith(Book());
         m_connections = 0;
         m_page = std::make_unique<QWebEnginePage>(m_profile);
     }
@@ -175,15 +175,18 @@ private slots:
     void readerFolderServesOnlyTheReadersScripts_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("the typesetter") << "/.pagolin/mathjax/MathJax.js" << "reader's script";
-        QTest::newRow("a script in a folder")
-            << "/.pagolin/mathjax/jax/input.js" << "reader's input";
-        QTest::newRow("the book's file of that name")
-            << "/.pagolin/other.js" << "refused";
-        QTest::newRow("a file that is not a script") << "/.pagolin/mathjax/notes.txt" << "refused";
-        QTest::newRow("escaped dots climbing out")
-            << "/.pagolin/mathjax/%2e%2e/outside.js" << "refused";
-        QTest::newRow("a missing script") << "/.pagolin/mathjax/missing.js" << "refused";
+        QTest::newRow("the typesetter") << "/.pagolin/mathjax/MathJax.js"
+                                        << "reader's script";
+        QTest::newRow("a script in a folder") << "/.pagolin/mathjax/jax/input.js"
+                                              << "reader's input";
+        QTest::newRow("the book's file of that name") << "/.pagolin/other.js"
+                                                      << "refused";
+        QTest::newRow("a file that is not a script") << "/.pagolin/mathjax/notes.txt"
+                                                     << "refused";
+        QTest::newRow("escaped dots climbing out") << "/.pagolin/mathjax/%2e%2e/outside.js"
+                                                   << "refused";
+        QTest::newRow("a missing script") << "/.pagolin/mathjax/missing.js"
+                                          << "refused";
     }
     void readerFolderServesOnlyTheReadersScripts() {
         QFETCH(QString, path);
@@ -209,7 +212,7 @@ private slots:
 
 private:
     void openBook() {
-        QCOMPARE(m_book.OpenBook(m_folder.write(schemeBook(remote().toUtf8()))),
+        QCOMPARE(m_book.openBook(m_folder.write(schemeBook(remote().toUtf8()))),
                  OpenResult::Opened);
     }
 

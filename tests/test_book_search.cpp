@@ -12,7 +12,7 @@ namespace {
 
 ReaderText readText(const QByteArray& body, const QSet<QString>& anchors = {}) {
     ReaderText text;
-    if (!ReadReaderText(xhtml(body), text, anchors))
+    if (!readReaderText(xhtml(body), text, anchors))
         qWarning("the test document cannot be read");
     return text;
 }
@@ -57,7 +57,7 @@ struct OpenSearch {
     Book book;
     BookSearch search{book};
 
-    explicit OpenSearch(const QString& path) { book.OpenBook(path); }
+    explicit OpenSearch(const QString& path) { book.openBook(path); }
     /// Searches the whole book for `text`, from the document `first` on, and waits.
     void run(const QString& text, SearchOptions options = {}, int first = 0) {
         QSignalSpy finished(&search, &BookSearch::finished);
@@ -112,9 +112,9 @@ private slots:
 
     void readerTextOfDocumentsThatCannotBeRead() {
         ReaderText text;
-        QVERIFY(!ReadReaderText("<html><body><p>a &nbsp; b</p></body></html>", text));
-        QVERIFY(!ReadReaderText("<html><body><p>unclosed", text));
-        QVERIFY(ReadReaderText("<html><head><title> A  title </title></head><body/></html>", text));
+        QVERIFY(!readReaderText("<html><body><p>a &nbsp; b</p></body></html>", text));
+        QVERIFY(!readReaderText("<html><body><p>unclosed", text));
+        QVERIFY(readReaderText("<html><head><title> A  title </title></head><body/></html>", text));
         QCOMPARE(text.title, QString("A title"));
         QCOMPARE(text.text, QString());
     }
@@ -209,14 +209,14 @@ private slots:
         const std::vector<TextMatch> matches = TextQuery("needle", {}).findIn(text);
         QCOMPARE(matches.size(), size_t(1));
         int foundAt = 0;
-        const QString context = MatchContext(text.text, matches.front(), 12, foundAt);
+        const QString context = matchContext(text.text, matches.front(), 12, foundAt);
         QCOMPARE(context, QString("… seven eight needle nine ten …"));
         QCOMPARE(context.mid(foundAt, 6), QString("needle"));
         // Text without blanks is cut where the width ends.
         const ReaderText japanese =
             readText(QString("<p>%1猫%1</p>").arg(QString(30, u'字')).toUtf8());
         const std::vector<TextMatch> cat = TextQuery(QString::fromUtf8("猫"), {}).findIn(japanese);
-        QCOMPARE(MatchContext(japanese.text, cat.front(), 5, foundAt),
+        QCOMPARE(matchContext(japanese.text, cat.front(), 5, foundAt),
                  QString::fromUtf8("… 字字字字字猫字字字字字 …"));
     }
 
@@ -239,7 +239,7 @@ private slots:
         QVERIFY(!s.search.documents()[3].paged);
         const BookHit& later = s.search.hits()[1];
         QCOMPARE(s.search.chapters()[size_t(later.chapter)].entry,
-                 s.book.indexOf(s.book.FToc.roots()[0]->children[0]->entry));
+                 s.book.indexOf(s.book.toc().roots()[0]->children[0]->entry));
     }
 
     // Beyond the text the search keeps, each document is read again for every search, and the

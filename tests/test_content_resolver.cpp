@@ -7,6 +7,17 @@
 #include <QTest>
 #include <QVariant>
 
+/// Gives a book an archive and a package folder without reading a package: the state the
+/// resolver serves from, set up without a whole book.
+struct BookTestAccess {
+    static void openArchive(Book& book, const QString& path, const QString& docRoot) {
+        book.m_archive = std::make_unique<ArchiveReader>();
+        book.m_archive->setFileName(path);
+        book.m_docRoot = docRoot;
+    }
+    static void setDocRoot(Book& book, const QString& docRoot) { book.m_docRoot = docRoot; }
+};
+
 namespace {
 
 const QByteArray Placeholder =
@@ -54,9 +65,7 @@ QByteArray resolve(ContentResolver& resolver, const QString& request) {
 }
 
 void openArchive(Book& book, const QString& path, const QString& docRoot) {
-    book.FEpub = std::make_unique<ArchiveReader>();
-    book.FEpub->setFileName(path);
-    book.FDocRoot = docRoot;
+    BookTestAccess::openArchive(book, path, docRoot);
 }
 
 } // namespace
@@ -183,7 +192,7 @@ private slots:
         QCOMPARE(resolve(resolver, "//local/ch1.html"), Placeholder);
         openArchive(book, path, "");
         QCOMPARE(resolve(resolver, "//local/ch1.html"), QByteArray("root chapter"));
-        book.FDocRoot = "OEBPS/";
+        BookTestAccess::setDocRoot(book, "OEBPS/");
         QCOMPARE(resolve(resolver, "//local/ch1.html"), QByteArray("oebps chapter"));
     }
 
@@ -205,8 +214,8 @@ private slots:
         BookFolder folder;
         Book book;
         QVERIFY_THROWS_EXCEPTION(EArchiveError,
-                                 book.OpenBook(folder.writeRaw("not a zip archive", "bad.epub")));
-        QVERIFY(book.BookIsOpen());
+                                 book.openBook(folder.writeRaw("not a zip archive", "bad.epub")));
+        QVERIFY(book.isOpen());
         ContentResolver resolver(book);
         QCOMPARE(resolve(resolver, "//local/ch1.html"), Declined);
         QCOMPARE(resolve(resolver, "blank"), Placeholder);
@@ -350,7 +359,7 @@ private slots:
         w.container("OEBPS/content.opf").add("OEBPS/content.opf", opfXml("", manifest, spine));
         BookFolder folder;
         Book book;
-        QCOMPARE(book.OpenBook(folder.write(w)), OpenResult::Opened);
+        QCOMPARE(book.openBook(folder.write(w)), OpenResult::Opened);
         ContentResolver resolver(book);
         std::unique_ptr<QIODevice> stream;
         resolver.handleRequest(nullptr, "//local/" + request, stream);

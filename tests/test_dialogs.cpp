@@ -38,7 +38,7 @@ bookWithoutPublisher(BookFolder& folder, const QByteArray& title = " The Title "
                     "<item id=\"a\" href=\"a.html\"/>", "<itemref idref=\"a\"/>"))
         .add("a.html", xhtml("<p>a</p>"));
     auto book = std::make_unique<Book>();
-    book->OpenBook(folder.write(w));
+    book->openBook(folder.write(w));
     return book;
 }
 

@@ -38,11 +38,11 @@ private slots:
         const QByteArray document = "<html xmlns='http://www.w3.org/1999/xhtml'><head><title>T"
                                     "</title>" +
                                     head + "</head><body>" + body + "</body></html>";
-        QCOMPARE(IsMadeByScripts(document), scripted);
+        QCOMPARE(isMadeByScripts(document), scripted);
     }
 
     void notWellFormedIsNotJudged() {
-        QVERIFY(!IsMadeByScripts("<html><body><script>go()</script><div></body>"));
+        QVERIFY(!isMadeByScripts("<html><body><script>go()</script><div></body>"));
     }
 
     void titles_data() {
@@ -74,7 +74,7 @@ private slots:
     void titles() {
         QFETCH(QByteArray, document);
         QFETCH(QString, title);
-        QCOMPARE(DocumentTitle(document), title);
+        QCOMPARE(documentTitle(document), title);
     }
 };
 

@@ -77,14 +77,14 @@ private slots:
                  encryptionXml(algorithm, "OEBPS/Fonts/Serif%20Book.otf"))
             .add("OEBPS/Fonts/Serif Book.otf", obfuscate(font, key, length));
         Book book;
-        book.OpenBook(folder.write(w));
-        QCOMPARE(book.FUniqueIdentifier, Uid);
+        book.openBook(folder.write(w));
+        QCOMPARE(book.uniqueIdentifier(), Uid);
         QVERIFY(!book.isProtected());
         QByteArray served = obfuscate(font, key, length);
-        QVERIFY(book.FEncryption.deobfuscate("oebps/fonts/serif book.otf", served));
+        QVERIFY(book.encryption().deobfuscate("oebps/fonts/serif book.otf", served));
         QVERIFY(served == font);
         QByteArray other = font;
-        QVERIFY(!book.FEncryption.deobfuscate("OEBPS/content.opf", other));
+        QVERIFY(!book.encryption().deobfuscate("OEBPS/content.opf", other));
         QVERIFY(other == font);
         // The engine asks for the font by its encoded name.
         QVERIFY(serve(book, "//local/Fonts/Serif%20Book.otf") == font);
@@ -101,9 +101,9 @@ private slots:
                  encryptionXml("http://www.w3.org/2001/04/xmlenc#aes128-cbc", "c.html"))
             .add("c.html", "\x01\x02garbage");
         Book book;
-        QCOMPARE(book.OpenBook(folder.write(w)), OpenResult::Opened);
+        QCOMPARE(book.openBook(folder.write(w)), OpenResult::Opened);
         QVERIFY(book.isProtected());
-        QCOMPARE(book.FEncryption.of("C.HTML"), EntryEncryption::Other);
+        QCOMPARE(book.encryption().of("C.HTML"), EntryEncryption::Other);
         // The chapter is served as a page that says so, never as the encrypted bytes.
         const QByteArray page = serve(book, "//local/c.html");
         QCOMPARE(page, ContentResolver::protectedPage());
@@ -127,7 +127,7 @@ private slots:
             .add("content.opf", opfXml("", "<item id='c' href='c.html'/>", "<itemref idref='c'/>"))
             .add("META-INF/encryption.xml", "<encryption><unclosed>");
         Book book;
-        QCOMPARE(book.OpenBook(folder.write(w)), OpenResult::Opened);
+        QCOMPARE(book.openBook(folder.write(w)), OpenResult::Opened);
         QVERIFY(!book.isProtected());
     }
 };

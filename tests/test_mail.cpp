@@ -65,7 +65,7 @@ std::unique_ptr<Book> openBook(BookFolder& folder, const QString& name) {
                                    "<itemref idref=\"a\"/>"))
         .add("a.html", xhtml("<p>a</p>"));
     auto book = std::make_unique<Book>();
-    book->OpenBook(folder.write(w, name));
+    book->openBook(folder.write(w, name));
     return book;
 }
 
@@ -108,7 +108,7 @@ private slots:
 
         QCOMPARE(SendBookByMail(QStringLiteral("Ebook for you"),
                                 QStringLiteral("Hi. You can find the ebook attached to this email"),
-                                book->FEpub->fileName()),
+                                book->archive()->fileName()),
                  result);
         QCOMPARE(tool.arguments(),
                  (QStringList{"--subject", "Ebook for you", "--body",
@@ -131,8 +131,9 @@ private slots:
         Boxes boxes;
         BookFolder folder;
         const auto book = openBook(folder, QStringLiteral("book.epub"));
-        QCOMPARE(SendBookByMail(QStringLiteral("s"), QStringLiteral("t"), book->FEpub->fileName()),
-                 -1);
+        QCOMPARE(
+            SendBookByMail(QStringLiteral("s"), QStringLiteral("t"), book->archive()->fileName()),
+            -1);
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.shown.at(0).text,
                  QStringLiteral("The program xdg-email, which hands the book to the mail program, "

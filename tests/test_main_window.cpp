@@ -19,8 +19,8 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -279,9 +279,9 @@ private slots:
             return asked == 1 ? QString() : path;
         };
         w.action("actOpen")->trigger(); // cancelled
-        QCOMPARE(w.book().BookIsOpen(), false);
+        QCOMPARE(w.book().isOpen(), false);
         w.action("actOpen")->trigger();
-        QCOMPARE(w.book().FCurrBook, path);
+        QCOMPARE(w.book().filePath(), path);
         QCOMPARE(w.tree()->topLevelItemCount(), 2);
     }
 
@@ -296,7 +296,7 @@ private slots:
         for (const QString& path : {first, second}) {
             MainWindow w({path});
             w.show();
-            QTRY_VERIFY(w.book().BookIsOpen());
+            QTRY_VERIFY(w.book().isOpen());
         }
         MainWindow third;
         third.show();
@@ -312,7 +312,7 @@ private slots:
 
         // A click on a recent file only opens it: the order stays.
         third.recentFilesMenu()->actions().at(1)->trigger();
-        QCOMPARE(third.book().FCurrBook, first);
+        QCOMPARE(third.book().filePath(), first);
         QSettings after(settings, QSettings::IniFormat);
         after.beginGroup(SettingsStore::sectionName("Software/EPub"));
         QCOMPARE(after.value("MRU1").toString(), second);
@@ -374,7 +374,7 @@ private slots:
         const QString told =
             error.isEmpty() && !boxes.shown.isEmpty() ? boxes.shown.last().text : error;
         QVERIFY2(told.contains(shown), qPrintable(told));
-        QCOMPARE(w.book().FCurrBook, good);
+        QCOMPARE(w.book().filePath(), good);
         QCOMPARE(w.windowTitle(), caption);
         QCOMPARE(w.tree()->topLevelItemCount(), 2);
         QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
@@ -442,9 +442,9 @@ private slots:
         if (opened.isEmpty()) {
             QTRY_COMPARE(boxes.shown.size(), 1);
             QCOMPARE(boxes.shown[0].text, QString("Unknown ebook format."));
-            QVERIFY(!w.book().BookIsOpen());
+            QVERIFY(!w.book().isOpen());
         } else {
-            QTRY_COMPARE(w.book().FCurrBook, folder.path(opened));
+            QTRY_COMPARE(w.book().filePath(), folder.path(opened));
             QCOMPARE(w.tree()->topLevelItemCount(), 2);
             QVERIFY(boxes.shown.isEmpty());
             recent << folder.path(opened);
@@ -541,7 +541,7 @@ private slots:
             QCOMPARE(w.openDialogFolder(), nothingYet);
             w.chooseBookFile = [&] { return path; };
             w.action("actOpen")->trigger();
-            QCOMPARE(w.book().FCurrBook, path);
+            QCOMPARE(w.book().filePath(), path);
             QCOMPARE(w.openDialogFolder(), bookFolder);
         }
         {

@@ -70,11 +70,11 @@ QString mathBook(BookFolder& folder) {
 std::pair<int, int> pagesOf(const PageTable& table, const QString& document) {
     int first = 0;
     int count = 0;
-    for (const TPageInfo& row : table.rows()) {
+    for (const PageInfo& row : table.rows()) {
         if (!row.href.endsWith(document))
             continue;
         if (!first)
-            first = row.Page;
+            first = row.page;
         ++count;
     }
     return {first, count};

@@ -38,7 +38,7 @@ struct Opened {
 
 Opened open(BookFolder& folder, const EpubWriter& w) {
     Opened o;
-    o.result = o.book->OpenBook(folder.write(w));
+    o.result = o.book->openBook(folder.write(w));
     return o;
 }
 
@@ -51,7 +51,7 @@ QStringList captions(const std::vector<std::unique_ptr<TocNode>>& nodes) {
 
 QString hrefs(const Book& book) {
     QStringList out;
-    for (const auto& e : book.FItems)
+    for (const auto& e : book.entries())
         out << e->href;
     return out.join(u' ');
 }
@@ -77,25 +77,25 @@ private slots:
         auto o = open(folder, bookWith(opf, ncx));
         const Book& b = *o.book;
         QCOMPARE(o.result, OpenResult::Opened);
-        QCOMPARE(b.FMetaTitle, QString("A Diary"));
-        QCOMPARE(b.FMetaCreator, QString(" Ann "));
-        QCOMPARE(b.FMetaDesc, QString("About & more"));
-        QCOMPARE(b.FMetaPublisher, QString());
-        QCOMPARE(b.FMetaIdent, QString("urn:x"));
+        QCOMPARE(b.title(), QString("A Diary"));
+        QCOMPARE(b.creator(), QString(" Ann "));
+        QCOMPARE(b.description(), QString("About & more"));
+        QCOMPARE(b.publisher(), QString());
+        QCOMPARE(b.identifier(), QString("urn:x"));
         QCOMPARE(b.caption(), QString("A Diary - Pagolin"));
-        QCOMPARE(b.FDocRoot, QString("OEBPS/"));
-        QCOMPARE(b.FItems.size(), size_t(3));
-        const THRef& ch1 = *b.FItems[1];
+        QCOMPARE(b.docRoot(), QString("OEBPS/"));
+        QCOMPARE(b.entries().size(), size_t(3));
+        const BookEntry& ch1 = *b.entries()[1];
         QCOMPARE(ch1.caption, QString("One"));
         QCOMPARE(ch1.href, QString("text/ch1.xhtml"));
         QCOMPARE(ch1.filename, QString("OEBPS/text/ch1.xhtml"));
         QCOMPARE(ch1.order, QString("1"));
-        QCOMPARE(b.FItems[2]->order, QString("3"));
-        QCOMPARE(captions(b.FToc.roots()), QStringList({"One", "Two"}));
-        QCOMPARE(b.FToc.roots()[0]->entry, b.FItems[1].get());
-        QCOMPARE(b.FSpine, QStringList({"ch1", "ch2"}));
-        QCOMPARE(b.FCurrBook, folder.path("book.epub"));
-        QVERIFY(b.BookIsOpen());
+        QCOMPARE(b.entries()[2]->order, QString("3"));
+        QCOMPARE(captions(b.toc().roots()), QStringList({"One", "Two"}));
+        QCOMPARE(b.toc().roots()[0]->entry, b.entries()[1].get());
+        QCOMPARE(b.spine(), QStringList({"ch1", "ch2"}));
+        QCOMPARE(b.filePath(), folder.path("book.epub"));
+        QVERIFY(b.isOpen());
     }
 
     void packageAtArchiveRoot() {
@@ -105,9 +105,9 @@ private slots:
             .add("content.opf",
                  opfXml(Dc, "<item id=\"a\" href=\"A.html\"/>", "<itemref idref=\"a\"/>"));
         auto o = open(folder, w);
-        QCOMPARE(o.book->FDocRoot, QString());
-        QCOMPARE(o.book->FItems[0]->filename, QString("a.html"));
-        QCOMPARE(o.book->FItems[0]->filename, o.book->FItems[0]->href);
+        QCOMPARE(o.book->docRoot(), QString());
+        QCOMPARE(o.book->entries()[0]->filename, QString("a.html"));
+        QCOMPARE(o.book->entries()[0]->filename, o.book->entries()[0]->href);
     }
 
     void ncxMediaTypeIsCaseSensitive() {
@@ -119,7 +119,7 @@ private slots:
                    "<itemref idref=\"c1\"/>");
         EpubWriter w = bookWith(opf, ncxXml(navPoint("From NCX", "c1.html")));
         auto o = open(folder, withDocuments(w, {"c1.html"}));
-        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"c1.html"}));
+        QCOMPARE(captions(o.book->toc().roots()), QStringList({"c1.html"}));
     }
 
     void elementNameCases() {
@@ -134,9 +134,9 @@ private slots:
         EpubWriter w = bookWith(opf);
         auto o = open(folder, withDocuments(w, {"big.html"}));
         QCOMPARE(hrefs(*o.book), QString("cover.html big.html m.html"));
-        QCOMPARE(o.book->FItems[0]->id, QString("cover"));
-        QCOMPARE(o.book->FItems[0]->order, QString("0"));
-        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Cover", "big.html"}));
+        QCOMPARE(o.book->entries()[0]->id, QString("cover"));
+        QCOMPARE(o.book->entries()[0]->order, QString("0"));
+        QCOMPARE(captions(o.book->toc().roots()), QStringList({"Cover", "big.html"}));
     }
 
     void lastCoverReferenceComesFirst() {
@@ -146,8 +146,8 @@ private slots:
                    "<reference type=\"cover\" id=\"one\" href=\"1.html\" title=\"First\"/>"
                    "<reference type=\"cover\" id=\"two\" href=\"2.html\" title=\"Second\"/>");
         auto o = open(folder, bookWith(opf));
-        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Second", "First"}));
-        QCOMPARE(o.book->FItems[1]->id, QString("twocover"));
+        QCOMPARE(captions(o.book->toc().roots()), QStringList({"Second", "First"}));
+        QCOMPARE(o.book->entries()[1]->id, QString("twocover"));
     }
 
     void onlyTheFirstNcxIsRead() {
@@ -161,7 +161,7 @@ private slots:
         EpubWriter w = bookWith(opf, ncxXml(navPoint("First NCX", "c1.html")));
         w.add("OEBPS/other.ncx", ncxXml(navPoint("Second NCX", "c1.html")));
         auto o = open(folder, w);
-        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"First NCX"}));
+        QCOMPARE(captions(o.book->toc().roots()), QStringList({"First NCX"}));
     }
 
     void captionPrecedence_data() {
@@ -199,9 +199,9 @@ private slots:
                      navPoint("Part one", "c.html#P1") + navPoint("Part two", "C.HTML#Sec2")));
         auto o = open(folder, bookWith(opf, ncx));
         const Book& b = *o.book;
-        QCOMPARE(b.FItems.size(), size_t(6));
-        const THRef& p1 = *b.FItems[4];
-        const THRef& p2 = *b.FItems[5];
+        QCOMPARE(b.entries().size(), size_t(6));
+        const BookEntry& p1 = *b.entries()[4];
+        const BookEntry& p2 = *b.entries()[5];
         QCOMPARE(p1.order, QString("3.2"));
         QCOMPARE(p2.order, QString("3.3"));
         QCOMPARE(p1.anchor, QString("p1"));
@@ -210,8 +210,8 @@ private slots:
         QCOMPARE(p2.filename, QString("OEBPS/c.html"));
         QCOMPARE(p2.id, QString("c"));
         QCOMPARE(p2.caption, QString("Part two"));
-        const TocNode& chapter = *b.FToc.roots()[0];
-        QCOMPARE(chapter.entry, b.FItems[3].get());
+        const TocNode& chapter = *b.toc().roots()[0];
+        QCOMPARE(chapter.entry, b.entries()[3].get());
         QCOMPARE(captions(chapter.children), QStringList({"Part one", "Part two"}));
     }
 
@@ -222,13 +222,13 @@ private slots:
             open(folder,
                  bookWith(opf, ncxXml(navPoint("First", "a.html") + navPoint("Second", "a.html"))));
         const Book& b = *o.book;
-        QCOMPARE(b.FItems[1]->caption, QString("Second"));
-        QCOMPARE(captions(b.FToc.roots()), QStringList({"First", "Second"}));
-        QCOMPARE(b.FToc.roots()[0]->entry, b.FToc.roots()[1]->entry);
+        QCOMPARE(b.entries()[1]->caption, QString("Second"));
+        QCOMPARE(captions(b.toc().roots()), QStringList({"First", "Second"}));
+        QCOMPARE(b.toc().roots()[0]->entry, b.toc().roots()[1]->entry);
         // A second point with the same fragment makes a second anchor entry.
         auto again = open(
             folder, bookWith(opf, ncxXml(navPoint("X", "a.html#f") + navPoint("Y", "a.html#f"))));
-        QCOMPARE(again.book->FItems.size(), size_t(4));
+        QCOMPARE(again.book->entries().size(), size_t(4));
     }
 
     void pointsThatDoNotFitAreLeftOut() {
@@ -246,9 +246,9 @@ private slots:
         auto o = open(folder, bookWith(opf, ncx));
         const Book& b = *o.book;
         // No label: the whole document keeps its caption, the fragment takes the document's.
-        QCOMPARE(captions(b.FToc.roots()), QStringList({"a", "a", "Caps"}));
-        QCOMPARE(b.FItems[1]->caption, QString("Caps"));
-        QCOMPARE(b.FItems.size(), size_t(3));
+        QCOMPARE(captions(b.toc().roots()), QStringList({"a", "a", "Caps"}));
+        QCOMPARE(b.entries()[1]->caption, QString("Caps"));
+        QCOMPARE(b.entries().size(), size_t(3));
     }
 
     // Without a table of contents, the tree lists the documents of the reading order, once
@@ -278,12 +278,12 @@ private slots:
             .add("OEBPS/soup.html", "<html><head><title>Soup<br></head><body><p>x</body>")
             .add("OEBPS/Part Two.xhtml", xhtml("<p>two</p>").replace("<title>t</title>", ""));
         auto o = open(folder, w);
-        QCOMPARE(captions(o.book->FToc.roots()),
+        QCOMPARE(captions(o.book->toc().roots()),
                  QStringList({"Cover page", "The cover", "c1.xhtml", "soup.html", "Part Two.xhtml",
                               "A note"}));
-        QCOMPARE(o.book->FToc.roots()[1]->entry, o.book->FItems[1].get());
+        QCOMPARE(o.book->toc().roots()[1]->entry, o.book->entries()[1].get());
         // The entries keep their captions; only the tree shows the titles.
-        QCOMPARE(o.book->FItems[1]->caption, QString("cover"));
+        QCOMPARE(o.book->entries()[1]->caption, QString("cover"));
     }
 
     void metadataUnderAnotherPrefixIsNotFound() {
@@ -293,7 +293,7 @@ private slots:
             "xmlns:dcterms='http://purl.org/dc/elements/1.1/'><dcterms:title>T</dcterms:title>"
             "</metadata><manifest><item id='a' href='a.html'/></manifest><spine/></package>";
         auto o = open(folder, bookWith(opf));
-        QCOMPARE(o.book->FMetaTitle, QString());
+        QCOMPARE(o.book->title(), QString());
         QCOMPARE(o.book->caption(), QString("book.epub - Pagolin"));
     }
 
@@ -311,11 +311,11 @@ private slots:
         EpubWriter w = bookWith(opf);
         auto o = open(folder, withDocuments(w, {"A.html", "b.html"}));
         QCOMPARE(o.result, OpenResult::Opened);
-        QCOMPARE(o.book->FMetaTitle, QString("Prefixed"));
+        QCOMPARE(o.book->title(), QString("Prefixed"));
         QCOMPARE(hrefs(*o.book), QString("a.html a.html b.html"));
-        QCOMPARE(o.book->FItems[2]->order, QString("1"));
-        QCOMPARE(captions(o.book->FToc.roots()), QStringList({"Cover", "b.html", "A.html"}));
-        QCOMPARE(o.book->FSpine, QStringList({"b", "a"}));
+        QCOMPARE(o.book->entries()[2]->order, QString("1"));
+        QCOMPARE(captions(o.book->toc().roots()), QStringList({"Cover", "b.html", "A.html"}));
+        QCOMPARE(o.book->spine(), QStringList({"b", "a"}));
     }
 
     void navigationDocumentGivesTheTree() {
@@ -341,18 +341,18 @@ private slots:
         w.add("OEBPS/nav/toc.xhtml", nav);
         auto o = open(folder, w);
         const Book& b = *o.book;
-        QCOMPARE(captions(b.FToc.roots()), QStringList({"Chapter One", "Appendices"}));
-        const TocNode& one = *b.FToc.roots()[0];
-        QCOMPARE(one.entry, b.FItems[1].get());
-        QCOMPARE(b.FItems[1]->caption, QString("Chapter One"));
+        QCOMPARE(captions(b.toc().roots()), QStringList({"Chapter One", "Appendices"}));
+        const TocNode& one = *b.toc().roots()[0];
+        QCOMPARE(one.entry, b.entries()[1].get());
+        QCOMPARE(b.entries()[1]->caption, QString("Chapter One"));
         QCOMPARE(captions(one.children), QStringList({"A part"}));
-        const THRef& part = *one.children[0]->entry;
+        const BookEntry& part = *one.children[0]->entry;
         QCOMPARE(part.href, QString("text/c1.xhtml#part"));
         QCOMPARE(part.anchor, QString("part"));
         QCOMPARE(part.filename, QString("OEBPS/text/c1.xhtml"));
         QCOMPARE(part.id, QString("c1"));
         QCOMPARE(part.order, QString("1.0"));
-        const TocNode& appendices = *b.FToc.roots()[1];
+        const TocNode& appendices = *b.toc().roots()[1];
         QCOMPARE(appendices.entry, nullptr);
         QCOMPARE(captions(appendices.children), QStringList({"Two"}));
     }
@@ -393,7 +393,7 @@ private slots:
         withDocuments(w, {"c1.xhtml"});
         auto o = open(folder, w);
         QCOMPARE(o.result, OpenResult::Opened);
-        QCOMPARE(captions(o.book->FToc.roots()), tree);
+        QCOMPARE(captions(o.book->toc().roots()), tree);
     }
 
     // Links are resolved against the folder of the file that holds them. The NCX gives the
@@ -479,7 +479,7 @@ private slots:
             for (const auto& child : node.children)
                 show(*child, level + 1);
         };
-        for (const auto& root : o.book->FToc.roots())
+        for (const auto& root : o.book->toc().roots())
             show(*root, 0);
         QCOMPARE(shown, tree);
     }
@@ -518,9 +518,9 @@ private slots:
         auto o = open(folder, w);
         QCOMPARE(o.result, OpenResult::UnknownFormat);
         QCOMPARE(o.book->unknownFormatMessage(), message);
-        QVERIFY(o.book->BookIsOpen());
-        QCOMPARE(int(o.book->FItems.size()), entries);
-        QCOMPARE(o.book->FCurrBook, QString());
+        QVERIFY(o.book->isOpen());
+        QCOMPARE(int(o.book->entries().size()), entries);
+        QCOMPARE(o.book->filePath(), QString());
     }
 
     // Every damaged book ends the open with one clear error that names the file and says what
@@ -584,14 +584,14 @@ private slots:
                                     .add("OEBPS/content.opf", QByteArray(300 * 1024 * 1024, ' ')));
         Book book;
         try {
-            book.OpenBook(path);
+            book.openBook(path);
             QFAIL("the open should have failed");
         } catch (const EError& e) {
             for (const QString& part : message)
                 QVERIFY2(e.message().contains(part.arg(path)), qPrintable(e.message()));
         }
-        QCOMPARE(book.BookIsOpen(), bookIsOpen);
-        QCOMPARE(book.FCurrBook, QString());
+        QCOMPARE(book.isOpen(), bookIsOpen);
+        QCOMPARE(book.filePath(), QString());
     }
 
     // Some archives list a name twice; they open, and the first entry of the name is read.
@@ -609,9 +609,9 @@ private slots:
             written.readAll().replace("META-INF/container.xmX", "META-INF/container.xml"),
             "twice.epub");
         Book book;
-        QCOMPARE(book.OpenBook(path), OpenResult::Opened);
-        QCOMPARE(book.FDocRoot, QString("OEBPS/"));
-        QCOMPARE(ReadingOrderUrls(book), QStringList({"epub://local/a.xhtml"}));
+        QCOMPARE(book.openBook(path), OpenResult::Opened);
+        QCOMPARE(book.docRoot(), QString("OEBPS/"));
+        QCOMPARE(readingOrderUrls(book), QStringList({"epub://local/a.xhtml"}));
     }
 
     void secondOpenStartsAfresh() {
@@ -619,26 +619,47 @@ private slots:
         const QByteArray opf = opfXml("<dc:title>First</dc:title><dc:publisher>P</dc:publisher>",
                                       NcxItem + "<item id=\"a\" href=\"a.html\"/>", "");
         Book book;
-        book.OpenBook(folder.write(bookWith(opf, ncxXml(navPoint("A", "a.html#x"))), "one.epub"));
-        book.FFindString = "word";
-        book.FCurrPage = 3;
-        book.FPages.push_back({1, 1, 0, "epub://local/a.html"});
-        book.FPageCount = 1;
+        book.openBook(folder.write(bookWith(opf, ncxXml(navPoint("A", "a.html#x"))), "one.epub"));
         const QByteArray opf2 = opfXml("<dc:title>Second</dc:title>",
                                        "<item id=\"b\" href=\"b.html\" media-type=\"text/html\"/>",
                                        "<itemref idref=\"b\"/>");
         EpubWriter w2;
         w2.container("content.opf").add("content.opf", opf2).add("b.html", xhtml("<p>b</p>"));
-        QCOMPARE(book.OpenBook(folder.write(w2, "two.epub")), OpenResult::Opened);
+        QCOMPARE(book.openBook(folder.write(w2, "two.epub")), OpenResult::Opened);
         QCOMPARE(hrefs(book), QString("b.html"));
-        QCOMPARE(captions(book.FToc.roots()), QStringList({"t"}));
-        QCOMPARE(book.FDocRoot, QString());
-        QCOMPARE(book.FFindString, QString());
-        QCOMPARE(book.FCurrPage, 0);
-        QVERIFY(book.FPages.empty());
-        QCOMPARE(book.FPageCount, 0);
-        QCOMPARE(book.FMetaPublisher, QString());
+        QCOMPARE(captions(book.toc().roots()), QStringList({"t"}));
+        QCOMPARE(book.docRoot(), QString());
+        QCOMPARE(book.publisher(), QString());
         QCOMPARE(book.caption(), QString("Second - Pagolin"));
+    }
+
+    // Each entry says what it is; only manifest items carry the manifest's attributes, so a
+    // guide cover or an anchor never lends a media type to the file it names.
+    void entriesKeepTheirManifestAttributes() {
+        BookFolder folder;
+        const QByteArray opf = opfXml(
+            Dc,
+            NcxItem + "<item id=\"p\" href=\"p.pdf\" media-type=\"application/pdf\" fallback=\"x\" "
+                      "properties=\"scripted\"/>"
+                      "<item id=\"x\" href=\"x.html\" media-type=\"text/html\"/>",
+            "<itemref idref=\"p\"/>", "<reference type=\"cover\" href=\"c.html\" title=\"C\"/>");
+        EpubWriter w = bookWith(opf, ncxXml(navPoint("In x", "x.html#here")));
+        auto o = open(folder, withDocuments(w, {"x.html", "c.html"}));
+        const auto& entries = o.book->entries();
+        QCOMPARE(entries.size(), size_t(5));
+        QCOMPARE(o.book->guideCoverCount(), 1);
+        QCOMPARE(entries[0]->kind, BookEntry::Kind::GuideCover);
+        QCOMPARE(entries[0]->mediaType, QString());
+        QCOMPARE(entries[1]->kind, BookEntry::Kind::ManifestItem);
+        QCOMPARE(entries[2]->mediaType, QString("application/pdf"));
+        QCOMPARE(entries[2]->fallback, QString("x"));
+        QCOMPARE(entries[2]->properties, QString("scripted"));
+        QCOMPARE(entries[4]->kind, BookEntry::Kind::Anchor);
+        QCOMPARE(entries[4]->mediaType, QString());
+        QCOMPARE(o.book->mediaTypeOf("OEBPS/X.html"), QString("text/html"));
+        QCOMPARE(o.book->mediaTypeOf("OEBPS/c.html"), QString());
+        QCOMPARE(readingOrderUrls(*o.book),
+                 QStringList({"epub://local/c.html", "epub://local/x.html"}));
     }
 };
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-using Table = std::vector<TPageInfo>;
+using Table = std::vector<PageInfo>;
 using Damage = std::function<QByteArray(const QByteArray& file, const QByteArray& key)>;
 
 /// A book of the chapters one.xhtml and two.xhtml of the given numbers of lines.
@@ -35,7 +35,7 @@ QString twoChapters(BookFolder& folder, int one, int two) {
     return folder.write(w);
 }
 
-TPageInfo row(int page, int relPage, int docStart, const QString& href) {
+PageInfo row(int page, int relPage, int docStart, const QString& href) {
     return {page, relPage, docStart, href};
 }
 
@@ -185,15 +185,15 @@ private slots:
                 return PageCache::encode(key, table);
             });
         };
-        QTest::newRow("page not index + 1") << breaking([](Table& t) { t[2].Page = 7; });
-        QTest::newRow("relPage not from 1") << breaking([](Table& t) { t[3].RelPage = 2; });
-        QTest::newRow("relPage skips") << breaking([](Table& t) { t[2].RelPage = 4; });
-        QTest::newRow("docStart off") << breaking([](Table& t) { t[2].PageDocStart = 500; });
+        QTest::newRow("page not index + 1") << breaking([](Table& t) { t[2].page = 7; });
+        QTest::newRow("relPage not from 1") << breaking([](Table& t) { t[3].relPage = 2; });
+        QTest::newRow("relPage skips") << breaking([](Table& t) { t[2].relPage = 4; });
+        QTest::newRow("docStart off") << breaking([](Table& t) { t[2].docTop = 500; });
         QTest::newRow("docStart negative") << breaking([](Table& t) {
-            t[1].PageDocStart = -300;
-            t[2].PageDocStart = -600;
+            t[1].docTop = -300;
+            t[2].docTop = -600;
         });
-        QTest::newRow("first docStart") << breaking([](Table& t) { t[3].PageDocStart = 10; });
+        QTest::newRow("first docStart") << breaking([](Table& t) { t[3].docTop = 10; });
         QTest::newRow("not a book URL")
             << breaking([](Table& t) { t[3].href = QStringLiteral("file:///etc/passwd"); });
         QTest::newRow("document again") << breaking(
@@ -219,7 +219,7 @@ private slots:
         QTemporaryDir dir;
         PageCache cache(dir.path());
         Table table = validTable();
-        table[1].RelPage = 1;
+        table[1].relPage = 1;
         QVERIFY(!cache.save(PageCache::keyOf("book", QSize(400, 300), 1.0, 2), table));
         QVERIFY(QDir(dir.path()).isEmpty());
     }
@@ -314,7 +314,7 @@ private slots:
         QTest::newRow("rows that break the rules")
             << Damage([](const QByteArray&, const QByteArray& key) {
                    Table table = validTable();
-                   table[1].RelPage = 3;
+                   table[1].relPage = 3;
                    return PageCache::encode(key, table);
                });
         QTest::newRow("document not in the book")

@@ -262,7 +262,7 @@ private slots:
             return r.window.htmlView()
                 ->evaluate(LayoutScripts::call(
                     "placeOfPage", r.viewer().geometry(),
-                    {QString::number(r.viewer().pageTable().row(r.page()).RelPage - 1)}))
+                    {QString::number(r.viewer().pageTable().row(r.page()).relPage - 1)}))
                 .toDouble();
         };
         const double before = topLine();

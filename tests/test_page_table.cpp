@@ -1,4 +1,5 @@
 #include "book/Book.h"
+#include "book/PageTable.h"
 #include "book/Pagination.h"
 #include "tests/TestBooks.h"
 #include "util/Error.h"
@@ -29,10 +30,12 @@ private slots:
         QFETCH(int, content);
         QFETCH(int, view);
         QFETCH(int, pages);
-        QCOMPARE(PageCountOf(content, view), pages);
+        QCOMPARE(pageCountForHeight(content, view), pages);
     }
 
-    void viewWithoutHeightIsAnError() { QVERIFY_THROWS_EXCEPTION(EError, PageCountOf(100, 0)); }
+    void viewWithoutHeightIsAnError() {
+        QVERIFY_THROWS_EXCEPTION(EError, pageCountForHeight(100, 0));
+    }
 
     // Documents are the same whatever the escapes, the letter case or the fragment.
     void documentKeys_data() {
@@ -54,23 +57,24 @@ private slots:
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(bool, same);
-        QCOMPARE(DocumentKey(a) == DocumentKey(b), same);
+        QCOMPARE(documentKey(a) == documentKey(b), same);
     }
 
     void rowsOfThreeDocuments() {
-        std::vector<TPageInfo> pages;
-        AppendPages(pages, "epub://local/a.html", 2, 600);
-        AppendPages(pages, "epub://local/b.html", 1, 600);
-        AppendPages(pages, "epub://local/e.html", 0, 600);
-        AppendPages(pages, "epub://local/c.html", 3, 500);
-        const std::vector<TPageInfo> expected = {
+        PageTable pages;
+        pages.appendDocument("epub://local/a.html", 2, 600);
+        pages.appendDocument("epub://local/b.html", 1, 600);
+        pages.appendDocument("epub://local/e.html", 0, 600);
+        pages.appendDocument("epub://local/c.html", 3, 500);
+        const std::vector<PageInfo> expected = {
             {1, 1, 0, "epub://local/a.html"},   {2, 2, 600, "epub://local/a.html"},
             {3, 1, 0, "epub://local/b.html"},   {4, 1, 0, "epub://local/c.html"},
             {5, 2, 500, "epub://local/c.html"}, {6, 3, 1000, "epub://local/c.html"}};
-        QVERIFY(pages == expected);
-        QVERIFY(IsPaged(pages, "EPUB://local/B.HTML"));
-        QVERIFY(!IsPaged(pages, "epub://local/e.html"));
-        QVERIFY(!IsPaged({}, "epub://local/a.html"));
+        QVERIFY(pages.rows() == expected);
+        QCOMPARE(pages.count(), 6);
+        QVERIFY(pages.pageCountOf("EPUB://local/B.HTML") > 0);
+        QVERIFY(pages.pageCountOf("epub://local/e.html") == 0);
+        QVERIFY(PageTable().pageCountOf("epub://local/a.html") == 0);
     }
 
     // The reading order is the spine, after the guide's cover; whether an item is a document
@@ -183,19 +187,19 @@ private slots:
         for (const QString& file : files)
             w.add("OEBPS/" + file, xhtml("<p>text</p>"));
         Book book;
-        QCOMPARE(book.OpenBook(folder.write(w)), OpenResult::Opened);
+        QCOMPARE(book.openBook(folder.write(w)), OpenResult::Opened);
         QStringList urls;
-        for (const QString& url : ReadingOrderUrls(book))
+        for (const QString& url : readingOrderUrls(book))
             urls << url.mid(QStringLiteral("epub://local/").size());
         QCOMPARE(urls, order);
         QStringList left;
-        for (const THRef* e : book.FReadingOrder.missing())
+        for (const BookEntry* e : book.readingOrder().missing())
             left << e->href;
         QCOMPARE(left, missing);
         if (order.isEmpty())
-            QVERIFY_THROWS_EXCEPTION(EError, RequireReadablePages(book));
+            QVERIFY_THROWS_EXCEPTION(EError, requireReadablePages(book));
         else
-            RequireReadablePages(book);
+            requireReadablePages(book);
     }
 
     // A link may name a document of the reading order in any way a URL can.
@@ -228,8 +232,8 @@ private slots:
             .add("OEBPS/nav.xhtml", xhtml("<p>nav</p>"))
             .add("OEBPS/style.css", "p {}");
         Book book;
-        book.OpenBook(folder.write(w));
-        QCOMPARE(IsInReadingOrder(book, url), inOrder);
+        book.openBook(folder.write(w));
+        QCOMPARE(isInReadingOrder(book, url), inOrder);
     }
 
     // The reader is told how many documents are left out, once.
@@ -263,8 +267,8 @@ private slots:
         w.container("OEBPS/content.opf").add("OEBPS/content.opf", opfXml("", manifest, spine));
         BookFolder folder;
         Book book;
-        book.OpenBook(folder.write(w));
-        QCOMPARE(int(book.FReadingOrder.missing().size()), missing);
+        book.openBook(folder.write(w));
+        QCOMPARE(int(book.readingOrder().missing().size()), missing);
         QCOMPARE(book.missingDocumentsMessage(), message);
     }
 };

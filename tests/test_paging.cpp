@@ -192,7 +192,7 @@ private slots:
         } catch (const EError& e) {
             QCOMPARE(e.message(), QString("This book has no readable pages."));
         }
-        QVERIFY(!r.book().BookIsOpen());
+        QVERIFY(!r.book().isOpen());
         QCOMPARE(r.pageCount(), 0);
         QCOMPARE(r.page(), 0);
         QCOMPARE(r.window.pageScrollBar()->maximum(), 50);
@@ -281,7 +281,7 @@ private slots:
         r.key(r.documentWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(r.page(), to);
         QCOMPARE(r.window.htmlView()->scrollLeft(),
-                 (r.viewer().pageTable().row(to).RelPage - 1) * ViewWidth);
+                 (r.viewer().pageTable().row(to).relPage - 1) * ViewWidth);
     }
 
     void pageBoxKeys() {
@@ -512,7 +512,7 @@ private slots:
         });
         r->window.OpenBook(first);
         QVERIFY(nestedDone);
-        QTRY_COMPARE(r->book().FCurrBook, second);
+        QTRY_COMPARE(r->book().filePath(), second);
         QTRY_VERIFY(!r->window.isVisible());
         delete r;
     }

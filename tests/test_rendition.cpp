@@ -45,7 +45,7 @@ QString write(BookFolder& folder, const QByteArray& opf) {
 QString shownAs(const Book& book) {
     QStringList out;
     for (const char* name : {"a.xhtml", "b.xhtml", "c.xhtml"}) {
-        const DocumentRendition r = book.FRendition.of(QStringLiteral("epub://local/") + name);
+        const DocumentRendition r = book.rendition().of(QStringLiteral("epub://local/") + name);
         const QString spread = r.spread == PageSpread::Left     ? "L"
                                : r.spread == PageSpread::Right  ? "R"
                                : r.spread == PageSpread::Center ? "C"
@@ -120,11 +120,11 @@ private slots:
         QFETCH(QString, progression);
         BookFolder folder;
         Book book;
-        QCOMPARE(book.OpenBook(write(folder, package(metadata, spine, properties))),
+        QCOMPARE(book.openBook(write(folder, package(metadata, spine, properties))),
                  OpenResult::Opened);
         QCOMPARE(shownAs(book), expected);
-        QCOMPARE(Rendition::progressionName(book.FRendition.progression()), progression);
-        QCOMPARE(book.FRendition.hasFixedLayout(), expected.contains(u'F'));
+        QCOMPARE(Rendition::progressionName(book.rendition().progression()), progression);
+        QCOMPARE(book.rendition().hasFixedLayout(), expected.contains(u'F'));
     }
 
     // A document is found whatever the escapes and letter case of its URL, and a spine item
@@ -144,14 +144,14 @@ private slots:
             .add("s.css", "p {}")
             .add("Page One.xhtml", xhtml("<p>x</p>"));
         Book book;
-        QCOMPARE(book.OpenBook(folder.write(w)), OpenResult::Opened);
-        QVERIFY(book.FRendition.of(QStringLiteral("epub://local/page one.xhtml")).fixedLayout);
-        QVERIFY(book.FRendition.of(QStringLiteral("epub://local/PAGE%20ONE.xhtml#x")).fixedLayout);
-        QCOMPARE(book.FRendition.fixedDocuments().size(), 1);
+        QCOMPARE(book.openBook(folder.write(w)), OpenResult::Opened);
+        QVERIFY(book.rendition().of(QStringLiteral("epub://local/page one.xhtml")).fixedLayout);
+        QVERIFY(book.rendition().of(QStringLiteral("epub://local/PAGE%20ONE.xhtml#x")).fixedLayout);
+        QCOMPARE(book.rendition().fixedDocuments().size(), 1);
         // A new book forgets it all.
-        QCOMPARE(book.OpenBook(write(folder, package({}, {}, {{}, {}, {}}))), OpenResult::Opened);
-        QVERIFY(!book.FRendition.hasFixedLayout());
-        QVERIFY(!book.FRendition.of(QStringLiteral("epub://local/page one.xhtml")).fixedLayout);
+        QCOMPARE(book.openBook(write(folder, package({}, {}, {{}, {}, {}}))), OpenResult::Opened);
+        QVERIFY(!book.rendition().hasFixedLayout());
+        QVERIFY(!book.rendition().of(QStringLiteral("epub://local/page one.xhtml")).fixedLayout);
     }
 
     void spreads_data() {
@@ -179,7 +179,7 @@ private slots:
                               : c == u'R' ? PageSpread::Right
                               : c == u'C' ? PageSpread::Center
                                           : PageSpread::Auto);
-        const std::vector<SpreadPlace> places = PairSpreads(spreads, rightToLeft);
+        const std::vector<SpreadPlace> places = pairSpreads(spreads, rightToLeft);
         QStringList shown;
         for (int i = 0; i < int(places.size()); ++i) {
             const SpreadPlace& p = places[size_t(i)];
@@ -194,15 +194,15 @@ private slots:
     // Which half each page of a spread takes, both ways the pages can turn.
     void spreadSides() {
         const std::vector<PageSpread> autos(3, PageSpread::Auto);
-        const auto ltr = PairSpreads(autos, false);
+        const auto ltr = pairSpreads(autos, false);
         QCOMPARE(ltr[0].side, PageSpread::Left);
         QCOMPARE(ltr[1].side, PageSpread::Right);
         QCOMPARE(ltr[2].side, PageSpread::Left);
-        const auto rtl = PairSpreads(autos, true);
+        const auto rtl = pairSpreads(autos, true);
         QCOMPARE(rtl[0].side, PageSpread::Right);
         QCOMPARE(rtl[1].side, PageSpread::Left);
         QCOMPARE(rtl[2].side, PageSpread::Right);
-        const auto centred = PairSpreads({PageSpread::Center}, false);
+        const auto centred = pairSpreads({PageSpread::Center}, false);
         QCOMPARE(centred[0].side, PageSpread::Center);
         QCOMPARE(centred[0].partner, -1);
     }

@@ -446,7 +446,7 @@ private slots:
         r.window.action("actFind")->trigger();
         QCOMPARE(r.page(), 3);
         QCOMPARE(r.list()->rowCount(), 0);
-        QCOMPARE(r.window.book().FFindString, QString("needle"));
+        QCOMPARE(r.window.findText(), QString("needle"));
     }
 
     void optionsOfTheFindBox() {

@@ -55,7 +55,7 @@ QStringList countsAgainstTheView(ReaderWindow& r) {
     QStringList differences;
     const PageTable& table = r.viewer().pageTable();
     QStringList documents;
-    for (const TPageInfo& row : table.rows())
+    for (const PageInfo& row : table.rows())
         if (!documents.contains(row.href))
             documents << row.href;
     for (const QString& url : documents) {
@@ -185,7 +185,7 @@ private slots:
             const QString pageOfPlace = LayoutScripts::call("pageOfPlace", r.viewer().geometry(),
                                                             {QString::number(place, 'g', 17)});
             QCOMPARE(r.window.htmlView()->evaluate(pageOfPlace).toInt() + 1,
-                     r.viewer().pageTable().row(r.page()).RelPage);
+                     r.viewer().pageTable().row(r.page()).relPage);
             QCOMPARE(countsAgainstTheView(r), QStringList());
             dialog.reject();
         };

@@ -45,7 +45,7 @@ QByteArray manifestAndSpine(int count) {
 
 QString refusalOf(const QByteArray& document) {
     try {
-        LoadXmlDocument(document, "OEBPS/content.opf");
+        loadXmlDocument(document, "OEBPS/content.opf");
     } catch (const EXmlError& e) {
         return e.message();
     }
@@ -134,7 +134,7 @@ private slots:
             .add("OEBPS/toc.ncx", ncxXml(navPoints(20000)));
         Book book;
         try {
-            book.OpenBook(folder.write(w));
+            book.openBook(folder.write(w));
             QFAIL("the NCX should have been refused");
         } catch (const EXmlError& e) {
             QVERIFY2(e.message().contains("\"OEBPS/toc.ncx\" is refused: reading it with the other "
@@ -167,7 +167,7 @@ private slots:
         QFETCH(QByteArray, document);
         QFETCH(bool, read);
         ReaderText text;
-        QCOMPARE(ReadReaderText(document, text), read);
+        QCOMPARE(readReaderText(document, text), read);
     }
 };
 

@@ -6,7 +6,7 @@
 namespace {
 
 QDomDocument parse(const QByteArray& xml) {
-    return LoadXmlDocument(xml, "test.xml");
+    return loadXmlDocument(xml, "test.xml");
 }
 
 } // namespace
@@ -16,10 +16,10 @@ class XmlPathTest : public QObject {
 private slots:
     void onePathStepIsFindChildNode() {
         const QDomDocument doc = parse("<!-- c --><Container a='1'/>");
-        QCOMPARE(FindNodePath(doc.childNodes(), {"container"}).nodeName(), QString("Container"));
-        QVERIFY(FindChildNode(doc.childNodes(), "").isNull());
-        QVERIFY(FindNodePath(doc.childNodes(), {}).isNull());
-        QVERIFY(FindNodePath(QDomNodeList(), {"container"}).isNull());
+        QCOMPARE(findNodePath(doc.childNodes(), {"container"}).nodeName(), QString("Container"));
+        QVERIFY(findChildNode(doc.childNodes(), "").isNull());
+        QVERIFY(findNodePath(doc.childNodes(), {}).isNull());
+        QVERIFY(findNodePath(QDomNodeList(), {"container"}).isNull());
     }
 
     void firstMatchAtEachLevelOnly() {
@@ -28,12 +28,12 @@ private slots:
                                        "<rootfile full-path='second.opf'/>"
                                        "</rootfiles></container>");
         const QDomNode node =
-            FindNodePath(doc.childNodes(), {"container", "rootfiles", "rootfile"});
-        QCOMPARE(AttributeText(node, "full-path"), QString("first.opf"));
+            findNodePath(doc.childNodes(), {"container", "rootfiles", "rootfile"});
+        QCOMPARE(attributeText(node, "full-path"), QString("first.opf"));
 
         const QDomDocument two = parse("<package><metadata/><metadata><x>found</x></metadata>"
                                        "</package>");
-        QVERIFY(FindNodePath(two.childNodes(), {"package", "metadata", "x"}).isNull());
+        QVERIFY(findNodePath(two.childNodes(), {"package", "metadata", "x"}).isNull());
     }
 
     void namesKeepTheirPrefix() {
@@ -44,12 +44,12 @@ private slots:
                   "<metadata><title>plain</title><x:title>other prefix</x:title>"
                   "<DC:TITLE xmlns:DC='http://purl.org/dc/elements/1.1/'>caps</DC:TITLE>"
                   "</metadata></package>");
-        QCOMPARE(GetNodePathText(doc.childNodes(), {"package", "metadata", "dc:title"}),
+        QCOMPARE(nodePathText(doc.childNodes(), {"package", "metadata", "dc:title"}),
                  QString("caps"));
         const QDomDocument prefixed =
             parse("<opf:package xmlns:opf='http://www.idpf.org/2007/opf'><opf:manifest/>"
                   "</opf:package>");
-        QVERIFY(FindNodePath(prefixed.childNodes(), {"package", "manifest"}).isNull());
+        QVERIFY(findNodePath(prefixed.childNodes(), {"package", "manifest"}).isNull());
     }
 
     void nodeText_data() {
@@ -68,7 +68,7 @@ private slots:
     void nodeText() {
         QFETCH(QByteArray, xml);
         QFETCH(QString, text);
-        QCOMPARE(GetNodePathText(parse(xml).childNodes(), {"r", "dc:t"}), text);
+        QCOMPARE(nodePathText(parse(xml).childNodes(), {"r", "dc:t"}), text);
     }
 
     void textOfMixedContentFails_data() {
@@ -83,7 +83,7 @@ private slots:
     void textOfMixedContentFails() {
         QFETCH(QByteArray, xml);
         try {
-            GetNodePathText(parse(xml).childNodes(), {"r", "dc:description"});
+            nodePathText(parse(xml).childNodes(), {"r", "dc:description"});
             QFAIL("reading the text should fail");
         } catch (const EXmlError& e) {
             QCOMPARE(e.message(),
@@ -99,15 +99,15 @@ private slots:
     void searchByNameAndNamespace() {
         const QDomDocument doc =
             parse("<?pi x?><ncx xmlns='HTTP://www.daisy.org/z3986/2005/ncx/'/>");
-        QCOMPARE(FindNodeByNameAndNamespace(doc.childNodes(), "ncx",
+        QCOMPARE(findNodeByNameAndNamespace(doc.childNodes(), "ncx",
                                             "http://www.daisy.org/z3986/2005/ncx/")
                      .nodeName(),
                  QString("ncx"));
-        QVERIFY(FindNodeByNameAndNamespace(doc.childNodes(), "NCX",
+        QVERIFY(findNodeByNameAndNamespace(doc.childNodes(), "NCX",
                                            "http://www.daisy.org/z3986/2005/ncx/")
                     .isNull());
         const QDomDocument pre = parse("<n:ncx xmlns:n='http://www.daisy.org/z3986/2005/ncx/'/>");
-        QVERIFY(!FindNodeByNameAndNamespace(pre.childNodes(), "ncx",
+        QVERIFY(!findNodeByNameAndNamespace(pre.childNodes(), "ncx",
                                             "http://www.daisy.org/z3986/2005/ncx/")
                      .isNull());
     }
@@ -115,11 +115,11 @@ private slots:
     void attributesByExactName() {
         const QDomDocument doc = parse("<item id='a' Href='X.html' xmlns:o='o' o:role='r'/>");
         const QDomNode item = doc.documentElement();
-        QCOMPARE(AttributeText(item, "id"), QString("a"));
-        QCOMPARE(AttributeText(item, "href"), QString());
-        QVERIFY(!HasAttribute(item, "href"));
-        QVERIFY(HasAttribute(item, "Href"));
-        QCOMPARE(AttributeText(item, "o:role"), QString("r"));
+        QCOMPARE(attributeText(item, "id"), QString("a"));
+        QCOMPARE(attributeText(item, "href"), QString());
+        QVERIFY(!hasAttribute(item, "href"));
+        QVERIFY(hasAttribute(item, "Href"));
+        QCOMPARE(attributeText(item, "o:role"), QString("r"));
     }
 
     void malformedXmlGivesReasonAndLine() {

@@ -13,8 +13,8 @@
 #include "viewer/NotePopup.h"
 #include "viewer/PageCounter.h"
 #include "viewer/PageNavigator.h"
-#include "viewer/PaintTrace.h"
 #include "viewer/Paginator.h"
+#include "viewer/PaintTrace.h"
 #include "viewer/TextPlacer.h"
 #include "viewer/TextSearch.h"
 #include "viewer/Zoom.h"
@@ -125,7 +125,7 @@ void BookViewer::createProtocols() {
     m_resolver.setImageFitter([this](const QString& name, QByteArray& data) {
         // Pages laid out at a size of their own place their pictures by pixels: a picture
         // shrunk for the view would no longer fill its place. Such pages are scaled whole.
-        if (m_book.FRendition.hasFixedLayout())
+        if (m_book.rendition().hasFixedLayout())
             return false;
         const int height =
             m_geometry.isValid() ? m_geometry.textArea().height() : (m_view ? m_view->height() : 0);
@@ -160,7 +160,7 @@ int BookViewer::lastShownPage() const {
         return std::max(m_currentPage, place.partner);
     }
     // The page beside it belongs to the same document, or the right half stays empty.
-    return m_pages.row(m_currentPage + 1).RelPage > 1 ? m_currentPage + 1 : m_currentPage;
+    return m_pages.row(m_currentPage + 1).relPage > 1 ? m_currentPage + 1 : m_currentPage;
 }
 
 int BookViewer::viewStart(int page) const {
@@ -169,12 +169,12 @@ int BookViewer::viewStart(int page) const {
     if (isFixedPage(page))
         return spreadPlaceOf(page).first;
     // A document's first page always stands on the left.
-    return (m_pages.row(page).RelPage - 1) % 2 == 1 ? page - 1 : page;
+    return (m_pages.row(page).relPage - 1) % 2 == 1 ? page - 1 : page;
 }
 
 bool BookViewer::isFixedPage(int page) const {
     return page >= 1 && page <= m_pages.count() &&
-           m_book.FRendition.of(m_pages.row(page).href).fixedLayout;
+           m_book.rendition().of(m_pages.row(page).href).fixedLayout;
 }
 
 SpreadPlace BookViewer::spreadPlaceOf(int page) const {
@@ -186,8 +186,8 @@ SpreadPlace BookViewer::spreadPlaceOf(int page) const {
     const int last = isFixedPage(page + 1) ? page + 1 : page;
     std::vector<PageSpread> spreads;
     for (int p = first; p <= last; ++p)
-        spreads.push_back(m_book.FRendition.of(m_pages.row(p).href).spread);
-    SpreadPlace place = PairSpreads(spreads, isRightToLeft())[size_t(page - first)];
+        spreads.push_back(m_book.rendition().of(m_pages.row(p).href).spread);
+    SpreadPlace place = pairSpreads(spreads, isRightToLeft())[size_t(page - first)];
     place.first += first;
     if (place.partner >= 0)
         place.partner += first;
@@ -209,7 +209,7 @@ void BookViewer::showSpreadOf(int page) {
 }
 
 bool BookViewer::isRightToLeft() const {
-    return m_book.FRendition.isRightToLeft();
+    return m_book.rendition().isRightToLeft();
 }
 
 bool BookViewer::isCounting() const {
@@ -245,14 +245,14 @@ void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
     m_layoutPlace.reset();
     m_search->reset();
     m_bookSearch->clear();
-    m_presenter->setFixedDocuments(m_book.FRendition.fixedDocuments().keys());
+    m_presenter->setFixedDocuments(m_book.rendition().fixedDocuments().keys());
     m_layout.setRightToLeft(isRightToLeft());
     m_counter->bookOpened();
     takeBookLanguage();
     QByteArray key;
-    const QStringList urls = PagingDocuments(m_book);
+    const QStringList urls = pagingDocuments(m_book);
     const bool atPlace = !documentUrl.isEmpty() && !urls.isEmpty() &&
-                         DocumentKey(documentUrl) != DocumentKey(urls.first());
+                         documentKey(documentUrl) != documentKey(urls.first());
     if (beginTable(key)) {
         if (documentUrl.isEmpty())
             showPageNow(1);
@@ -283,7 +283,7 @@ bool BookViewer::beginTable(QByteArray& key) {
     takeGeometry();
     m_placer->setGeometry(m_pagedSize, m_geometry);
     m_counter->forgetUnfinished();
-    m_paginator->SetBrowserTextSize(PagingTextSize);
+    m_paginator->setBrowserTextSize(PagingTextSize);
     key = m_counter->keyFor(m_pagedSize, m_geometry);
     m_lastTableCached = m_counter->takeCached(key);
     PaintTrace::mark(m_lastTableCached ? "cached" : "uncached",
@@ -291,11 +291,11 @@ bool BookViewer::beginTable(QByteArray& key) {
     if (!m_lastTableCached && !m_sequential)
         return false;
     if (!m_lastTableCached) {
-        const quint64 generation = m_book.FGeneration;
+        const quint64 generation = m_book.generation();
         {
             const BusyCursor busy;
             const QStringList unfinished =
-                m_paginator->PaginateBook(m_pages, [this](int measured, int total) {
+                m_paginator->paginateBook(m_pages, [this](int measured, int total) {
                     emit countingProgress(
                         tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
                 });
@@ -303,7 +303,7 @@ bool BookViewer::beginTable(QByteArray& key) {
                 m_counter->noteUnfinished(url);
         }
         // Only a complete count in an unchanged view is worth remembering.
-        if (m_book.FGeneration == generation && m_view->size() == m_pagedSize)
+        if (m_book.generation() == generation && m_view->size() == m_pagedSize)
             m_counter->remember(key);
     }
     tableCompleted();
@@ -312,16 +312,16 @@ bool BookViewer::beginTable(QByteArray& key) {
 
 void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
     m_pages.clear();
-    const QStringList urls = PagingDocuments(m_book);
+    const QStringList urls = pagingDocuments(m_book);
     if (!urls.isEmpty()) {
         // The first document is counted where it is shown: page 1 needs nothing else.
-        const quint64 generation = m_book.FGeneration;
+        const quint64 generation = m_book.generation();
         const DocumentMeasure m = m_paginator->measureDocument(urls.first());
-        if (m_book.FGeneration != generation)
+        if (m_book.generation() != generation)
             return;
         if (m.unfinished)
             m_counter->noteUnfinished(urls.first());
-        AppendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
+        appendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
     }
     startCounting(urls.mid(1), urls.isEmpty() ? 0 : 1, key);
     if (m_pages.count() > 0) {
@@ -434,7 +434,7 @@ void BookViewer::setTextSettings(const TextSettings& text) {
 void BookViewer::takeBookLanguage() {
     // The package names the language as a tag ("en", "pt-BR"); anything else is not one.
     static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*$"));
-    const QString language = m_book.FMetaLang.trimmed();
+    const QString language = m_book.language().trimmed();
     TextSettings text = m_layout.text();
     text.language = tag.match(language).hasMatch() ? language : QString();
     m_layout.setText(text);
@@ -450,8 +450,9 @@ void BookViewer::setPageDisplay(PageDisplay display) {
 void BookViewer::pageAgain() {
     m_guard.whenIdle(QStringLiteral("layout"), [this] {
         const PageGeometry wanted = m_layout.geometry(m_view->size());
-        if (m_book.FCurrBook.isEmpty() || (m_view->size() == m_pagedSize && wanted == m_geometry)) {
-            if (m_book.FCurrBook.isEmpty())
+        if (m_book.filePath().isEmpty() ||
+            (m_view->size() == m_pagedSize && wanted == m_geometry)) {
+            if (m_book.filePath().isEmpty())
                 takeGeometry();
             return;
         }
@@ -467,7 +468,7 @@ void BookViewer::pageAgain() {
         QByteArray key;
         if (!beginTable(key)) {
             m_pages.clear();
-            startCounting(PagingDocuments(m_book), 0, key);
+            startCounting(pagingDocuments(m_book), 0, key);
         }
         m_currentPage = 0;
         if (place)
@@ -487,9 +488,9 @@ bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {
         documentUrl = m_uncountedPlace->first;
         index = m_uncountedPlace->second;
     } else if (m_currentPage >= 1 && m_currentPage <= m_pages.count()) {
-        const TPageInfo& row = m_pages.row(m_currentPage);
+        const PageInfo& row = m_pages.row(m_currentPage);
         documentUrl = row.href;
-        index = row.RelPage - 1;
+        index = row.relPage - 1;
     } else {
         return false;
     }
@@ -501,9 +502,9 @@ bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {
 
 void BookViewer::showPlace(const QString& documentUrl, double fraction) {
     const OperationGuard::Scope running(m_guard);
-    const quint64 generation = m_book.FGeneration;
+    const quint64 generation = m_book.generation();
     m_navigator->showDocument(documentUrl);
-    if (m_book.FGeneration != generation)
+    if (m_book.generation() != generation)
         return;
     showDocumentPage(documentUrl, m_navigator->pageOfPlace(fraction));
     PaintTrace::mark("place");
@@ -520,13 +521,13 @@ QString BookViewer::wordsAtTextPlace(int place) {
 
 void BookViewer::showTextPlace(const QString& documentUrl, int place) {
     m_layoutPlace.reset();
-    const quint64 generation = m_book.FGeneration;
+    const quint64 generation = m_book.generation();
     m_guard.whenIdle(QStringLiteral("page"), [=, this] {
-        if (m_book.FGeneration != generation)
+        if (m_book.generation() != generation)
             return;
         const OperationGuard::Scope running(m_guard);
         m_navigator->showDocument(documentUrl);
-        if (m_book.FGeneration != generation || !m_navigator->shows(documentUrl))
+        if (m_book.generation() != generation || !m_navigator->shows(documentUrl))
             return;
         showDocumentPage(m_navigator->shownDocument(), m_navigator->pageOfTextPlace(place));
     });
@@ -623,9 +624,9 @@ void BookViewer::followLinkTo(const QString& url) {
         // does not scroll to the target by itself, which would show part of two pages.
         const QUrl target(url);
         const QString documentUrl = target.adjusted(QUrl::RemoveFragment).toString();
-        const quint64 generation = m_book.FGeneration;
+        const quint64 generation = m_book.generation();
         m_navigator->showDocument(documentUrl);
-        if (m_book.FGeneration != generation || !m_navigator->shows(documentUrl))
+        if (m_book.generation() != generation || !m_navigator->shows(documentUrl))
             return;
         const QString fragment = target.fragment();
         const int index = fragment.isEmpty() ? 0 : m_navigator->pageOfElement(fragment);
@@ -641,9 +642,9 @@ void BookViewer::showPageNow(int index) {
     // Set before the wait: a turn asked for meanwhile counts from the page being reached.
     m_currentPage = page;
     m_uncountedPlace.reset();
-    const quint64 generation = m_book.FGeneration;
+    const quint64 generation = m_book.generation();
     m_navigator->showPage(page);
-    if (m_book.FGeneration == generation && m_currentPage == page)
+    if (m_book.generation() == generation && m_currentPage == page)
         showSpreadOf(page);
     PaintTrace::mark("page", QString::number(page));
     emit pageChanged();
@@ -694,17 +695,17 @@ void BookViewer::goToLastPage() {
     whenCounted([] { return false; }, [this] { goToPage(m_pages.count()); });
 }
 
-void BookViewer::showTocEntry(bool nowNode, const THRef* now, const THRef* before) {
+void BookViewer::showTocEntry(bool nowNode, const BookEntry* now, const BookEntry* before) {
     m_layoutPlace.reset();
-    const quint64 generation = m_book.FGeneration;
-    const auto select = [=, this](const THRef* shownBefore) {
+    const quint64 generation = m_book.generation();
+    const auto select = [=, this](const BookEntry* shownBefore) {
         m_guard.whenIdle(QStringLiteral("toc"), [=, this] {
-            if (m_book.FGeneration != generation)
+            if (m_book.generation() != generation)
                 return; // another book was opened meanwhile: its entries are not these
             showTocEntryNow(nowNode, now, shownBefore);
         });
     };
-    const QString url = now ? DocumentUrl(*now) : QString();
+    const QString url = now ? documentUrlOf(*now) : QString();
     if (url.isEmpty() || m_counter->hasCounted(url)) {
         m_pending.reset();
         select(before);
@@ -714,26 +715,26 @@ void BookViewer::showTocEntry(bool nowNode, const THRef* now, const THRef* befor
     whenCounted([this, url] { return m_counter->hasCounted(url); }, [select] { select(nullptr); });
 }
 
-void BookViewer::showTocEntryNow(bool nowNode, const THRef* now, const THRef*) {
+void BookViewer::showTocEntryNow(bool nowNode, const BookEntry* now, const BookEntry*) {
     const OperationGuard::Scope running(m_guard);
     if (!now) {
         if (!nowNode)
             m_navigator->showDocument(QStringLiteral("epub:blank"));
         return;
     }
-    const quint64 generation = m_book.FGeneration;
-    m_navigator->showDocument(PageUrl(*now));
-    if (m_book.FGeneration != generation)
+    const quint64 generation = m_book.generation();
+    m_navigator->showDocument(pageUrl(*now));
+    if (m_book.generation() != generation)
         return;
     const int index = now->anchor.isEmpty() ? 0 : m_navigator->pageOfElement(now->anchor);
-    showDocumentPage(DocumentUrl(*now), std::max(0, index));
+    showDocumentPage(documentUrlOf(*now), std::max(0, index));
 }
 
 bool BookViewer::shownText(QString& documentUrl, int& from, int& to) {
     int index = 0;
     if (m_currentPage >= 1 && m_currentPage <= m_pages.count()) {
         documentUrl = m_pages.row(m_currentPage).href;
-        index = m_pages.row(m_currentPage).RelPage - 1;
+        index = m_pages.row(m_currentPage).relPage - 1;
     } else if (m_currentPage == 0 && m_uncountedPlace) {
         documentUrl = m_uncountedPlace->first;
         index = m_uncountedPlace->second;
@@ -744,9 +745,9 @@ bool BookViewer::shownText(QString& documentUrl, int& from, int& to) {
         return false;
     std::vector<int> places;
     const int first = m_pages.firstPageOf(documentUrl);
-    if (first > 0 && m_pages.row(first).TextPlace >= 0) {
+    if (first > 0 && m_pages.row(first).textPlace >= 0) {
         for (int page = first; page < first + m_pages.pageCountOf(documentUrl); ++page)
-            places.push_back(m_pages.row(page).TextPlace);
+            places.push_back(m_pages.row(page).textPlace);
     } else {
         // Not counted yet, or not placed: the view tells.
         const OperationGuard::Scope running(m_guard);
@@ -791,13 +792,13 @@ void BookViewer::placeSearchHits() {
 void BookViewer::showText(const QString& documentUrl, int place, int endPlace) {
     m_layoutPlace.reset();
     m_pending.reset(); // a page still waiting to be counted is no longer wanted
-    const quint64 generation = m_book.FGeneration;
+    const quint64 generation = m_book.generation();
     m_guard.whenIdle(QStringLiteral("text"), [=, this] {
-        if (m_book.FGeneration != generation)
+        if (m_book.generation() != generation)
             return;
         const OperationGuard::Scope running(m_guard);
         m_navigator->showDocument(documentUrl);
-        if (m_book.FGeneration != generation)
+        if (m_book.generation() != generation)
             return;
         const int index = m_navigator->selectText(place, endPlace);
         showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
@@ -806,13 +807,13 @@ void BookViewer::showText(const QString& documentUrl, int place, int endPlace) {
 }
 
 void BookViewer::zoomIn() {
-    if (!m_book.BookIsOpen() || !m_view->HasDocument())
+    if (!m_book.isOpen() || !m_view->HasDocument())
         return;
     setZoom(ZoomStep(zoom(), ZoomInFactor));
 }
 
 void BookViewer::zoomOut() {
-    if (!m_book.BookIsOpen() || !m_view->HasDocument())
+    if (!m_book.isOpen() || !m_view->HasDocument())
         return;
     setZoom(ZoomStep(zoom(), ZoomOutFactor));
 }

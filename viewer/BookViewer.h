@@ -27,7 +27,7 @@ class Paginator;
 class QWebEngineProfile;
 class TextPlacer;
 class TextSearch;
-class THRef;
+struct BookEntry;
 class SchemeProtocol;
 
 /// The reading area: the web view that shows the book page by page, and everything that serves,
@@ -130,7 +130,7 @@ public:
     void goToLastPage();
     /// The table of contents' selection moved from `before` to `now` (entries may be null; a
     /// false `nowNode` means the selection was cleared): shows the new entry's page.
-    void showTocEntry(bool nowNode, const THRef* now, const THRef* before);
+    void showTocEntry(bool nowNode, const BookEntry* now, const BookEntry* before);
 
     /// Finds every occurrence of a text in the book.
     BookSearch& bookSearch() const { return *m_bookSearch; }
@@ -215,7 +215,7 @@ private:
     void setCurrentPage(int page);
     /// Shows page `index` now: the page must be counted.
     void showPageNow(int index);
-    void showTocEntryNow(bool nowNode, const THRef* now, const THRef* before);
+    void showTocEntryNow(bool nowNode, const BookEntry* now, const BookEntry* before);
     /// Asks for the places of the pages of the documents with hits of the search, from the
     /// document shown on.
     void placeSearchHits();

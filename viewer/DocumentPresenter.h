@@ -4,9 +4,9 @@
 #include "viewer/ReadMode.h"
 
 #include <QObject>
-#include <QTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 class HtmlView;
 
@@ -27,7 +27,7 @@ public:
     /// is laid out again by relayout().
     void setGeometry(const PageGeometry& geometry);
     const PageGeometry& geometry() const { return m_geometry; }
-    /// Lays out the documents of `keys` (see DocumentKey()) as one page each at a size of their
+    /// Lays out the documents of `keys` (see documentKey()) as one page each at a size of their
     /// own, from the next document loaded on.
     void setFixedDocuments(const QStringList& keys);
     /// Shows the documents in `theme`'s colours, the one shown at once and those loaded from

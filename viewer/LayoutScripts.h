@@ -34,7 +34,7 @@ QString reveal();
 constexpr int HoldLimitMs = 1500;
 
 /// Names the documents that are laid out at a size of their own, one page each, by their
-/// DocumentKey(); replaces the list set before.
+/// documentKey(); replaces the list set before.
 void installFixedDocuments(QWebEngineScriptCollection& scripts, const QStringList& keys);
 /// The script that shows the page's own document, when it is laid out at a size of its own, on
 /// `side` ("left", "right" or "center") of the view, with the document `partnerUrl` (empty for

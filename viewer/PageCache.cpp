@@ -36,8 +36,8 @@ QByteArray sha256(const QByteArray& data) {
 }
 
 /// Reads the rows of a payload; nothing when it is cut short, too long or not for `key`.
-std::optional<std::vector<TPageInfo>> decodePayload(const QByteArray& payload,
-                                                    const QByteArray& key) {
+std::optional<std::vector<PageInfo>> decodePayload(const QByteArray& payload,
+                                                   const QByteArray& key) {
     QDataStream in(payload);
     prepared(in);
     QByteArray storedKey;
@@ -45,11 +45,11 @@ std::optional<std::vector<TPageInfo>> decodePayload(const QByteArray& payload,
     in >> storedKey >> count;
     if (in.status() != QDataStream::Ok || storedKey != key || count > MaxRows)
         return std::nullopt;
-    std::vector<TPageInfo> pages;
+    std::vector<PageInfo> pages;
     pages.reserve(count);
     for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        TPageInfo row;
-        in >> row.Page >> row.RelPage >> row.PageDocStart >> row.href >> row.TextPlace;
+        PageInfo row;
+        in >> row.page >> row.relPage >> row.docTop >> row.href >> row.textPlace;
         pages.push_back(std::move(row));
     }
     if (in.status() != QDataStream::Ok || !in.atEnd())
@@ -94,7 +94,7 @@ void touch(const QString& path) {
 } // namespace
 
 PageCache::PageCache(QString folder, int maxFiles)
-    : FFolder(folder.isEmpty() ? defaultFolder() : std::move(folder)), FMaxFiles(maxFiles) {}
+    : m_folder(folder.isEmpty() ? defaultFolder() : std::move(folder)), m_maxFiles(maxFiles) {}
 
 QString PageCache::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
@@ -124,16 +124,16 @@ QByteArray PageCache::keyOf(const QByteArray& fingerprint, QSize viewSize, doubl
 }
 
 QString PageCache::fileOf(const QByteArray& key) const {
-    return FFolder + QLatin1Char('/') + QString::fromLatin1(key.toHex()) + FileSuffix;
+    return m_folder + QLatin1Char('/') + QString::fromLatin1(key.toHex()) + FileSuffix;
 }
 
-QByteArray PageCache::encode(const QByteArray& key, const std::vector<TPageInfo>& pages) {
+QByteArray PageCache::encode(const QByteArray& key, const std::vector<PageInfo>& pages) {
     QByteArray payload;
     {
         QDataStream out(&payload, QIODevice::WriteOnly);
         prepared(out) << key << quint32(pages.size());
-        for (const TPageInfo& row : pages)
-            out << row.Page << row.RelPage << row.PageDocStart << row.href << row.TextPlace;
+        for (const PageInfo& row : pages)
+            out << row.page << row.relPage << row.docTop << row.href << row.textPlace;
     }
     QByteArray file;
     QDataStream out(&file, QIODevice::WriteOnly);
@@ -141,40 +141,40 @@ QByteArray PageCache::encode(const QByteArray& key, const std::vector<TPageInfo>
     return file;
 }
 
-bool PageCache::isWellFormed(const std::vector<TPageInfo>& pages) {
+bool PageCache::isWellFormed(const std::vector<PageInfo>& pages) {
     if (pages.size() > MaxRows)
         return false;
     QSet<QString> documents;
     qint64 pitch = 0;
     for (size_t i = 0; i < pages.size(); ++i) {
-        const TPageInfo& row = pages[i];
-        if (row.Page != qint64(i) + 1 || !row.href.startsWith(BookUrlPrefix) ||
+        const PageInfo& row = pages[i];
+        if (row.page != qint64(i) + 1 || !row.href.startsWith(BookUrlPrefix) ||
             row.href.size() > MaxHrefLength)
             return false;
         const bool sameDocument = i > 0 && pages[i - 1].href == row.href;
         if (!sameDocument) {
             // A new document: it starts at its top and must not have appeared before.
-            if (row.RelPage != 1 || row.PageDocStart != 0 || row.TextPlace > 0 ||
-                row.TextPlace < -1 || documents.contains(Ascii::lower(row.href)))
+            if (row.relPage != 1 || row.docTop != 0 || row.textPlace > 0 || row.textPlace < -1 ||
+                documents.contains(Ascii::lower(row.href)))
                 return false;
             documents.insert(Ascii::lower(row.href));
             continue;
         }
-        if (row.RelPage != pages[i - 1].RelPage + 1)
+        if (row.relPage != pages[i - 1].relPage + 1)
             return false;
         // The text's places are known for all pages of a document or for none, and grow.
-        if ((row.TextPlace < 0) != (pages[i - 1].TextPlace < 0) ||
-            row.TextPlace < pages[i - 1].TextPlace)
+        if ((row.textPlace < 0) != (pages[i - 1].textPlace < 0) ||
+            row.textPlace < pages[i - 1].textPlace)
             return false;
-        if (row.RelPage == 2)
-            pitch = row.PageDocStart;
-        if (pitch <= 0 || row.PageDocStart != qint64(row.RelPage - 1) * pitch)
+        if (row.relPage == 2)
+            pitch = row.docTop;
+        if (pitch <= 0 || row.docTop != qint64(row.relPage - 1) * pitch)
             return false;
     }
     return true;
 }
 
-std::optional<std::vector<TPageInfo>>
+std::optional<std::vector<PageInfo>>
 PageCache::load(const QByteArray& key,
                 const std::function<bool(const QString&)>& isDocument) const {
     if (key.isEmpty())
@@ -186,11 +186,11 @@ PageCache::load(const QByteArray& key,
     file.close();
     if (!payload)
         return std::nullopt;
-    std::optional<std::vector<TPageInfo>> pages = decodePayload(*payload, key);
+    std::optional<std::vector<PageInfo>> pages = decodePayload(*payload, key);
     if (!pages || !isWellFormed(*pages))
         return std::nullopt;
     if (isDocument) {
-        for (const TPageInfo& row : *pages) {
+        for (const PageInfo& row : *pages) {
             if (!isDocument(row.href))
                 return std::nullopt;
         }
@@ -199,8 +199,8 @@ PageCache::load(const QByteArray& key,
     return pages;
 }
 
-bool PageCache::save(const QByteArray& key, const std::vector<TPageInfo>& pages) {
-    if (key.isEmpty() || !isWellFormed(pages) || !QDir().mkpath(FFolder))
+bool PageCache::save(const QByteArray& key, const std::vector<PageInfo>& pages) {
+    if (key.isEmpty() || !isWellFormed(pages) || !QDir().mkpath(m_folder))
         return false;
     QSaveFile file(fileOf(key));
     if (!file.open(QIODevice::WriteOnly))
@@ -213,8 +213,8 @@ bool PageCache::save(const QByteArray& key, const std::vector<TPageInfo>& pages)
 }
 
 void PageCache::dropOldFiles() const {
-    const QFileInfoList files = QDir(FFolder).entryInfoList(
+    const QFileInfoList files = QDir(m_folder).entryInfoList(
         {QLatin1Char('*') + FileSuffix}, QDir::Files | QDir::NoDotAndDotDot, QDir::Time);
-    for (qsizetype i = FMaxFiles; i < files.size(); ++i)
+    for (qsizetype i = m_maxFiles; i < files.size(); ++i)
         QFile::remove(files.at(i).absoluteFilePath());
 }

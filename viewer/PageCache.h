@@ -41,27 +41,27 @@ public:
     /// The table remembered under `key`, or nothing when there is none or it cannot be trusted.
     /// `isDocument` tells whether a document URL belongs to the open book; every row must
     /// name one.
-    std::optional<std::vector<TPageInfo>>
+    std::optional<std::vector<PageInfo>>
     load(const QByteArray& key, const std::function<bool(const QString&)>& isDocument = {}) const;
 
     /// Remembers `pages` under `key`. Returns false when nothing was written (an invalid table,
     /// an empty key or a failed write); the caller goes on either way.
-    bool save(const QByteArray& key, const std::vector<TPageInfo>& pages);
+    bool save(const QByteArray& key, const std::vector<PageInfo>& pages);
 
     /// The file that holds the table of `key`.
     QString fileOf(const QByteArray& key) const;
-    const QString& folder() const { return FFolder; }
+    const QString& folder() const { return m_folder; }
 
     /// The bytes of a cache file holding `pages` under `key`, as save() writes them.
-    static QByteArray encode(const QByteArray& key, const std::vector<TPageInfo>& pages);
-    /// True when `pages` keeps the page table's rules: Page runs from 1, each document's rows
-    /// are contiguous with RelPage from 1 and PageDocStart a multiple of one page's pitch,
+    static QByteArray encode(const QByteArray& key, const std::vector<PageInfo>& pages);
+    /// True when `pages` keeps the page table's rules: page runs from 1, each document's rows
+    /// are contiguous with relPage from 1 and docTop a multiple of one page's pitch,
     /// every href is a book URL and no two documents share one.
-    static bool isWellFormed(const std::vector<TPageInfo>& pages);
+    static bool isWellFormed(const std::vector<PageInfo>& pages);
 
 private:
     void dropOldFiles() const;
 
-    QString FFolder;
-    int FMaxFiles;
+    QString m_folder;
+    int m_maxFiles;
 };

@@ -46,7 +46,7 @@ PageCache& PageCounter::cache() {
 }
 
 void PageCounter::bookOpened() {
-    m_fingerprint = m_useCache ? PageCache::bookFingerprint(m_book.FCurrBook) : QByteArray();
+    m_fingerprint = m_useCache ? PageCache::bookFingerprint(m_book.filePath()) : QByteArray();
 }
 
 QByteArray PageCounter::keyFor(QSize viewSize, const PageGeometry& geometry) const {
@@ -62,12 +62,12 @@ bool PageCounter::takeCached(const QByteArray& key) {
         return false;
     // Every row is checked against the book's documents: build their set once.
     QSet<QString> documents;
-    for (const auto& entry : m_book.FItems)
-        documents.insert(Ascii::lower(PageUrl(*entry)));
+    for (const auto& entry : m_book.entries())
+        documents.insert(Ascii::lower(pageUrl(*entry)));
     const auto isDocument = [&documents](const QString& url) {
         return documents.contains(Ascii::lower(url));
     };
-    std::optional<std::vector<TPageInfo>> pages = cache().load(key, isDocument);
+    std::optional<std::vector<PageInfo>> pages = cache().load(key, isDocument);
     if (!pages)
         return false;
     m_table.assign(std::move(*pages));
@@ -164,7 +164,7 @@ DocumentMeasure PageCounter::measureAlone(const QString& url) {
         m_aloneView->setAttribute(Qt::WA_DontShowOnScreen);
         m_alonePresenter = new DocumentPresenter(m_aloneView, m_aloneView);
         m_alonePaginator = std::make_unique<Paginator>(m_book, *m_aloneView, *m_alonePresenter);
-        m_alonePaginator->SetBrowserTextSize(PagingTextSize);
+        m_alonePaginator->setBrowserTextSize(PagingTextSize);
     }
     m_alonePaginator->setLoadLimitMs(m_loadLimitMs, m_loadLimitPerMiBMs);
     m_aloneView->resize(m_runSize);

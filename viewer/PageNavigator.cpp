@@ -30,9 +30,9 @@ PageNavigator::PageNavigator(HtmlView& view, DocumentPresenter& presenter, const
 void PageNavigator::showPage(int page) {
     if (page < 1 || page > m_table.count())
         return;
-    const TPageInfo row = m_table.row(page);
+    const PageInfo row = m_table.row(page);
     showDocument(row.href);
-    showDocumentPage(row.RelPage - 1);
+    showDocumentPage(row.relPage - 1);
 }
 
 void PageNavigator::showDocument(const QString& url) {
@@ -64,7 +64,7 @@ void PageNavigator::showSpread(const QString& side, const QString& partnerUrl) {
 }
 
 bool PageNavigator::shows(const QString& url) const {
-    return DocumentKey(m_view.LocationURL()) == DocumentKey(url);
+    return documentKey(m_view.LocationURL()) == documentKey(url);
 }
 
 QString PageNavigator::shownDocument() const {

@@ -14,11 +14,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 
-QStringList PagingDocuments(const Book& book) {
-    return ReadingOrderUrls(book);
+QStringList pagingDocuments(const Book& book) {
+    return readingOrderUrls(book);
 }
 
-void AppendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,
+void appendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,
                             int pitch) {
     table.appendDocument(url, m.hasDocument ? m.pageCount : 0, pitch, m.textPlaces);
 }
@@ -46,27 +46,27 @@ std::vector<int> TextPlacesFromScript(const QVariantList& list, int pageCount) {
 }
 
 Paginator::Paginator(Book& book, HtmlView& view, DocumentPresenter& presenter)
-    : FBook(book), FView(view), FPresenter(presenter) {}
+    : m_book(book), m_view(view), m_presenter(presenter) {}
 
-void Paginator::SetBrowserTextSize(int level) {
+void Paginator::setBrowserTextSize(int level) {
     // Level 2 of five is the middle text size: documents at their own size. Documents that do
     // not name their character set are read as UTF-8.
-    FView.page()->setZoomFactor(1.0 + 0.25 * (level - 2));
-    FView.page()->settings()->setDefaultTextEncoding(QStringLiteral("UTF-8"));
+    m_view.page()->setZoomFactor(1.0 + 0.25 * (level - 2));
+    m_view.page()->settings()->setDefaultTextEncoding(QStringLiteral("UTF-8"));
 }
 
 int Paginator::loadLimitMs(const QString& url) const {
-    const qint64 size = std::max<qint64>(0, ContentResolver(FBook).declaredSizeOf(url));
-    const qint64 allowance = size * FLoadLimitPerMiBMs / (1024 * 1024);
-    return int(std::min<qint64>(FLoadLimitMs + allowance, std::numeric_limits<int>::max()));
+    const qint64 size = std::max<qint64>(0, ContentResolver(m_book).declaredSizeOf(url));
+    const qint64 allowance = size * m_loadLimitPerMiBMs / (1024 * 1024);
+    return int(std::min<qint64>(m_loadLimitMs + allowance, std::numeric_limits<int>::max()));
 }
 
 DocumentMeasure Paginator::measureDocument(const QString& url) {
-    if (FBook.FRendition.of(url).fixedLayout)
+    if (m_book.rendition().of(url).fixedLayout)
         return FixedLayoutMeasure();
     DocumentMeasure m;
-    FView.Navigate2(url);
-    if (!WaitForDocument(FView, FPresenter, loadLimitMs(url))) {
+    m_view.Navigate2(url);
+    if (!WaitForDocument(m_view, m_presenter, loadLimitMs(url))) {
         // Whatever it does, a document that never finishes must not hold up the count, and
         // what it shows can still be read.
         m.unfinished = true;
@@ -75,25 +75,25 @@ DocumentMeasure Paginator::measureDocument(const QString& url) {
         return m;
     }
     // Presenting the document laid it out in pages and counted them.
-    m.pageCount = FPresenter.shownPageCount();
+    m.pageCount = m_presenter.shownPageCount();
     m.hasDocument = m.pageCount > 0;
     return m;
 }
 
-QStringList Paginator::PaginateBook(PageTable& table, const Progress& progress) {
+QStringList Paginator::paginateBook(PageTable& table, const Progress& progress) {
     QStringList unfinished;
     table.clear();
-    const quint64 generation = FBook.FGeneration;
-    const QStringList urls = PagingDocuments(FBook);
-    SetBrowserTextSize(2);
+    const quint64 generation = m_book.generation();
+    const QStringList urls = pagingDocuments(m_book);
+    setBrowserTextSize(2);
     int measured = 0;
     for (const QString& url : urls) {
         const DocumentMeasure m = measureDocument(url);
-        if (FBook.FGeneration != generation)
+        if (m_book.generation() != generation)
             return unfinished;
         if (m.unfinished)
             unfinished << url;
-        AppendMeasuredDocument(table, url, m, FPresenter.geometry().pageWidth);
+        appendMeasuredDocument(table, url, m, m_presenter.geometry().pageWidth);
         if (progress)
             progress(++measured, int(urls.size()));
     }

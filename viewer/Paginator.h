@@ -18,11 +18,11 @@ class PageTable;
 constexpr int PagingTextSize = 2;
 
 /// The documents of the open book to page, each once, in the order they are paged.
-QStringList PagingDocuments(const Book& book);
+QStringList pagingDocuments(const Book& book);
 
 /// Appends the rows of the document `url` measured as `m` to `table`; a document the view
 /// could not show has no pages.
-void AppendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,
+void appendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,
                             int pitch);
 
 /// The place (see ReaderText) of the text at the top of each of the `pageCount` pages of the
@@ -44,7 +44,7 @@ public:
     /// Rebuilds `table`. Events are processed while documents load; the run ends early,
     /// keeping the rows it made, when the book is replaced meanwhile. Returns the documents
     /// that did not load in time.
-    QStringList PaginateBook(PageTable& table, const Progress& progress = {});
+    QStringList paginateBook(PageTable& table, const Progress& progress = {});
 
     /// Loads `url` into the view, waits until it is presented and counts its pages. Events are
     /// processed meanwhile. A document that does not load within the time limit is one page.
@@ -53,18 +53,18 @@ public:
     /// How long a document may take to load before it is given up: `ms`, and `perMiBMs` more
     /// for each MiB of it.
     void setLoadLimitMs(int ms, int perMiBMs) {
-        FLoadLimitMs = ms;
-        FLoadLimitPerMiBMs = perMiBMs;
+        m_loadLimitMs = ms;
+        m_loadLimitPerMiBMs = perMiBMs;
     }
 
     /// Sets the text size and character set the documents are measured with.
-    void SetBrowserTextSize(int level);
+    void setBrowserTextSize(int level);
 
 private:
     int loadLimitMs(const QString& url) const;
-    Book& FBook;
-    HtmlView& FView;
-    DocumentPresenter& FPresenter;
-    int FLoadLimitMs = DocumentLoadLimitMs;
-    int FLoadLimitPerMiBMs = DocumentLoadLimitPerMiBMs;
+    Book& m_book;
+    HtmlView& m_view;
+    DocumentPresenter& m_presenter;
+    int m_loadLimitMs = DocumentLoadLimitMs;
+    int m_loadLimitPerMiBMs = DocumentLoadLimitPerMiBMs;
 };

@@ -14,19 +14,19 @@
 PagingRun::PagingRun(Book& book, PageTable& table, int pitch,
                      const QList<FrameMeasurer*>& measurers, MeasureAlone alone, QStringList urls,
                      QObject* parent)
-    : QObject(parent), FBook(book), FTable(table), FPitch(pitch), FAlone(std::move(alone)),
-      FUrls(std::move(urls)), FGeneration(book.FGeneration) {
+    : QObject(parent), m_book(book), m_table(table), m_pitch(pitch), m_alone(std::move(alone)),
+      m_urls(std::move(urls)), m_generation(book.generation()) {
     for (FrameMeasurer* measurer : measurers)
-        FMeasurers << measurer;
-    for (int i = int(FUrls.size()) - 1; i >= 0; --i)
-        FIndex.insert(DocumentKey(FUrls.at(i)), i);
-    for (const QString& url : std::as_const(FUrls))
-        FFixed.push_back(book.FRendition.of(url).fixedLayout);
+        m_measurers << measurer;
+    for (int i = int(m_urls.size()) - 1; i >= 0; --i)
+        m_index.insert(documentKey(m_urls.at(i)), i);
+    for (const QString& url : std::as_const(m_urls))
+        m_fixed.push_back(book.rendition().of(url).fixedLayout);
 }
 
 bool PagingRun::hasMeasured(const QString& url) const {
-    const auto found = FIndex.constFind(DocumentKey(url));
-    return found == FIndex.constEnd() || *found < FNext;
+    const auto found = m_index.constFind(documentKey(url));
+    return found == m_index.constEnd() || *found < m_next;
 }
 
 PagingRun::~PagingRun() {
@@ -34,19 +34,19 @@ PagingRun::~PagingRun() {
 }
 
 void PagingRun::start() {
-    FRunning = true;
-    FIdle = FMeasurers;
+    m_running = true;
+    m_idle = m_measurers;
     dispatch();
 }
 
 void PagingRun::stop() {
-    if (FRunning) {
-        for (const QPointer<FrameMeasurer>& measurer : std::as_const(FMeasurers)) {
+    if (m_running) {
+        for (const QPointer<FrameMeasurer>& measurer : std::as_const(m_measurers)) {
             if (measurer)
                 measurer->cancel();
         }
     }
-    FRunning = false;
+    m_running = false;
 }
 
 int PagingRun::nextBatchSize(int documents, int pages) {
@@ -56,30 +56,30 @@ int PagingRun::nextBatchSize(int documents, int pages) {
 }
 
 bool PagingRun::bookReplaced() const {
-    return FBook.FGeneration != FGeneration;
+    return m_book.generation() != m_generation;
 }
 
 void PagingRun::dispatch() {
     bool tookFixed = false;
-    while (FRunning && FDispatched < FUrls.size()) {
-        if (FFixed[size_t(FDispatched)]) {
-            takeFixedPage(FDispatched++);
+    while (m_running && m_dispatched < m_urls.size()) {
+        if (m_fixed[size_t(m_dispatched)]) {
+            takeFixedPage(m_dispatched++);
             tookFixed = true;
             continue;
         }
-        if (FIdle.isEmpty())
+        if (m_idle.isEmpty())
             break;
-        const QPointer<FrameMeasurer> measurer = FIdle.takeFirst();
+        const QPointer<FrameMeasurer> measurer = m_idle.takeFirst();
         if (!measurer)
             continue;
-        const int first = FDispatched;
+        const int first = m_dispatched;
         // A batch holds documents that flow into pages, up to the next fixed-size page.
         int end = first;
-        while (end < FUrls.size() && end - first < FBatchSize && !FFixed[size_t(end)])
+        while (end < m_urls.size() && end - first < m_batchSize && !m_fixed[size_t(end)])
             ++end;
-        Batch& batch = FBatches[first];
-        batch.urls = FUrls.mid(first, end - first);
-        FDispatched = end;
+        Batch& batch = m_batches[first];
+        batch.urls = m_urls.mid(first, end - first);
+        m_dispatched = end;
         FrameMeasurer* m = measurer.data();
         m->measure(batch.urls, [this, m, first](const QVector<DocumentMeasure>& measures) {
             batchMeasured(m, first, measures);
@@ -91,15 +91,15 @@ void PagingRun::dispatch() {
         if (!self)
             return;
     }
-    if (FRunning && !FAppending && FNext >= FUrls.size()) {
-        FRunning = false;
+    if (m_running && !m_appending && m_next >= m_urls.size()) {
+        m_running = false;
         emit finished();
     }
 }
 
 void PagingRun::takeFixedPage(int index) {
-    Batch& batch = FBatches[index];
-    batch.urls = QStringList{FUrls.at(index)};
+    Batch& batch = m_batches[index];
+    batch.urls = QStringList{m_urls.at(index)};
     batch.measures = {FixedLayoutMeasure()};
     batch.measured = true;
     batch.fixed = true;
@@ -107,36 +107,36 @@ void PagingRun::takeFixedPage(int index) {
 
 void PagingRun::batchMeasured(FrameMeasurer* measurer, int first,
                               const QVector<DocumentMeasure>& measures) {
-    const auto found = FBatches.find(first);
-    if (!FRunning || found == FBatches.end())
+    const auto found = m_batches.find(first);
+    if (!m_running || found == m_batches.end())
         return;
     found->second.measures = measures;
     found->second.measured = true;
-    FIdle << measurer;
+    m_idle << measurer;
     QPointer<PagingRun> self(this);
     appendInOrder();
-    if (self && FRunning)
+    if (self && m_running)
         dispatch();
 }
 
 void PagingRun::appendInOrder() {
     // Measuring alone processes events, in which the next batch may arrive: one append at a
     // time, in order.
-    if (FAppending)
+    if (m_appending)
         return;
-    const QScopedValueRollback appending(FAppending, true);
+    const QScopedValueRollback appending(m_appending, true);
     QPointer<PagingRun> self(this);
-    for (auto next = FBatches.find(FNext); next != FBatches.end() && next->second.measured;
-         next = FBatches.find(FNext)) {
+    for (auto next = m_batches.find(m_next); next != m_batches.end() && next->second.measured;
+         next = m_batches.find(m_next)) {
         const Batch batch = std::move(next->second);
-        FBatches.erase(next);
-        const int pagesBefore = FTable.count();
+        m_batches.erase(next);
+        const int pagesBefore = m_table.count();
         if (!append(batch) || !self)
             return;
         if (!batch.fixed)
-            FBatchSize = nextBatchSize(int(batch.urls.size()), FTable.count() - pagesBefore);
+            m_batchSize = nextBatchSize(int(batch.urls.size()), m_table.count() - pagesBefore);
         emit grown();
-        if (!self || !FRunning)
+        if (!self || !m_running)
             return;
     }
 }
@@ -145,10 +145,10 @@ bool PagingRun::append(const Batch& batch) {
     QPointer<PagingRun> self(this);
     for (int i = 0; i < batch.urls.size(); ++i) {
         DocumentMeasure m = i < batch.measures.size() ? batch.measures.at(i) : DocumentMeasure();
-        if (!m.hasDocument && FAlone) {
-            m = FAlone(batch.urls.at(i));
+        if (!m.hasDocument && m_alone) {
+            m = m_alone(batch.urls.at(i));
             // Measuring alone processes events: the run may have been stopped meanwhile.
-            if (!self || !FRunning)
+            if (!self || !m_running)
                 return false;
         }
         if (bookReplaced()) {
@@ -156,13 +156,13 @@ bool PagingRun::append(const Batch& batch) {
             return false;
         }
         try {
-            AppendMeasuredDocument(FTable, batch.urls.at(i), m, FPitch);
+            appendMeasuredDocument(m_table, batch.urls.at(i), m, m_pitch);
         } catch (const std::exception& e) {
             stop();
             emit failed(QString::fromUtf8(e.what()));
             return false;
         }
-        ++FNext;
+        ++m_next;
     }
     return true;
 }

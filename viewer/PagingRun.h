@@ -43,9 +43,9 @@ public:
 
     void start();
     void stop();
-    bool isRunning() const { return FRunning; }
-    int measured() const { return FNext; }
-    int total() const { return int(FUrls.size()); }
+    bool isRunning() const { return m_running; }
+    int measured() const { return m_next; }
+    int total() const { return int(m_urls.size()); }
     /// True when `url` is measured, or is not one of the run's documents. Escapes and ASCII
     /// letter case do not matter; a fragment is ignored.
     bool hasMeasured(const QString& url) const;
@@ -80,22 +80,22 @@ private:
     bool bookReplaced() const;
     static int nextBatchSize(int documents, int pages);
 
-    Book& FBook;
-    PageTable& FTable;
-    int FPitch = 0;
-    QList<QPointer<FrameMeasurer>> FIdle;
-    QList<QPointer<FrameMeasurer>> FMeasurers;
-    MeasureAlone FAlone;
-    QStringList FUrls;
+    Book& m_book;
+    PageTable& m_table;
+    int m_pitch = 0;
+    QList<QPointer<FrameMeasurer>> m_idle;
+    QList<QPointer<FrameMeasurer>> m_measurers;
+    MeasureAlone m_alone;
+    QStringList m_urls;
     /// Whether each document is one page laid out at a size of its own.
-    std::vector<bool> FFixed;
-    /// The index of each document in FUrls, by DocumentKey().
-    QHash<QString, int> FIndex;
-    std::map<int, Batch> FBatches;
-    quint64 FGeneration = 0;
-    int FNext = 0;       ///< documents appended
-    int FDispatched = 0; ///< documents handed to measurers
-    int FBatchSize = FirstBatch;
-    bool FRunning = false;
-    bool FAppending = false;
+    std::vector<bool> m_fixed;
+    /// The index of each document in m_urls, by documentKey().
+    QHash<QString, int> m_index;
+    std::map<int, Batch> m_batches;
+    quint64 m_generation = 0;
+    int m_next = 0;       ///< documents appended
+    int m_dispatched = 0; ///< documents handed to measurers
+    int m_batchSize = FirstBatch;
+    bool m_running = false;
+    bool m_appending = false;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "book/THRef.h"
+#include "book/BookEntry.h"
 
 #include <QTreeWidgetItem>
 
@@ -8,11 +8,12 @@
 constexpr int TocEntryRole = Qt::UserRole;
 
 /// The entry a table-of-contents node leads to, or null.
-inline THRef* TocEntryOf(const QTreeWidgetItem* item) {
-    return item ? reinterpret_cast<THRef*>(item->data(0, TocEntryRole).value<quintptr>()) : nullptr;
+inline const BookEntry* TocEntryOf(const QTreeWidgetItem* item) {
+    return item ? reinterpret_cast<const BookEntry*>(item->data(0, TocEntryRole).value<quintptr>())
+                : nullptr;
 }
 
 /// Makes `item` lead to `entry`.
-inline void SetTocEntry(QTreeWidgetItem* item, const THRef* entry) {
+inline void SetTocEntry(QTreeWidgetItem* item, const BookEntry* entry) {
     item->setData(0, TocEntryRole, QVariant::fromValue(quintptr(entry)));
 }
