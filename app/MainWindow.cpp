@@ -493,7 +493,7 @@ void MainWindow::createViewerPanel() {
     connect(m_viewer, &BookViewer::countingFailed, this, &ShowErrorBox);
     connect(tvTOC, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
-                m_viewer->showTocEntry(now != nullptr, TocEntryOf(now), TocEntryOf(before));
+                m_viewer->showTocEntry(now != nullptr, tocEntryOf(now), tocEntryOf(before));
             });
 }
 
@@ -517,7 +517,7 @@ void MainWindow::showReadingPlace() {
     QList<int> starts;
     const PageTable& pages = m_viewer->pageTable();
     for (QTreeWidgetItemIterator it(tvTOC); *it; ++it) {
-        const BookEntry* entry = TocEntryOf(*it);
+        const BookEntry* entry = tocEntryOf(*it);
         items << *it;
         starts << (entry ? pages.firstPageOf(documentUrlOf(*entry)) : 0);
     }
@@ -879,7 +879,7 @@ void MainWindow::fillTree() {
                                                                     const TocNode& node) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tvTOC);
         item->setText(0, node.text);
-        SetTocEntry(item, node.entry);
+        setTocEntry(item, node.entry);
         for (const auto& child : node.children)
             add(item, *child);
     };

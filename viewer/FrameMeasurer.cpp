@@ -54,8 +54,8 @@ QString measureFramesScript(const PageGeometry& geometry, bool withPlaces) {
 } // namespace
 
 FrameMeasurer::FrameMeasurer(QWebEngineProfile* profile, QObject* parent)
-    : QObject(parent), FPage(new MeasuringPage(profile, this)) {
-    QWebEngineSettings* settings = FPage->settings();
+    : QObject(parent), m_page(new MeasuringPage(profile, this)) {
+    QWebEngineSettings* settings = m_page->settings();
     // The book's own scripts never run here either; ours run in their own world.
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -63,74 +63,74 @@ FrameMeasurer::FrameMeasurer(QWebEngineProfile* profile, QObject* parent)
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
     // Documents that do not name their character set are read as UTF-8, as in the view.
     settings->setDefaultTextEncoding(QStringLiteral("UTF-8"));
-    LayoutScripts::installFrames(FPage->scripts());
-    MathSupport::install(FPage->scripts(), true);
-    connect(FPage, &QWebEnginePage::loadFinished, this, &FrameMeasurer::hostLoaded);
-    FPollTimer.setSingleShot(true);
-    FPollTimer.setInterval(4);
-    connect(&FPollTimer, &QTimer::timeout, this, &FrameMeasurer::poll);
-    FTimeout.setSingleShot(true);
-    FTimeout.setInterval(BatchTimeoutMs);
-    connect(&FTimeout, &QTimer::timeout, this, &FrameMeasurer::timedOut);
+    LayoutScripts::installFrames(m_page->scripts());
+    MathSupport::install(m_page->scripts(), true);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &FrameMeasurer::hostLoaded);
+    m_pollTimer.setSingleShot(true);
+    m_pollTimer.setInterval(4);
+    connect(&m_pollTimer, &QTimer::timeout, this, &FrameMeasurer::poll);
+    m_timeout.setSingleShot(true);
+    m_timeout.setInterval(BatchTimeoutMs);
+    connect(&m_timeout, &QTimer::timeout, this, &FrameMeasurer::timedOut);
 }
 
 FrameMeasurer::~FrameMeasurer() {
-    FPage->disconnect(this);
+    m_page->disconnect(this);
 }
 
 void FrameMeasurer::measure(const QStringList& urls, Done done) {
     cancel();
-    FUrls = urls;
-    FDone = std::move(done);
-    if (FUrls.isEmpty()) {
+    m_urls = urls;
+    m_done = std::move(done);
+    if (m_urls.isEmpty()) {
         finish({});
         return;
     }
-    FDrawing = false;
-    FExtensions = 0;
-    FTimeout.start(BatchTimeoutMs);
-    if (FHostReady)
+    m_drawing = false;
+    m_extensions = 0;
+    m_timeout.start(BatchTimeoutMs);
+    if (m_hostReady)
         placeFrames();
-    else if (!FHostLoading)
-        loadHost(FUrls.first());
+    else if (!m_hostLoading)
+        loadHost(m_urls.first());
 }
 
 void FrameMeasurer::cancel() {
-    ++FBatch;
-    FDone = nullptr;
-    FPollTimer.stop();
-    FTimeout.stop();
+    ++m_batch;
+    m_done = nullptr;
+    m_pollTimer.stop();
+    m_timeout.stop();
 }
 
 void FrameMeasurer::loadHost(const QString& url) {
     // Any document of the book serves as the host: it gives the frames the book's origin and is
     // emptied before they are placed.
-    FHostLoading = true;
-    FPage->load(QUrl(url));
+    m_hostLoading = true;
+    m_page->load(QUrl(url));
 }
 
 void FrameMeasurer::hostLoaded(bool ok) {
-    if (!FHostLoading)
+    if (!m_hostLoading)
         return;
-    FHostLoading = false;
-    FHostReady = ok;
-    if (!FDone)
+    m_hostLoading = false;
+    m_hostReady = ok;
+    if (!m_done)
         return;
     if (ok)
         placeFrames();
     else
-        finish(QVector<DocumentMeasure>(FUrls.size()));
+        finish(QVector<DocumentMeasure>(m_urls.size()));
 }
 
 void FrameMeasurer::placeFrames() {
-    run(placeFramesScript(FUrls, FFrameSize), [this](const QVariant& placed) {
-        if (placed.toInt() != FUrls.size()) {
+    run(placeFramesScript(m_urls, m_frameSize), [this](const QVariant& placed) {
+        if (placed.toInt() != m_urls.size()) {
             // The host is not what it was (the page was reloaded or crashed): start again.
-            FHostReady = false;
-            loadHost(FUrls.first());
+            m_hostReady = false;
+            loadHost(m_urls.first());
             return;
         }
-        FPollTimer.start();
+        m_pollTimer.start();
     });
 }
 
@@ -144,32 +144,32 @@ void FrameMeasurer::polled(const QVariant& states) {
         return s.toInt() == Loading || s.toInt() == Drawing;
     };
     const bool settled =
-        list.size() == FUrls.size() && std::none_of(list.begin(), list.end(), waiting);
-    FDrawing = std::any_of(list.begin(), list.end(),
+        list.size() == m_urls.size() && std::none_of(list.begin(), list.end(), waiting);
+    m_drawing = std::any_of(list.begin(), list.end(),
                            [](const QVariant& s) { return s.toInt() == Drawing; });
     if (settled)
         measureFrames();
     else
-        FPollTimer.start();
+        m_pollTimer.start();
 }
 
 void FrameMeasurer::timedOut() {
     // Drawing mathematics takes its time: a batch whose frames are still drawing gets another
     // while, as many times at most as it has documents.
-    if (FDrawing && FExtensions < FUrls.size()) {
-        ++FExtensions;
-        FTimeout.start(MathDrawLimitMs);
+    if (m_drawing && m_extensions < m_urls.size()) {
+        ++m_extensions;
+        m_timeout.start(MathDrawLimitMs);
         return;
     }
     measureFrames();
 }
 
 void FrameMeasurer::measureFrames() {
-    FPollTimer.stop();
-    FTimeout.stop();
-    run(measureFramesScript(FGeometry, FWithPlaces), [this](const QVariant& values) {
+    m_pollTimer.stop();
+    m_timeout.stop();
+    run(measureFramesScript(m_geometry, m_withPlaces), [this](const QVariant& values) {
         const QVariantList list = values.toList();
-        QVector<DocumentMeasure> measures(FUrls.size());
+        QVector<DocumentMeasure> measures(m_urls.size());
         for (int i = 0; i < measures.size() && i < list.size(); ++i) {
             // Each document gives its page count and, when asked for, the places of its pages'
             // text.
@@ -187,25 +187,25 @@ void FrameMeasurer::measureFrames() {
 }
 
 void FrameMeasurer::finish(const QVector<DocumentMeasure>& measures) {
-    Done done = std::move(FDone);
+    Done done = std::move(m_done);
     cancel();
     if (!done)
         return;
     // Reported from an event of its own, never from inside the engine's callback: the receiver
     // may wait for other pages, which the engine cannot serve from within its callback.
-    const quint64 batch = FBatch;
+    const quint64 batch = m_batch;
     QTimer::singleShot(0, this, [this, batch, done = std::move(done), measures] {
-        if (batch == FBatch)
+        if (batch == m_batch)
             done(measures);
     });
 }
 
 void FrameMeasurer::run(const QString& script, std::function<void(const QVariant&)> then) {
-    const quint64 batch = FBatch;
+    const quint64 batch = m_batch;
     QPointer<FrameMeasurer> self(this);
-    FPage->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                          [self, batch, then](const QVariant& value) {
-                             if (self && self->FBatch == batch && self->FDone)
+                             if (self && self->m_batch == batch && self->m_done)
                                  then(value);
                          });
 }

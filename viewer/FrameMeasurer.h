@@ -33,13 +33,13 @@ public:
 
     /// The size of the view the documents are measured for, and the pages they are laid out in.
     void setFrameSize(QSize size, const PageGeometry& geometry) {
-        FFrameSize = size;
-        FGeometry = geometry;
+        m_frameSize = size;
+        m_geometry = geometry;
     }
-    QSize frameSize() const { return FFrameSize; }
+    QSize frameSize() const { return m_frameSize; }
     /// Whether the measures tell the place (see ReaderText) of the text at the top of each
     /// page too; off by default, as it costs about as much again as counting.
-    void setTextPlaces(bool withPlaces) { FWithPlaces = withPlaces; }
+    void setTextPlaces(bool withPlaces) { m_withPlaces = withPlaces; }
 
     /// Starts measuring `urls`; `done` is called once, later, from the event loop, unless
     /// cancel() comes first. One batch runs at a time: a batch started meanwhile replaces it.
@@ -67,19 +67,19 @@ private:
     /// unless the batch was cancelled or replaced meanwhile.
     void run(const QString& script, std::function<void(const QVariant&)> then);
 
-    QWebEnginePage* FPage = nullptr;
-    QSize FFrameSize;
-    PageGeometry FGeometry;
-    bool FWithPlaces = false;
-    QStringList FUrls;
-    Done FDone;
-    quint64 FBatch = 0;
-    bool FHostReady = false;
-    bool FHostLoading = false;
+    QWebEnginePage* m_page = nullptr;
+    QSize m_frameSize;
+    PageGeometry m_geometry;
+    bool m_withPlaces = false;
+    QStringList m_urls;
+    Done m_done;
+    quint64 m_batch = 0;
+    bool m_hostReady = false;
+    bool m_hostLoading = false;
     // Whether a frame was drawing mathematics at the last poll, and how many times the batch's
     // time was extended for it.
-    bool FDrawing = false;
-    int FExtensions = 0;
-    QTimer FPollTimer;
-    QTimer FTimeout;
+    bool m_drawing = false;
+    int m_extensions = 0;
+    QTimer m_pollTimer;
+    QTimer m_timeout;
 };
