@@ -4,6 +4,7 @@
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
@@ -52,9 +53,9 @@ struct ReaderWindow {
 inline void openCounted(MainWindow& window, const QString& path) {
     window.OpenBook(path);
     // An open asked for while another operation waits is made once it has ended.
-    QTRY_VERIFY_WITH_TIMEOUT(!window.bookViewer()->guard().isPending(QStringLiteral("open")),
+    WAIT_VERIFY_WITH_TIMEOUT(!window.bookViewer()->guard().isPending(QStringLiteral("open")),
                              60000);
-    QTRY_VERIFY_WITH_TIMEOUT(window.bookViewer()->isSettled(), 60000);
+    WAIT_VERIFY_WITH_TIMEOUT(window.bookViewer()->isSettled(), 60000);
 }
 
 /// The page table as lines "page relPage [pageDocStart] document".
@@ -72,7 +73,7 @@ inline QStringList pageRows(const PageTable& table, bool withOffsets = true) {
 
 /// Waits until the book of `r` is counted and every step that waited for its pages has run.
 inline void settle(const ReaderWindow& r) {
-    QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
+    WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
 }
 
 /// Each test of a reader window starts with no settings file (no kept zoom, text settings,

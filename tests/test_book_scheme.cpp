@@ -5,6 +5,7 @@
 #include "protocol/SchemeProtocol.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
+#include "tests/Waits.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -149,12 +150,12 @@ private slots:
         QCOMPARE(js("document.querySelector('p').textContent"), QVariant("remote"));
         QCOMPARE(js("document.getElementById('http').naturalWidth"), QVariant(0));
         QCOMPARE(js("document.getElementById('https').naturalWidth"), QVariant(0));
-        QTRY_COMPARE_WITH_TIMEOUT(m_page->title(), QString("socket closed"), 60000);
+        WAIT_COMPARE_WITH_TIMEOUT(m_page->title(), QString("socket closed"), 60000);
         QCOMPARE(m_connections, 0);
 
         m_page->setHtml("<img src=\"https://" + remote() + "/b.png\"/>",
                         QUrl("https://" + remote()));
-        QTRY_VERIFY_WITH_TIMEOUT(m_connections > 0, 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(m_connections > 0, 60000);
     }
 
     // Book content must not read the user's files.
@@ -231,7 +232,7 @@ private:
             result = value;
             done = true;
         });
-        if (!QTest::qWaitFor([&] { return done; }, 60000))
+        if (!waitUntil([&] { return done; }, 60000))
             return QStringLiteral("(no answer)");
         return result;
     }

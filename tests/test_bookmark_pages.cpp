@@ -4,6 +4,7 @@
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
@@ -96,16 +97,16 @@ private slots:
         BookFolder folder;
         ReaderWindow r(QSize(ViewWidth, ViewHeight));
         r.window.OpenBook(book(folder, 8, 60));
-        QTRY_VERIFY_WITH_TIMEOUT(r.page() == 1, 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(r.page() == 1, 60000);
         BookmarkList* list = r.window.bookmarkList();
         for (int page : {6, 3}) {
             r.viewer().goToPage(page);
-            QTRY_COMPARE(r.page(), page);
-            QTRY_VERIFY(!r.viewer().guard().isBusy());
+            WAIT_COMPARE(r.page(), page);
+            WAIT_VERIFY(!r.viewer().guard().isBusy());
             const QString shown = wordsShown(r);
             QVERIFY(shown.startsWith("Line "));
             r.window.action("actAddBookmark")->trigger();
-            QTRY_VERIFY(list->bookmarks().size() == (page == 6 ? 1 : 2));
+            WAIT_VERIFY(list->bookmarks().size() == (page == 6 ? 1 : 2));
             const Bookmark& added = list->bookmarks().last();
             QVERIFY2(added.caption.startsWith(shown + " "),
                      qPrintable(added.caption + " / " + shown));
@@ -141,12 +142,12 @@ private slots:
         const QString key = QFileInfo(path).absoluteFilePath();
         QVERIFY(BookmarkStore().write(key, marks << further << older));
         list->setBook(key);
-        QTRY_COMPARE(listedPages(list).value(2), 3);
+        WAIT_COMPARE(listedPages(list).value(2), 3);
         QCOMPARE(listedPages(list).value(0), r.pageCount());
 
         const auto clickEach = [&] {
             // Counted, and the places of the bookmarked pages found.
-            QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && !r.viewer().isPlacingText(), 60000);
+            WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && !r.viewer().isPlacingText(), 60000);
             const QMap<int, int> pages = listedPages(list);
             QCOMPARE(pages.size(), 4);
             QCOMPARE(pages.value(1), pages.value(2));
@@ -155,13 +156,13 @@ private slots:
                 r.viewer().goToPage(listed == 1 ? 2 : 1);
                 settle(r);
                 list->itemClicked(list->item(row));
-                QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && r.page() > 0, 60000);
+                WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && r.page() > 0, 60000);
                 QVERIFY2(r.page() == listed, qPrintable(list->item(row)->text()));
             }
         };
         clickEach();
         r.window.htmlView()->setFixedSize(ViewWidth, ViewHeight * 2 / 3);
-        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().geometry().pageHeight == ViewHeight * 2 / 3, 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(r.viewer().geometry().pageHeight == ViewHeight * 2 / 3, 60000);
         clickEach();
         TextSettings loose;
         loose.lineSpacing = 1.8;

@@ -6,6 +6,7 @@
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/EventWait.h"
 #include "viewer/FrameMeasurer.h"
@@ -166,7 +167,7 @@ constexpr int LongBookPages = 3 * Chapters;
 struct Reader : ReaderWindow {
     Reader() : ReaderWindow(View) { viewer().setUseCache(false); }
     void waitForCount() {
-        QTRY_VERIFY_WITH_TIMEOUT(!viewer().isCounting(), 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(!viewer().isCounting(), 60000);
         QCoreApplication::processEvents();
     }
 };
@@ -176,10 +177,8 @@ struct Reader : ReaderWindow {
 class FastPagingTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     // The background count gives, row for row, the table of the one-by-one reference.
     void countingEqualsTheReference() {
@@ -262,7 +261,7 @@ private slots:
         r.window.OpenBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         r.window.action("actNextPage")->trigger();
-        QTRY_COMPARE(r.page(), 2);
+        WAIT_COMPARE(r.page(), 2);
         QCOMPARE(r.window.htmlView()->scrollLeft(), View.width());
         r.waitForCount();
         QCOMPARE(r.page(), 2);
@@ -284,7 +283,7 @@ private slots:
         tree->setCurrentItem(tree->topLevelItem(Chapters - 3));
         tree->setCurrentItem(tree->topLevelItem(Chapters - 2));
         r.waitForCount();
-        QTRY_COMPARE(r.page(), LongBookPages - 5);
+        WAIT_COMPARE(r.page(), LongBookPages - 5);
         QVERIFY(
             r.window.htmlView()->LocationURL().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
     }
@@ -296,11 +295,11 @@ private slots:
         QVERIFY(r.viewer().isCounting());
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(0));
-        QTRY_VERIFY(!r.viewer().guard().isBusy());
+        WAIT_VERIFY(!r.viewer().guard().isBusy());
         r.window.setFindText("Needle");
         r.window.action("actFindNext")->trigger();
         r.waitForCount();
-        QTRY_COMPARE(r.page(), LongBookPages - 2);
+        WAIT_COMPARE(r.page(), LongBookPages - 2);
         QCOMPARE(r.window.htmlView()->selectionText(), QString("Needle"));
     }
 
@@ -329,7 +328,7 @@ private slots:
         const QSize before = window.htmlView()->size();
         window.OpenBook(longBook(folder, Chapters));
         QVERIFY(window.bookViewer()->isCounting());
-        QTRY_VERIFY(!window.statusBar()->currentMessage().isEmpty());
+        WAIT_VERIFY(!window.statusBar()->currentMessage().isEmpty());
         QCOMPARE(window.htmlView()->size(), before);
     }
 
@@ -343,9 +342,9 @@ private slots:
         QPointer<MainWindow> alive(window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->close();
-        QTRY_VERIFY(!alive);
+        WAIT_VERIFY(!alive);
         // Whatever the engine still reports goes nowhere.
-        QTest::qWait(50);
+        waitFor(50);
     }
 
     // A view of another size is counted again and the reader stays on the text they read.
@@ -357,8 +356,8 @@ private slots:
         r.viewer().goToPage(LongBookPages - 4); // the second page of the second to last chapter
         QCOMPARE(r.page(), LongBookPages - 4);
         r.window.htmlView()->setFixedSize(View.width(), 3 * View.height());
-        QTRY_VERIFY_WITH_TIMEOUT(r.pageCount() == Chapters && !r.viewer().isCounting(), 60000);
-        QTRY_COMPARE(r.page(), Chapters - 1);
+        WAIT_VERIFY_WITH_TIMEOUT(r.pageCount() == Chapters && !r.viewer().isCounting(), 60000);
+        WAIT_COMPARE(r.page(), Chapters - 1);
         QVERIFY(
             r.window.htmlView()->LocationURL().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
     }

@@ -3,6 +3,7 @@
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
@@ -117,9 +118,8 @@ QWidget* documentWidget(ReaderWindow& r) {
 class FixedLayoutTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     // Each page is laid out at the size it asks for and scaled to fit the view whole, centred;
     // the view is 400 x 300.
@@ -184,7 +184,7 @@ private slots:
                               "4 3 text.xhtml", "5 1 long.xhtml", "6 1 empty.xhtml"}));
         // Turning through the book shows each page laid out in its own way.
         r.viewer().goToPage(5);
-        QTRY_COMPARE(r.page(), 5);
+        WAIT_COMPARE(r.page(), 5);
         QCOMPARE(shownDocument(r), QString("long.xhtml"));
         QVERIFY2(near(shownPage(r), QRectF(87.5, 0, 225, 300)), qPrintable(text(shownPage(r))));
     }
@@ -206,11 +206,11 @@ private slots:
         QCOMPARE(r.box(), QString("1-2 / 3"));
         QCOMPARE(shownDocument(r), QString("p1.xhtml"));
         QVERIFY2(near(shownPage(r), QRectF(200, 0, 200, 300)), qPrintable(text(shownPage(r))));
-        QTRY_VERIFY2(near(shownPartner(r), QRectF(400, 0, 200, 300)),
+        WAIT_VERIFY2(near(shownPartner(r), QRectF(400, 0, 200, 300)),
                      qPrintable(text(shownPartner(r))));
 
         r.viewer().turnPage(1);
-        QTRY_COMPARE(r.page(), 3);
+        WAIT_COMPARE(r.page(), 3);
         QCOMPARE(r.viewer().lastShownPage(), 3);
         QCOMPARE(shownDocument(r), QString("p3.xhtml"));
         QVERIFY2(near(shownPage(r), QRectF(300, 0, 200, 300)), qPrintable(text(shownPage(r))));
@@ -219,9 +219,9 @@ private slots:
 
         // Back to the spread, and to it from its right page.
         r.viewer().turnPage(-1);
-        QTRY_COMPARE(r.page(), 1);
+        WAIT_COMPARE(r.page(), 1);
         r.viewer().goToPage(2);
-        QTRY_COMPARE(r.page(), 1);
+        WAIT_COMPARE(r.page(), 1);
         QCOMPARE(r.viewer().lastShownPage(), 2);
     }
 
@@ -240,10 +240,10 @@ private slots:
         QCOMPARE(r.viewer().lastShownPage(), 2);
         QCOMPARE(shownDocument(r), QString("p1.xhtml"));
         QVERIFY2(near(shownPage(r), QRectF(400, 0, 200, 300)), qPrintable(text(shownPage(r))));
-        QTRY_VERIFY2(near(shownPartner(r), QRectF(200, 0, 200, 300)),
+        WAIT_VERIFY2(near(shownPartner(r), QRectF(200, 0, 200, 300)),
                      qPrintable(text(shownPartner(r))));
         r.viewer().turnPage(1);
-        QTRY_COMPARE(r.page(), 3);
+        WAIT_COMPARE(r.page(), 3);
         QCOMPARE(r.viewer().lastShownPage(), 3);
         QVERIFY2(near(shownPage(r), QRectF(400, 0, 200, 300)), qPrintable(text(shownPage(r))));
         QVERIFY(shownPartner(r).isEmpty());
@@ -273,7 +273,7 @@ private slots:
             LayoutScripts::call(QStringLiteral("pageOfElement"), r.viewer().geometry(), {"'mark'"});
         QCOMPARE(r.viewer().view()->evaluate(pageOfMark).toInt(), 2);
         r.viewer().turnPage(1);
-        QTRY_COMPARE(r.page(), 3);
+        WAIT_COMPARE(r.page(), 3);
         QVERIFY2(lineAt(2 * lines + 1).left() >= 400, qPrintable(text(lineAt(2 * lines + 1))));
         QCOMPARE(r.viewer().view()->evaluate(pageOfMark).toInt(), 2);
     }
@@ -301,13 +301,13 @@ private slots:
             spine);
         openCounted(r.window, path);
         r.viewer().goToPage(2);
-        QTRY_COMPARE(r.page(), 2);
+        WAIT_COMPARE(r.page(), 2);
         QTest::keyClick(documentWidget(r), Qt::Key_Left);
-        QTRY_COMPARE(r.page(), afterLeft);
+        WAIT_COMPARE(r.page(), afterLeft);
         r.viewer().goToPage(2);
-        QTRY_COMPARE(r.page(), 2);
+        WAIT_COMPARE(r.page(), 2);
         QTest::keyClick(documentWidget(r), Qt::Key_Right);
-        QTRY_COMPARE(r.page(), afterRight);
+        WAIT_COMPARE(r.page(), afterRight);
     }
 };
 

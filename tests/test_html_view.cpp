@@ -1,5 +1,6 @@
 // The book view on the web engine: loading and its ready state, DOM access with the book's own
 // scripts off, presentation of each document, links, copy and print.
+#include "tests/Waits.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentPrinter.h"
 #include "viewer/HtmlView.h"
@@ -99,7 +100,7 @@ struct Viewer {
         return settle();
     }
     bool settle() {
-        return QTest::qWaitFor(
+        return waitUntil(
             [this] { return view.ReadyState() == 4 && !view.Busy() && presenter.FLoaded; },
             LoadTimeout);
     }
@@ -201,7 +202,7 @@ private slots:
         QVERIFY(v.load(u"a.html"_qs));
         QSignalSpy complete(&v.view, &HtmlView::documentComplete);
         v.view.Navigate2(Root + u"hold/slow.html"_qs);
-        QTRY_COMPARE_WITH_TIMEOUT(FServer.held(), 1, LoadTimeout);
+        WAIT_COMPARE_WITH_TIMEOUT(FServer.held(), 1, LoadTimeout);
         QVERIFY(v.load(u"b.html"_qs));
         FServer.releaseHeld();
         QCOMPARE(v.view.LocationURL(), Root + u"b.html"_qs);
@@ -225,7 +226,7 @@ private slots:
         view->resize(800, 600);
         view->show();
         view->Navigate2(Root + u"b.html"_qs);
-        QVERIFY(QTest::qWaitFor([view] { return view->ReadyState() == 4; }, LoadTimeout));
+        QVERIFY(waitUntil([view] { return view->ReadyState() == 4; }, LoadTimeout));
         QPointer<HtmlView> guard(view);
         QTimer::singleShot(0, this, [view] { delete view; });
         // The script outlasts the timer, so the view goes away while evaluate waits.
@@ -283,7 +284,7 @@ private slots:
         QVERIFY(v.load(u"menu.html"_qs));
         settleInput(v);
         v.click(QPoint(10, 10), Qt::RightButton);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
+        WAIT_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu*>(QApplication::activePopupWidget()),
                                  LoadTimeout);
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QWebEnginePage* p = v.view.page();
@@ -309,7 +310,7 @@ private slots:
                         "getSelection().removeAllRanges(); getSelection().addRange(r);"_qs);
         QCOMPARE(v.view.selectionText(), u"Hello words"_qs);
         v.view.Copy();
-        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), u"Hello words"_qs,
+        WAIT_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), u"Hello words"_qs,
                                   LoadTimeout);
     }
 
@@ -365,7 +366,7 @@ private:
     void settleInput(Viewer& v) {
         QVERIFY(QTest::qWaitForWindowExposed(&v.view));
         v.view.evaluate(u"new Promise(r => requestAnimationFrame(r)); 0"_qs);
-        QTRY_VERIFY_WITH_TIMEOUT(v.view.webView()->focusProxy(), LoadTimeout);
+        WAIT_VERIFY_WITH_TIMEOUT(v.view.webView()->focusProxy(), LoadTimeout);
     }
 
     void checkLink(const QString& href, const QByteArray& attributes, const QString& opened,
@@ -378,9 +379,9 @@ private:
         QSignalSpy complete(&v.view, &HtmlView::documentComplete);
         v.click(QPoint(10, 10));
         if (!opened.isEmpty())
-            QTRY_COMPARE_WITH_TIMEOUT(v.opened, QStringList{opened}, LoadTimeout);
+            WAIT_COMPARE_WITH_TIMEOUT(v.opened, QStringList{opened}, LoadTimeout);
         if (location != v.view.LocationURL())
-            QTRY_COMPARE_WITH_TIMEOUT(v.view.LocationURL(), location, LoadTimeout);
+            WAIT_COMPARE_WITH_TIMEOUT(v.view.LocationURL(), location, LoadTimeout);
         QVERIFY(v.settle());
         if (opened.isEmpty() && location == Root + u"links.html"_qs)
             v.view.evaluate(u"0"_qs); // a round trip to the document after the click

@@ -1,3 +1,4 @@
+#include "tests/BrokenBooks.h"
 #include "tests/TestBooks.h"
 
 #include <QJsonArray>
@@ -118,12 +119,7 @@ private slots:
         QFETCH(QString, status);
         QFETCH(bool, bookIsOpen);
         BookFolder folder;
-        QString path = folder.path("none.epub");
-        if (kind == "unknown")
-            path = folder.write(EpubWriter().add("META-INF/container.xml", "<container/>"));
-        else if (kind == "text")
-            path = folder.writeRaw("text", "t.epub");
-        const Run run = info(path);
+        const Run run = info(brokenBook(folder, kind));
         QCOMPARE(run.exitCode, exitCode);
         const QJsonObject json = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(json["status"].toString(), status);

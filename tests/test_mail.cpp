@@ -1,6 +1,7 @@
 #include "app/MailSender.h"
 #include "app/MessageBoxes.h"
 #include "book/Book.h"
+#include "tests/MessageBoxRecorder.h"
 #include "tests/TestBooks.h"
 
 #include <QFile>
@@ -43,19 +44,6 @@ private:
 
     QTemporaryDir FDir;
     QByteArray FOldPath;
-};
-
-/// Records the boxes shown.
-class Boxes {
-public:
-    Boxes() {
-        setMessageBoxResponder([this](const MessageBoxRequest& r) {
-            shown << r;
-            return QMessageBox::Ok;
-        });
-    }
-    ~Boxes() { setMessageBoxResponder({}); }
-    QList<MessageBoxRequest> shown;
 };
 
 std::unique_ptr<Book> openBook(BookFolder& folder, const QString& name) {
@@ -102,7 +90,7 @@ private slots:
         QFETCH(QString, words);
         MailToolStandIn tool;
         tool.install(ending);
-        Boxes boxes;
+        MessageBoxRecorder boxes;
         BookFolder folder;
         const auto book = openBook(folder, QStringLiteral("my b\u00f6ok & more.epub"));
 
@@ -128,7 +116,7 @@ private slots:
     void aMissingToolIsMinusOne() {
         MailToolStandIn tool;
         tool.removeAll();
-        Boxes boxes;
+        MessageBoxRecorder boxes;
         BookFolder folder;
         const auto book = openBook(folder, QStringLiteral("book.epub"));
         QCOMPARE(
@@ -143,7 +131,7 @@ private slots:
     void theCommandAttachesTheOpenBook() {
         MailToolStandIn tool;
         tool.install("exit 0");
-        Boxes boxes;
+        MessageBoxRecorder boxes;
         BookFolder folder;
         const auto book = openBook(folder, QStringLiteral("book.epub"));
         actEmailExecute(*book);
@@ -154,7 +142,7 @@ private slots:
     void theCommandWithoutABookOnlySaysSo() {
         MailToolStandIn tool;
         tool.install("exit 0");
-        Boxes boxes;
+        MessageBoxRecorder boxes;
         Book closed;
         actEmailExecute(closed);
         QVERIFY(tool.arguments().isEmpty());

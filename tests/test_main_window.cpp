@@ -2,9 +2,12 @@
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
 #include "app/WindowPlacement.h"
+#include "tests/BrokenBooks.h"
 #include "tests/EngineTestMain.h"
+#include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
@@ -27,18 +30,6 @@
 #include <QWebEngineView>
 
 namespace {
-
-/// Answers every message box with OK and remembers what it showed.
-struct BoxRecorder {
-    QList<MessageBoxRequest> shown;
-    BoxRecorder() {
-        setMessageBoxResponder([this](const MessageBoxRequest& r) {
-            shown << r;
-            return QMessageBox::Ok;
-        });
-    }
-    ~BoxRecorder() { setMessageBoxResponder(nullptr); }
-};
 
 QString sampleBook(BookFolder& folder, const QString& name = QStringLiteral("book.epub")) {
     EpubWriter w;
@@ -149,7 +140,7 @@ private slots:
         w.tree()->setFocus();
         w.action("actShowTOC")->trigger();
         QVERIFY(w.tocPanel()->isHidden());
-        QTRY_VERIFY(w.viewer()->hasFocus() ||
+        WAIT_VERIFY(w.viewer()->hasFocus() ||
                     w.viewer()->isAncestorOf(QApplication::focusWidget()));
         // Showing it again leaves the focus where it was.
         QWidget* before = QApplication::focusWidget();
@@ -159,10 +150,10 @@ private slots:
 
     void bookOnTheCommandLineFillsTreeAndCaption() {
         BookFolder folder;
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w({sampleBook(folder)});
         w.show();
-        QTRY_COMPARE(w.tree()->topLevelItemCount(), 2);
+        WAIT_COMPARE(w.tree()->topLevelItemCount(), 2);
         QCOMPARE(w.windowTitle(), QString("Sample - Pagolin"));
         QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
         QCOMPARE(w.tree()->topLevelItem(0)->child(0)->text(0), QString("Inside"));
@@ -195,11 +186,11 @@ private slots:
     // when no window manager gives it one).
     void aMaximizedWindowOpensItsBook() {
         BookFolder folder;
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w({sampleBook(folder)});
         w.showMaximized();
-        QTRY_COMPARE(w.tree()->topLevelItemCount(), 2);
-        QTRY_VERIFY(w.bookViewer()->isSettled());
+        WAIT_COMPARE(w.tree()->topLevelItemCount(), 2);
+        WAIT_VERIFY(w.bookViewer()->isSettled());
         QCOMPARE(w.bookViewer()->currentPage(), 1);
         QVERIFY(boxes.shown.isEmpty());
     }
@@ -231,38 +222,11 @@ private slots:
         QFETCH(int, icon);
         QFETCH(QString, text);
         BookFolder folder;
-        QString path = folder.path("missing.epub");
-        if (kind == "unknown")
-            path = folder.write(EpubWriter().add("META-INF/container.xml", "<container/>"));
-        else if (kind == "text")
-            path = folder.writeRaw("text", "t.epub");
-        else if (kind == "no-container")
-            path = folder.write(EpubWriter().add("content.xml", "<document/>"));
-        else if (kind == "unreadable" || kind == "missing-document")
-            path = folder.write(
-                EpubWriter()
-                    .container("c.opf")
-                    .add("c.opf",
-                         opfXml("", "<item id='a' href='a.html'/><item id='b' href='b.html'/>",
-                                "<itemref idref='a'/><itemref idref='b'/>"))
-                    .add(kind == "missing-document" ? "a.html" : "other.html", xhtml("<p>a</p>")));
-        else if (kind == "protected")
-            path = folder.write(
-                EpubWriter()
-                    .container("c.opf")
-                    .add("c.opf",
-                         opfXml("", "<item id='a' href='a.html'/>", "<itemref idref='a'/>"))
-                    .add("a.html", "\x13\x37 encrypted")
-                    .add("META-INF/encryption.xml",
-                         "<encryption xmlns:enc='http://www.w3.org/2001/04/xmlenc#'>"
-                         "<enc:EncryptedData><enc:EncryptionMethod "
-                         "Algorithm='http://www.w3.org/2001/04/xmlenc#aes128-cbc'/><enc:CipherData>"
-                         "<enc:CipherReference URI='a.html'/></enc:CipherData></enc:EncryptedData>"
-                         "</encryption>"));
-        BoxRecorder boxes;
+        const QString path = brokenBook(folder, kind);
+        MessageBoxRecorder boxes;
         MainWindow w({path});
         w.show();
-        QTRY_COMPARE(boxes.shown.size(), 1);
+        WAIT_COMPARE(boxes.shown.size(), 1);
         QCOMPARE(int(boxes.shown[0].icon), icon);
         QVERIFY2(boxes.shown[0].text.endsWith(text), qPrintable(boxes.shown[0].text));
         QCOMPARE(w.action("actOpen")->isEnabled(), true);
@@ -292,11 +256,11 @@ private slots:
         BookFolder folder;
         const QString first = sampleBook(folder, "first.epub");
         const QString second = sampleBook(folder);
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         for (const QString& path : {first, second}) {
             MainWindow w({path});
             w.show();
-            QTRY_VERIFY(w.book().isOpen());
+            WAIT_VERIFY(w.book().isOpen());
         }
         MainWindow third;
         third.show();
@@ -349,14 +313,14 @@ private slots:
                     "c.opf", opfXml("", "<item id='a' href='a.html'/>", "<itemref idref='a'/>")),
                 "empty.epub");
         const QString good = sampleBook(folder);
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w;
         w.htmlView()->setFixedSize(400, 300);
         w.show();
         QString next = good;
         w.chooseBookFile = [&next] { return next; };
         w.action("actOpen")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.bookViewer()->isCounting(), 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(!w.bookViewer()->isCounting(), 60000);
         w.action("actNextPage")->trigger();
         QCOMPARE(w.bookViewer()->currentPage(), 2);
         const QString caption = w.windowTitle();
@@ -390,7 +354,7 @@ private slots:
         w.action("actPrevPage")->trigger();
         QCOMPARE(w.bookViewer()->currentPage(), 1);
         w.tree()->setCurrentItem(w.tree()->topLevelItem(1));
-        QTRY_COMPARE(w.bookViewer()->currentPage(), 2);
+        WAIT_COMPARE(w.bookViewer()->currentPage(), 2);
         QFile::remove(settings);
     }
 
@@ -426,7 +390,7 @@ private slots:
             urls << (name.contains("://") ? QUrl(name) : QUrl::fromLocalFile(folder.path(name)));
         QMimeData data;
         data.setUrls(urls);
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w;
         w.show();
         QWidget* view = w.htmlView()->webView();
@@ -440,11 +404,11 @@ private slots:
         QVERIFY(drop.isAccepted());
         QStringList recent;
         if (opened.isEmpty()) {
-            QTRY_COMPARE(boxes.shown.size(), 1);
+            WAIT_COMPARE(boxes.shown.size(), 1);
             QCOMPARE(boxes.shown[0].text, QString("Unknown ebook format."));
             QVERIFY(!w.book().isOpen());
         } else {
-            QTRY_COMPARE(w.book().filePath(), folder.path(opened));
+            WAIT_COMPARE(w.book().filePath(), folder.path(opened));
             QCOMPARE(w.tree()->topLevelItemCount(), 2);
             QVERIFY(boxes.shown.isEmpty());
             recent << folder.path(opened);
@@ -472,9 +436,9 @@ private slots:
             w.action("actShowTOC")->trigger();
             kept = QRect(available.topLeft() + QPoint(20, 30), QSize(520, 420));
             w.setGeometry(kept);
-            QTRY_COMPARE(w.geometry(), kept);
+            WAIT_COMPARE(w.geometry(), kept);
             w.findChild<QSplitter*>()->setSizes({300, 220});
-            QTRY_COMPARE(w.tocPanel()->width(), 300);
+            WAIT_COMPARE(w.tocPanel()->width(), 300);
             w.close();
         }
         {
@@ -484,9 +448,9 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             w.action("actShowTOC")->trigger();
-            QTRY_COMPARE(w.tocPanel()->width(), 300);
+            WAIT_COMPARE(w.tocPanel()->width(), 300);
             w.showMaximized();
-            QTRY_VERIFY(w.isMaximized());
+            WAIT_VERIFY(w.isMaximized());
             w.close();
         }
         {
@@ -496,7 +460,7 @@ private slots:
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             w.showNormal();
-            QTRY_COMPARE(w.geometry(), kept);
+            WAIT_COMPARE(w.geometry(), kept);
         }
         QFile::remove(settings);
     }
@@ -599,7 +563,7 @@ private slots:
         if (!QPrinterInfo::availablePrinters().isEmpty())
             QSKIP("this machine has a printer set up");
         BookFolder folder;
-        BoxRecorder boxes;
+        MessageBoxRecorder boxes;
         MainWindow w;
         w.show();
         w.OpenBook(sampleBook(folder));

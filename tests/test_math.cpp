@@ -130,11 +130,11 @@ class MathTest : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
+        startReaderTest();
         ReaderFiles::setMathFolder(m_installed);
     }
     void cleanup() {
-        setMessageBoxResponder(nullptr);
+        endReaderTest();
         ReaderFiles::setMathFolder(m_installed);
     }
 

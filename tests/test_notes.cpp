@@ -1,6 +1,7 @@
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/NotePopup.h"
@@ -102,7 +103,7 @@ private slots:
         const QString location = r.window.htmlView()->LocationURL();
         QSignalSpy shown(&r.viewer(), &BookViewer::noteShown);
         clickLink(r);
-        QTRY_COMPARE(shown.count(), 1);
+        WAIT_COMPARE(shown.count(), 1);
         QCOMPARE(shown.at(0).at(0).toString(), text);
         NotePopup* popup = r.viewer().notePopup();
         QVERIFY(popup && popup->isVisible());
@@ -118,7 +119,7 @@ private slots:
         QVERIFY(!popup->geometry().intersects(linkOnScreen));
         QVERIFY(qAbs(popup->geometry().top() - linkOnScreen.bottom()) < 20 ||
                 qAbs(linkOnScreen.top() - popup->geometry().bottom()) < 20);
-        QTest::qWait(100);
+        waitFor(100);
         QCOMPARE(r.window.htmlView()->LocationURL(), location);
         QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
         QCOMPARE(r.page(), 1);
@@ -127,7 +128,7 @@ private slots:
         QTest::keyClick(popup->textBox(), Qt::Key_Escape);
         QVERIFY(!popup->isVisible());
         r.window.action("actNextPage")->trigger();
-        QTRY_COMPARE(r.page(), 2);
+        WAIT_COMPARE(r.page(), 2);
     }
 
     // A click of the mouse on a note reference shows the note as a script's click does.
@@ -150,7 +151,7 @@ private slots:
         QSignalSpy shown(&r.viewer(), &BookViewer::noteShown);
         QTest::mouseClick(input, Qt::LeftButton, {},
                           QPoint(qRound(box.at(0).toDouble()), qRound(box.at(1).toDouble())));
-        QTRY_COMPARE(shown.count(), 1);
+        WAIT_COMPARE(shown.count(), 1);
         QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Clicked note."));
         QCOMPARE(r.page(), 1);
     }
@@ -168,7 +169,7 @@ private slots:
                              xhtml("<p>Notes</p>")));
         QSignalSpy shown(&r.viewer(), &BookViewer::noteShown);
         clickLink(r);
-        QTRY_COMPARE(shown.count(), 1);
+        WAIT_COMPARE(shown.count(), 1);
         NotePopup* popup = r.viewer().notePopup();
         QVERIFY(popup->isVisible());
         QVERIFY(popup->height() <= View.height() / 2 + 2);
@@ -205,13 +206,13 @@ private slots:
         QSignalSpy shown(&r.viewer(), &BookViewer::noteShown);
         clickLink(r);
         const int target = targetLine < 0 ? 3 + 4 : 3;
-        QTRY_COMPARE(r.page(), target);
-        QTRY_VERIFY(r.viewer().isSettled());
+        WAIT_COMPARE(r.page(), target);
+        WAIT_VERIFY(r.viewer().isSettled());
         QCOMPARE(r.box(), QStringLiteral("%1 / 8").arg(target));
         QCOMPARE(r.window.pageScrollBar()->value(), target);
         QCOMPARE(shown.count(), 0);
         r.window.action("actNextPage")->trigger();
-        QTRY_COMPARE(r.page(), target + 1);
+        WAIT_COMPARE(r.page(), target + 1);
     }
 };
 

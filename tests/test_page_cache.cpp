@@ -62,20 +62,14 @@ QFileInfoList cacheFiles() {
 }
 
 /// A window with a viewer area of `size`, the zoom `zoom` and one or two pages side by side.
-struct Reader {
-    MainWindow window;
+struct Reader : ReaderWindow {
     explicit Reader(QSize size = QSize(400, 300), float zoom = 1.0f, bool useCache = true,
-                    PageDisplay display = PageDisplay::Single) {
-        window.htmlView()->setFixedSize(size);
-        window.bookViewer()->setZoom(zoom);
-        window.bookViewer()->setPageDisplay(display);
-        window.bookViewer()->setUseCache(useCache);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            qWarning("the window was not exposed");
+                    PageDisplay display = PageDisplay::Single)
+        : ReaderWindow(size, display) {
+        viewer().setZoom(zoom);
+        viewer().setUseCache(useCache);
     }
-    const Book& book() const { return window.book(); }
-    bool cached() const { return window.bookViewer()->lastTableCached(); }
+    bool cached() const { return viewer().lastTableCached(); }
 };
 
 /// Opens `path` in a fresh window and returns the page table; `cached` tells where it came from.

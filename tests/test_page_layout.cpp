@@ -5,6 +5,7 @@
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
@@ -222,13 +223,13 @@ private slots:
         };
         QVERIFY(look().startsWith("rgb(255, 255, 255)|rgb(0, 0, 0)|"));
         r.window.findChild<QAction*>("readMode_" + mode)->trigger();
-        QTRY_COMPARE(look(), page + "|" + text + "|none");
+        WAIT_COMPARE(look(), page + "|" + text + "|none");
         QCOMPARE(r.pageCount(), pages);
         QCOMPARE(r.page(), 3);
         // A document loaded afterwards is shown in the same colours.
         r.viewer().goToPage(1);
         openCounted(r.window, path);
-        QTRY_COMPARE(look(), page + "|" + text + "|none");
+        WAIT_COMPARE(look(), page + "|" + text + "|none");
         QCOMPARE(r.pageCount(), pages);
         // The next window starts in the mode chosen.
         ReaderWindow again(QSize(400, 300));
@@ -266,7 +267,7 @@ private slots:
                 .toDouble();
         };
         const double before = topLine();
-        const auto settle = [&r] { QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000); };
+        const auto settle = [&r] { WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000); };
         if (change == "display") {
             r.viewer().setPageDisplay(PageDisplay::Double);
             settle();
@@ -290,10 +291,10 @@ private slots:
         r.window.action("actNextPage")->trigger();
         QCOMPARE(r.page(), 1 + 7);
         r.viewer().goToLastPage();
-        QTRY_COMPARE(r.page(), 1 + 12);
+        WAIT_COMPARE(r.page(), 1 + 12);
         r.window.pageBox()->setText("3");
         QTest::keyClick(r.window.pageBox(), Qt::Key_Return);
-        QTRY_COMPARE(r.page(), 3);
+        WAIT_COMPARE(r.page(), 3);
     }
 
     // The zoom keys of every reader work in the document: Ctrl+= and Ctrl+- step, Ctrl+0 goes
@@ -304,7 +305,7 @@ private slots:
         openCounted(r.window, oneChapter(folder, prose(20)));
         QWidget* document = r.window.htmlView()->webView()->focusProxy();
         QVERIFY(document);
-        const auto settle = [&r] { QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000); };
+        const auto settle = [&r] { WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000); };
         QTest::keyClick(document, Qt::Key_Equal, Qt::ControlModifier);
         settle();
         QCOMPARE(r.viewer().zoom(), 1.15f);
@@ -332,7 +333,7 @@ private slots:
         r.viewer().goToPage(5); // its first line is the mark
         for (int i = 0; i < 3; ++i) {
             r.window.action("actZoomIn")->trigger();
-            QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
+            WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
         }
         const QString pageOfMark = LayoutScripts::call("pageOfElement", r.viewer().geometry(),
                                                        {LayoutScripts::quoted("mark")});

@@ -2,8 +2,10 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "tests/EngineTestMain.h"
+#include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "util/Error.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -71,10 +73,8 @@ struct Reader : ReaderWindow {
 class PagingTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     void documentsOfTwoOneAndThreePages() {
         BookFolder folder;
@@ -242,7 +242,7 @@ private slots:
         box->clear();
         QTest::keyClicks(box, typed);
         QTest::keyClick(box, Qt::Key_Return);
-        QTRY_COMPARE(r.page(), page);
+        WAIT_COMPARE(r.page(), page);
         QCOMPARE(box->text(), shown);
     }
 
@@ -321,14 +321,14 @@ private slots:
         openCounted(r.window, r.twoOneThree(folder, 2 * r.linesPerPage() + 3));
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(0));
-        QTRY_COMPARE(r.page(), 1);
+        WAIT_COMPARE(r.page(), 1);
         tree->setCurrentItem(tree->topLevelItem(3)); // three.xhtml#mark
-        QTRY_COMPARE(r.page(), 6);
+        WAIT_COMPARE(r.page(), 6);
         QCOMPARE(r.box(), QString("6 / 6"));
         QCOMPARE(r.window.pageScrollBar()->value(), 6);
         // Another entry of the same document goes to its place too.
         tree->setCurrentItem(tree->topLevelItem(2));
-        QTRY_COMPARE(r.page(), 4);
+        WAIT_COMPARE(r.page(), 4);
         QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
     }
 
@@ -358,7 +358,7 @@ private slots:
         QCOMPARE(tree->currentItem(), tree->topLevelItem(2));
         QCOMPARE(place->text(), "Three" + dash + "66%" + dash + "2 pages left in the chapter");
         tree->setCurrentItem(tree->topLevelItem(3)); // the mark, in the same document
-        QTRY_COMPARE(r.page(), 6);
+        WAIT_COMPARE(r.page(), 6);
         QCOMPARE(tree->currentItem(), tree->topLevelItem(3));
         QCOMPARE(place->text(), "Three" + dash + "100%" + dash + "last page of the chapter");
         r.window.action("actPrevPage")->trigger();
@@ -375,11 +375,7 @@ private slots:
     void bookmarks() {
         BookFolder folder;
         QString book;
-        QStringList boxes;
-        setMessageBoxResponder([&boxes](const MessageBoxRequest& r) {
-            boxes << r.text;
-            return QMessageBox::Ok;
-        });
+        MessageBoxRecorder boxes;
         {
             Reader r;
             book = r.twoOneThree(folder, 3);
@@ -399,13 +395,13 @@ private slots:
             QVERIFY(list->item(1)->text().startsWith("6  Three\nLine"));
             r.viewer().goToPage(1);
             list->itemClicked(list->item(1));
-            QTRY_COMPARE(r.page(), 6);
+            WAIT_COMPARE(r.page(), 6);
             // A smaller view: more pages; the bookmark still finds its place.
             r.window.htmlView()->setFixedSize(ViewWidth, ViewHeight / 2);
-            QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && r.pageCount() > 6, 60000);
+            WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && r.pageCount() > 6, 60000);
             r.viewer().goToPage(1);
             list->itemClicked(list->item(0));
-            QTRY_VERIFY(r.page() > 1);
+            WAIT_VERIFY(r.page() > 1);
             QString doc;
             double place = 0;
             QVERIFY(r.viewer().currentPlace(doc, place));
@@ -433,7 +429,7 @@ private slots:
         QVERIFY(list->item(1)->text().startsWith(QString::fromUtf8("\u2014  Gone")));
         const int before = r.page();
         list->itemClicked(list->item(1));
-        QCOMPARE(boxes, QStringList{"The bookmarked place is no longer in the book."});
+        QCOMPARE(boxes.texts(), QStringList{"The bookmarked place is no longer in the book."});
         QCOMPARE(r.page(), before);
     }
 
@@ -451,8 +447,8 @@ private slots:
             .add("b.xhtml", linesChapter(4 * lines, 2 * lines + 5));
         openCounted(r.window, folder.write(w));
         r.window.htmlView()->evaluate("document.getElementById('l').click()");
-        QTRY_COMPARE(r.page(), 1 + 3);
-        QTRY_VERIFY(!r.viewer().guard().isBusy());
+        WAIT_COMPARE(r.page(), 1 + 3);
+        WAIT_VERIFY(!r.viewer().guard().isBusy());
         QCOMPARE(r.window.htmlView()->scrollLeft(), 2 * ViewWidth);
         QCOMPARE(r.box(), QString("4 / 5"));
         r.window.action("actNextPage")->trigger();
@@ -480,13 +476,13 @@ private slots:
         QCOMPARE(r.pageCount(), 2);
         r.viewer().goToPage(2);
         r.window.htmlView()->evaluate("document.getElementById('l').click()");
-        QTRY_VERIFY(r.window.htmlView()->LocationURL().endsWith("notes.xhtml"));
-        QTRY_COMPARE(r.box(), QString("- / 2"));
+        WAIT_VERIFY(r.window.htmlView()->LocationURL().endsWith("notes.xhtml"));
+        WAIT_COMPARE(r.box(), QString("- / 2"));
         QCOMPARE(r.page(), 0);
         QVERIFY(r.window.action("actNextPage")->isEnabled());
         QVERIFY(r.window.action("actPrevPage")->isEnabled());
         r.window.action("actNextPage")->trigger();
-        QTRY_COMPARE(r.page(), 2);
+        WAIT_COMPARE(r.page(), 2);
         QVERIFY(r.window.htmlView()->LocationURL().endsWith("b.xhtml"));
     }
 
@@ -512,8 +508,8 @@ private slots:
         });
         r->window.OpenBook(first);
         QVERIFY(nestedDone);
-        QTRY_COMPARE(r->book().filePath(), second);
-        QTRY_VERIFY(!r->window.isVisible());
+        WAIT_COMPARE(r->book().filePath(), second);
+        WAIT_VERIFY(!r->window.isVisible());
         delete r;
     }
 };

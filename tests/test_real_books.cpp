@@ -2,6 +2,7 @@
 #include "app/MessageBoxes.h"
 #include "protocol/ContentResolver.h"
 #include "tests/EngineTestMain.h"
+#include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
@@ -56,10 +57,8 @@ struct Reader : ReaderWindow {
 class RealBooksTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     // The manifest lists the pages in another order than the spine; a picture used by a chapter
     // stays a resource.
@@ -192,17 +191,14 @@ private slots:
             .add("OEBPS/app.xhtml",
                  xhtml("<div id=\"app\"></div><script>document.body.textContent='Made';</script>"))
             .add("OEBPS/two.xhtml", chapter(1, "Two"));
-        QStringList boxes;
-        setMessageBoxResponder([&boxes](const MessageBoxRequest& request) {
-            boxes << request.text;
-            return QMessageBox::Ok;
-        });
+        MessageBoxRecorder boxes;
         Reader r;
         openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.viewer().pageTable(), false),
                  QStringList({"1 1 one.xhtml", "2 2 one.xhtml", "3 1 content_001.foo",
                               "4 1 html.xhtml", "5 1 app.xhtml", "6 1 two.xhtml"}));
-        QCOMPARE(boxes, QStringList({"1 of 6 documents of this book is missing; it is left out."}));
+        QCOMPARE(boxes.texts(),
+                 QStringList({"1 of 6 documents of this book is missing; it is left out."}));
         QCOMPARE(r.textOfPage(3).trimmed(), QString("Odd name"));
         QVERIFY(r.textOfPage(5).contains(Book::MadeByScriptsMessage));
         QCOMPARE(r.textOfPage(6).trimmed(), QString("Two"));
@@ -222,17 +218,14 @@ private slots:
         }
         EpubWriter w = bookOf(manifest, spine);
         w.add("OEBPS/d0.xhtml", chapter(1, "The only one"));
-        QStringList boxes;
-        setMessageBoxResponder([&boxes](const MessageBoxRequest& request) {
-            boxes << request.text;
-            return QMessageBox::Ok;
-        });
+        MessageBoxRecorder boxes;
         BookFolder folder;
         Reader r;
         openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.viewer().pageTable(), false), QStringList({"1 1 d0.xhtml"}));
-        QCOMPARE(boxes, QStringList({"9999 of 10000 documents of this book are missing; they are "
-                                     "left out."}));
+        QCOMPARE(boxes.texts(),
+                 QStringList({"9999 of 10000 documents of this book are missing; they are "
+                              "left out."}));
     }
 
     // An encrypted chapter shows the message instead of its bytes.

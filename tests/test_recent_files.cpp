@@ -1,5 +1,6 @@
 #include "app/MessageBoxes.h"
 #include "app/RecentFiles.h"
+#include "tests/MessageBoxRecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +16,7 @@ const QString Key = QStringLiteral("Software/EPub");
 /// A settings file in a folder of its own, and the message boxes shown while it is in use.
 class SettingsFixture {
 public:
-    SettingsFixture() {
-        QVERIFY(FDir.isValid());
-        setMessageBoxResponder([this](const MessageBoxRequest& r) {
-            boxes << r.text;
-            return QMessageBox::Ok;
-        });
-    }
-    ~SettingsFixture() { setMessageBoxResponder({}); }
+    SettingsFixture() { QVERIFY(FDir.isValid()); }
 
     QString file() const { return FDir.filePath(QStringLiteral("config/settings.ini")); }
 
@@ -42,7 +36,7 @@ public:
         return key ? key->values : SettingsValues();
     }
 
-    QStringList boxes;
+    MessageBoxRecorder boxes;
 
 private:
     QTemporaryDir FDir;
@@ -86,7 +80,7 @@ private slots:
         QCOMPARE(captions(menu),
                  (QStringList{QStringLiteral("Other"), QStringLiteral("/books/second.epub"),
                               QStringLiteral("/books/first.epub")}));
-        QVERIFY(settings.boxes.isEmpty());
+        QVERIFY(settings.boxes.shown.isEmpty());
 
         TadpMRU next(nullptr, settings.file());
         next.setRegistryPath(Key);
@@ -180,7 +174,7 @@ private slots:
         QCOMPARE(mru.items(), list);
         mru.SaveMRU();
         QCOMPARE(settings.stored(), stored);
-        QVERIFY(settings.boxes.isEmpty());
+        QVERIFY(settings.boxes.shown.isEmpty());
         if (file.startsWith("[Software]"))
             QVERIFY(settings.readFile().contains("[Software]\nMRU1=/elsewhere.epub\n"));
     }
@@ -333,9 +327,10 @@ private slots:
         again.AddItem(QStringLiteral("/b/third.epub"));
         again.SaveMRU();
 
-        QCOMPARE(settings.boxes.size(), 1);
-        QVERIFY2(settings.boxes.at(0).contains(settings.file()), qPrintable(settings.boxes.at(0)));
-        QVERIFY(settings.boxes.at(0).contains(QStringLiteral("cannot be read")));
+        QCOMPARE(settings.boxes.shown.size(), 1);
+        QVERIFY2(settings.boxes.texts().at(0).contains(settings.file()),
+                 qPrintable(settings.boxes.texts().at(0)));
+        QVERIFY(settings.boxes.texts().at(0).contains(QStringLiteral("cannot be read")));
         if (folder)
             QVERIFY(QFileInfo(settings.file()).isDir());
         else

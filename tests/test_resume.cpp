@@ -4,6 +4,7 @@
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
@@ -94,8 +95,8 @@ private slots:
         QCOMPARE(w.bookViewer()->pageCount(), 2 + 8);
         w.htmlView()->setFixedSize(400, 600);
         const int pagesOfB = (8 * Short + Tall - 1) / Tall;
-        QTRY_COMPARE(w.bookViewer()->pageCount(), 1 + pagesOfB);
-        QTRY_VERIFY(w.bookViewer()->isSettled());
+        WAIT_COMPARE(w.bookViewer()->pageCount(), 1 + pagesOfB);
+        WAIT_VERIFY(w.bookViewer()->isSettled());
         const int pageOfLine = 3 * Short / Tall;
         QCOMPARE(w.bookViewer()->currentPage(), 2 + pageOfLine);
         QCOMPARE(w.htmlView()->scrollLeft(), pageOfLine * 400);

@@ -4,8 +4,10 @@
 #include "app/SearchPanel.h"
 #include "book/BookSearch.h"
 #include "tests/EngineTestMain.h"
+#include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/TextSearch.h"
@@ -124,7 +126,7 @@ struct Reader : ReaderWindow {
     QAbstractItemModel* list() const { return panel()->list()->model(); }
     QString selection() const { return view()->selectionText(); }
     void settle() const {
-        QTRY_VERIFY_WITH_TIMEOUT(
+        WAIT_VERIFY_WITH_TIMEOUT(
             viewer().isSettled() && !search().isRunning() && !viewer().isPlacingText(), 60000);
     }
     void find(const QString& text, SearchOptions options = {}) {
@@ -161,14 +163,8 @@ QJsonArray findCommand(const QStringList& arguments) {
 class SearchTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        m_boxes = 0;
-        setMessageBoxResponder([this](const MessageBoxRequest&) {
-            ++m_boxes;
-            return QMessageBox::Ok;
-        });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { m_boxes.emplace(); }
+    void cleanup() { m_boxes.reset(); }
 
     void nothingToSearchDoesNothing() {
         Reader r;
@@ -197,7 +193,7 @@ private slots:
         Reader r;
         openCounted(r.window, threeChapters(folder));
         r.tree()->setCurrentItem(r.tree()->topLevelItem(2));
-        QTRY_COMPARE(r.page(), 7);
+        WAIT_COMPARE(r.page(), 7);
         r.viewer().goToPage(1);
         r.find("NEEDLE");
         QCOMPARE(r.page(), 2);
@@ -252,7 +248,7 @@ private slots:
         r.find("haystack");
         QCOMPARE(r.page(), 4);
         QCOMPARE(r.window.searchNote(), QString("No more matches for \"haystack\"."));
-        QCOMPARE(m_boxes, 0);
+        QCOMPARE(m_boxes->shown.size(), 0);
         QCOMPARE(r.panel()->countLabel()->text(), QString("No matches"));
         r.next();
         QCOMPARE(r.page(), 4);
@@ -384,19 +380,19 @@ private slots:
         QVERIFY(r.viewer().isCounting());
         BookSearch& search = r.viewer().bookSearch();
         search.start(TextQuery("needle", {}));
-        QTRY_VERIFY(!search.isRunning());
+        WAIT_VERIFY(!search.isRunning());
         QCOMPARE(search.hits().size(), size_t(40));
-        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && !r.viewer().isPlacingText(), 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && !r.viewer().isPlacingText(), 60000);
         for (int i = 0; i < 40; ++i)
             QCOMPARE(search.pageOf(search.hits()[size_t(i)], r.viewer().pageTable()), 3 * i + 3);
         // Half the height: a chapter fills more pages.
         r.window.htmlView()->setFixedSize(View.width(), View.height() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().pageCount() > 200 && r.viewer().isSettled() &&
+        WAIT_VERIFY_WITH_TIMEOUT(r.viewer().pageCount() > 200 && r.viewer().isSettled() &&
                                      !r.viewer().isPlacingText(),
                                  60000);
         const int pages = r.viewer().pageTable().pageCountOf("epub://local/c1.xhtml");
         r.viewer().textSearch().showHit(39);
-        QTRY_VERIFY(r.viewer().isSettled());
+        WAIT_VERIFY(r.viewer().isSettled());
         QCOMPARE(r.page(), search.pageOf(search.hits()[39], r.viewer().pageTable()));
         QVERIFY(r.page() > 39 * pages);
         QCOMPARE(r.window.htmlView()->selectionText(), QString("needle"));
@@ -512,7 +508,7 @@ private slots:
         ReaderWindow r(view, PageDisplay::Automatic);
         openCounted(r.window, path);
         r.viewer().textSearch().list("needle", {});
-        QTRY_VERIFY(!r.viewer().bookSearch().isRunning() && !r.viewer().isPlacingText());
+        WAIT_VERIFY(!r.viewer().bookSearch().isRunning() && !r.viewer().isPlacingText());
         const BookSearch& search = r.viewer().bookSearch();
         QCOMPARE(search.hits().size(), size_t(hits.size()));
         for (int i = 0; i < hits.size(); ++i) {
@@ -522,7 +518,7 @@ private slots:
     }
 
 private:
-    int m_boxes = 0;
+    std::optional<MessageBoxRecorder> m_boxes;
 };
 
 PAGOLIN_ENGINE_TEST_MAIN(SearchTest)

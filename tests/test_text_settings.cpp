@@ -6,6 +6,7 @@
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
@@ -60,7 +61,7 @@ QStringList countsAgainstTheView(ReaderWindow& r) {
             documents << row.href;
     for (const QString& url : documents) {
         r.viewer().goToPage(table.firstPageOf(url));
-        if (!QTest::qWaitFor([&r] { return r.viewer().isSettled(); }, 60000))
+        if (!waitUntil([&r] { return r.viewer().isSettled(); }, 60000))
             return {QStringLiteral("not settled")};
         const int shown =
             r.window.htmlView()

@@ -1,3 +1,4 @@
+#include "tests/BrokenBooks.h"
 #include "tests/ChildRun.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
@@ -192,20 +193,15 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, status);
         BookFolder folder;
-        QString book = folder.path("none.epub");
-        if (kind == "text") {
-            book = folder.writeRaw("Just some text.\n", "text.epub");
-        } else if (kind == "truncated") {
+        QString book;
+        if (kind == "truncated") {
             BookFolder whole;
             QFile file(coverBook(whole, coverItem("c.png", "image/png"),
                                  {{"OEBPS/c.png", pictureBytes(QSize(300, 450))}}));
             QVERIFY(file.open(QIODevice::ReadOnly));
             book = folder.writeRaw(file.readAll().left(file.size() / 2), "cut.epub");
-        } else if (kind == "unknown") {
-            book = folder.write(EpubWriter().add("META-INF/container.xml", "<container/>"));
-        } else if (kind == "unreadable") {
-            book = folder.write(EpubWriter().container("c.opf").add(
-                "c.opf", opfXml("", "<item id='a' href='a.html'/>", "<itemref idref='a'/>")));
+        } else {
+            book = brokenBook(folder, kind);
         }
         const QString out = folder.path("out.png");
         const Thumbnail t = thumbnail(book, out, 128);

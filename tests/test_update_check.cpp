@@ -1,5 +1,6 @@
 #include "app/MessageBoxes.h"
 #include "app/UpdateChecker.h"
+#include "tests/MessageBoxRecorder.h"
 #include "util/Utils.h"
 
 #include <QCryptographicHash>
@@ -44,25 +45,6 @@ QByteArray patched(QByteArray program, int offset, char value) {
     program[offset] = value;
     return program;
 }
-
-/// Answers every message box and remembers them.
-class Boxes {
-public:
-    explicit Boxes(QMessageBox::StandardButton answer) {
-        setMessageBoxResponder([this, answer](const MessageBoxRequest& r) {
-            shown << r;
-            return r.buttons.testFlag(answer) ? answer : QMessageBox::Ok;
-        });
-    }
-    ~Boxes() { setMessageBoxResponder({}); }
-    QStringList texts() const {
-        QStringList out;
-        for (const auto& r : shown)
-            out << r.text;
-        return out;
-    }
-    QList<MessageBoxRequest> shown;
-};
 
 /// What the command asked of the application at its end.
 struct Ending {
@@ -182,7 +164,7 @@ private slots:
         if (!page.isNull())
             writeFile(serverFile("version.html"), page);
         writeFile(serverFile("setup.exe"), realProgram());
-        Boxes boxes(QMessageBox::No);
+        MessageBoxRecorder boxes(QMessageBox::No);
         Ending ending;
 
         const QString error = runCommand(ending.hooks());
@@ -219,7 +201,7 @@ private slots:
         const quint16 port = closed.serverPort();
         closed.close();
         qputenv("PAGOLIN_UPDATE_URL", "http://127.0.0.1:" + QByteArray::number(port));
-        Boxes boxes(QMessageBox::Yes);
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         Ending ending;
         const QString error = runCommand(ending.hooks());
         QVERIFY2(error.startsWith(QStringLiteral("Cannot check for updates: ")), qPrintable(error));
@@ -270,7 +252,7 @@ private slots:
         const QString exe = tempDir() + QStringLiteral("PagolinSetup.exe");
         writeFile(tmp, "stale download");
         writeFile(exe, "stale installer");
-        Boxes boxes(QMessageBox::Yes);
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         Ending ending;
 
         const QString error = runCommand(ending.hooks());
@@ -317,7 +299,7 @@ private slots:
                 "http://127.0.0.1:" + QByteArray::number(stalling.serverPort()));
         CancelProgress cancel;
         qApp->installEventFilter(&cancel);
-        Boxes boxes(QMessageBox::Yes);
+        MessageBoxRecorder boxes(QMessageBox::Yes);
         Ending ending;
 
         const QString error = runCommand(ending.hooks());

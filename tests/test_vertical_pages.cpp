@@ -6,6 +6,7 @@
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
+#include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
@@ -130,10 +131,8 @@ int evaluateInt(ReaderWindow& r, const QString& function, const QStringList& arg
 class VerticalPagesTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() {
-        setMessageBoxResponder([](const MessageBoxRequest&) { return QMessageBox::Ok; });
-    }
-    void cleanup() { setMessageBoxResponder(nullptr); }
+    void init() { startReaderTest(); }
+    void cleanup() { endReaderTest(); }
 
     // A chapter of exactly N views of lines has exactly the pages they fill; the first page
     // holds the lines that come first (the rightmost of right-to-left lines), and each page
@@ -179,7 +178,7 @@ private slots:
         HtmlView& v = *r.window.htmlView();
         // The last page is reached and shows the last line.
         r.viewer().goToLastPage();
-        QTRY_COMPARE(r.viewer().lastShownPage(), pages);
+        WAIT_COMPARE(r.viewer().lastShownPage(), pages);
         QVERIFY(shownPart(v, "p:last-child") != "none");
         r.viewer().goToPage(1);
         if (views < 2)
@@ -260,7 +259,7 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(" | ")));
         // The last page counted is the last one with anything on it.
         r.viewer().goToLastPage();
-        QTRY_COMPARE(r.viewer().lastShownPage(), r.pageCount());
+        WAIT_COMPARE(r.viewer().lastShownPage(), r.pageCount());
         QVERIFY(shownPart(v, "body > :last-child") != "none");
     }
 
@@ -293,13 +292,13 @@ private slots:
                                                        "</style>")));
         const int pages = r.pageCount();
         r.viewer().setZoom(1.5f);
-        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);
         QVERIFY2(r.pageCount() > pages, qPrintable(QString::number(r.pageCount())));
         HtmlView& v = *r.window.htmlView();
         QVERIFY2(outsideTheirPage(v, r.viewer().geometry()).isEmpty(),
                  qPrintable(outsideTheirPage(v, r.viewer().geometry()).join(" | ")));
         r.viewer().goToLastPage();
-        QTRY_COMPARE(r.page(), r.pageCount());
+        WAIT_COMPARE(r.page(), r.pageCount());
         QVERIFY(shownPart(v, "p:last-child") != "none");
     }
 
@@ -317,7 +316,7 @@ private slots:
             return std::optional<FindRequest>(FindRequest{"needle", {}});
         };
         r.window.action("actFind")->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && !r.viewer().bookSearch().isRunning() &&
+        WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled() && !r.viewer().bookSearch().isRunning() &&
                                      !r.viewer().isPlacingText(),
                                  60000);
         QCOMPARE(r.page(), 1 + 3);
@@ -352,7 +351,7 @@ private slots:
         const QList<int> expected = {1, 3, 5, 6};
         for (int i : {2, 1, 3, 0, 2}) {
             tree->setCurrentItem(tree->topLevelItem(i));
-            QTRY_COMPARE(r.page(), expected[i]);
+            WAIT_COMPARE(r.page(), expected[i]);
         }
         QVERIFY(shownPart(*r.window.htmlView(), "#mark") != "none");
         // The cover is paged sideways, the chapters downwards.
