@@ -22,23 +22,23 @@ constexpr int WordCount = int(sizeof Words / sizeof Words[0]);
 /// Sentences and paragraphs of ordinary prose, the same for the same seed.
 class Prose {
 public:
-    explicit Prose(quint32 seed) : FRandom(seed) {}
+    explicit Prose(quint32 seed) : m_random(seed) {}
 
     QByteArray sentence() {
         QByteArray s;
-        const int words = 6 + int(FRandom.bounded(14));
+        const int words = 6 + int(m_random.bounded(14));
         for (int i = 0; i < words; ++i) {
-            QByteArray word = Words[FRandom.bounded(WordCount)];
+            QByteArray word = Words[m_random.bounded(WordCount)];
             if (i == 0)
                 word[0] = char(word[0] - 'a' + 'A');
             s += (i ? " " : "") + word;
         }
-        return s + (FRandom.bounded(5) == 0 ? "," : ".");
+        return s + (m_random.bounded(5) == 0 ? "," : ".");
     }
 
     QByteArray paragraph() {
         QByteArray p = "<p>";
-        const int sentences = 3 + int(FRandom.bounded(6));
+        const int sentences = 3 + int(m_random.bounded(6));
         for (int i = 0; i < sentences; ++i)
             p += (i ? " " : "") + sentence();
         if (p.endsWith(','))
@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    QRandomGenerator FRandom;
+    QRandomGenerator m_random;
 };
 
 QByteArray chapterName(int index) {

@@ -100,78 +100,78 @@ public:
     enum Phase { Starting, Loading, Presenting, Measuring, PhaseCount };
 
     explicit LoadPhases(HtmlView& view) {
-        FClock.start();
+        m_clock.start();
         // Directly connected: the request is stamped before the view starts loading.
         QObject::connect(
-            &view, &HtmlView::beforeNavigate, &FContext, [this](QString&) { asked(); },
+            &view, &HtmlView::beforeNavigate, &m_context, [this](QString&) { asked(); },
             Qt::DirectConnection);
-        QObject::connect(view.page(), &QWebEnginePage::loadStarted, &FContext,
+        QObject::connect(view.page(), &QWebEnginePage::loadStarted, &m_context,
                          [this] { mark(Starting, Started); });
-        QObject::connect(view.page(), &QWebEnginePage::loadFinished, &FContext,
+        QObject::connect(view.page(), &QWebEnginePage::loadFinished, &m_context,
                          [this] { mark(Loading, Finished); });
         // Connected after the viewer's own handler, so this runs once the document is presented.
-        QObject::connect(&view, &HtmlView::documentComplete, &FContext,
+        QObject::connect(&view, &HtmlView::documentComplete, &m_context,
                          [this] { mark(Presenting, Presented); });
     }
 
     void start() {
-        FOn = true;
-        FLast = None;
+        m_on = true;
+        m_last = None;
     }
     void stop() {
-        if (FLast == Presented)
+        if (m_last == Presented)
             add(Measuring);
-        FOn = false;
+        m_on = false;
     }
-    int loads() const { return FLoads; }
+    int loads() const { return m_loads; }
     /// Mean time from one request to the next over the first (or last) tenth of the loads: a
     /// load that grows slower with the number of documents already paged shows here.
     double tenthMs(bool last) const {
-        const size_t n = std::max<size_t>(1, FLoadMs.size() / 10);
-        if (FLoadMs.empty())
+        const size_t n = std::max<size_t>(1, m_loadMs.size() / 10);
+        if (m_loadMs.empty())
             return 0;
-        const auto from = last ? FLoadMs.end() - qsizetype(n) : FLoadMs.begin();
+        const auto from = last ? m_loadMs.end() - qsizetype(n) : m_loadMs.begin();
         return std::accumulate(from, from + qsizetype(n), 0.0) / double(n);
     }
     /// Mean time of `phase` per load, in milliseconds.
-    double meanMs(Phase phase) const { return FLoads ? FTotalMs[phase] / FLoads : 0; }
+    double meanMs(Phase phase) const { return m_loads ? m_totalMs[phase] / m_loads : 0; }
 
 private:
     enum Mark { None, Asked, Started, Finished, Presented };
 
     void asked() {
-        if (!FOn)
+        if (!m_on)
             return;
-        if (FLast == Presented)
+        if (m_last == Presented)
             add(Measuring);
-        const qint64 now = FClock.nsecsElapsed();
-        if (FLoads > 0)
-            FLoadMs.push_back(double(now - FLoadStart) / 1e6);
-        FLoadStart = now;
-        ++FLoads;
+        const qint64 now = m_clock.nsecsElapsed();
+        if (m_loads > 0)
+            m_loadMs.push_back(double(now - m_loadStart) / 1e6);
+        m_loadStart = now;
+        ++m_loads;
         stamp(Asked);
     }
     void mark(Phase phase, Mark reached) {
-        if (!FOn || FLast != Mark(reached - 1))
+        if (!m_on || m_last != Mark(reached - 1))
             return;
         add(phase);
         stamp(reached);
     }
-    void add(Phase phase) { FTotalMs[phase] += double(FClock.nsecsElapsed() - FAt) / 1e6; }
+    void add(Phase phase) { m_totalMs[phase] += double(m_clock.nsecsElapsed() - m_at) / 1e6; }
     void stamp(Mark reached) {
-        FLast = reached;
-        FAt = FClock.nsecsElapsed();
+        m_last = reached;
+        m_at = m_clock.nsecsElapsed();
     }
 
-    QObject FContext;
-    QElapsedTimer FClock;
-    bool FOn = false;
-    Mark FLast = None;
-    qint64 FAt = 0;
-    qint64 FLoadStart = 0;
-    int FLoads = 0;
-    std::vector<double> FLoadMs;
-    std::array<double, PhaseCount> FTotalMs{};
+    QObject m_context;
+    QElapsedTimer m_clock;
+    bool m_on = false;
+    Mark m_last = None;
+    qint64 m_at = 0;
+    qint64 m_loadStart = 0;
+    int m_loads = 0;
+    std::vector<double> m_loadMs;
+    std::array<double, PhaseCount> m_totalMs{};
 };
 
 /// Mean time of a script that does nothing, run in the document shown and waited for.

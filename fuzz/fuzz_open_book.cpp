@@ -24,19 +24,19 @@ constexpr int ViewHeight = 120;
 /// A file in memory that holds the input: the book is opened by its path, as any book is.
 class InputFile {
 public:
-    InputFile() : FFd(memfd_create("book", 0)) {}
-    ~InputFile() { close(FFd); }
+    InputFile() : m_fd(memfd_create("book", 0)) {}
+    ~InputFile() { close(m_fd); }
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     QString write(const uint8_t* data, size_t size) {
-        if (ftruncate(FFd, 0) != 0 || pwrite(FFd, data, size, 0) != ssize_t(size))
+        if (ftruncate(m_fd, 0) != 0 || pwrite(m_fd, data, size, 0) != ssize_t(size))
             qFatal("cannot write the input to a memory file");
-        return QStringLiteral("/proc/self/fd/%1").arg(FFd);
+        return QStringLiteral("/proc/self/fd/%1").arg(m_fd);
     }
 
 private:
-    int FFd;
+    int m_fd;
 };
 
 void serve(ContentResolver& resolver, const QString& request) {

@@ -8,13 +8,13 @@ EpubWriter::EpubWriter() {
 }
 
 EpubWriter& EpubWriter::put(Entry entry) {
-    for (Entry& e : FEntries) {
+    for (Entry& e : m_entries) {
         if (e.name == entry.name) {
             e = std::move(entry);
             return *this;
         }
     }
-    FEntries.push_back(std::move(entry));
+    m_entries.push_back(std::move(entry));
     return *this;
 }
 
@@ -57,8 +57,8 @@ bool EpubWriter::write(const QString& path, QString* error) const {
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za)
         return fail(QStringLiteral("cannot create %1 (libzip error %2)").arg(path).arg(code));
-    for (const Entry& e : FEntries) {
-        // libzip reads the buffers at zip_close; FEntries outlives that call.
+    for (const Entry& e : m_entries) {
+        // libzip reads the buffers at zip_close; m_entries outlives that call.
         zip_source_t* src =
             zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
         const zip_int64_t index =

@@ -36,5 +36,5 @@ private:
     };
     EpubWriter& put(Entry entry);
 
-    std::vector<Entry> FEntries;
+    std::vector<Entry> m_entries;
 };

@@ -11,13 +11,13 @@
 /// A folder for the books of one test, removed afterwards.
 class BookFolder {
 public:
-    BookFolder() { QVERIFY2(FDir.isValid(), "cannot create a temporary folder"); }
+    BookFolder() { QVERIFY2(m_dir.isValid(), "cannot create a temporary folder"); }
 
     /// Writes `writer` as `name` in the folder and returns the file's path. When the variable
     /// PAGOLIN_SEED_DIR names a folder, the book is also copied there: the tests' books are
     /// where the fuzzer starts from.
     QString write(const EpubWriter& writer, const QString& name = QStringLiteral("book.epub")) {
-        const QString path = FDir.filePath(name);
+        const QString path = m_dir.filePath(name);
         QString error;
         if (!writer.write(path, &error))
             qFatal("cannot write test book %s: %s", qPrintable(path), qPrintable(error));
@@ -26,13 +26,13 @@ public:
     }
     /// Writes raw bytes as file `name`.
     QString writeRaw(const QByteArray& bytes, const QString& name) {
-        const QString path = FDir.filePath(name);
+        const QString path = m_dir.filePath(name);
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
-    QString path(const QString& name) const { return FDir.filePath(name); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private:
     static void keepAsSeed(const QString& path) {
@@ -47,7 +47,7 @@ private:
         QFile::copy(path, QDir(seeds).filePath(QString::fromLatin1(hash) + ".epub"));
     }
 
-    QTemporaryDir FDir;
+    QTemporaryDir m_dir;
 };
 
 /// A package document with the given metadata, manifest, spine and guide contents (inner XML).

@@ -39,11 +39,11 @@ class PageServer : public QWebEngineUrlSchemeHandler {
 public:
     void serve(const QString& name, const QByteArray& body,
                const QByteArray& mime = QByteArrayLiteral("text/html")) {
-        FPages.insert(u'/' + name, {mime, body});
+        m_pages.insert(u'/' + name, {mime, body});
     }
-    int held() const { return int(FHeld.size()); }
+    int held() const { return int(m_held.size()); }
     void releaseHeld() {
-        for (const QPointer<QWebEngineUrlRequestJob>& job : std::exchange(FHeld, {})) {
+        for (const QPointer<QWebEngineUrlRequestJob>& job : std::exchange(m_held, {})) {
             if (job)
                 reply(job, "<html><body>late</body></html>", "text/html");
         }
@@ -51,11 +51,11 @@ public:
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         const QString path = job->requestUrl().path();
         if (path.startsWith(u"/hold/")) {
-            FHeld.append(job);
+            m_held.append(job);
             return;
         }
-        const auto page = FPages.constFind(path);
-        if (page == FPages.constEnd()) {
+        const auto page = m_pages.constFind(path);
+        if (page == m_pages.constEnd()) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
@@ -69,8 +69,8 @@ private:
         buffer->setData(body);
         job->reply(mime, buffer);
     }
-    QHash<QString, std::pair<QByteArray, QByteArray>> FPages;
-    QList<QPointer<QWebEngineUrlRequestJob>> FHeld;
+    QHash<QString, std::pair<QByteArray, QByteArray>> m_pages;
+    QList<QPointer<QWebEngineUrlRequestJob>> m_held;
 };
 
 // An HTML page whose body has no margins and holds `body`.
@@ -125,34 +125,34 @@ class HtmlViewTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() {
-        FProfile = new QWebEngineProfile(this); // off the record, like the window's
-        FProfile->installUrlSchemeHandler(Scheme.toLatin1(), &FServer);
-        FServer.serve("a.html", page(block(1500) + "<p>page a</p>"));
-        FServer.serve("b.html", page("<p id=\"b\">page b</p>"));
-        FServer.serve("script.html",
+        m_profile = new QWebEngineProfile(this); // off the record, like the window's
+        m_profile->installUrlSchemeHandler(Scheme.toLatin1(), &m_server);
+        m_server.serve("a.html", page(block(1500) + "<p>page a</p>"));
+        m_server.serve("b.html", page("<p id=\"b\">page b</p>"));
+        m_server.serve("script.html",
                       page("<p>scripted</p>", "<script>document.title = 'changed';</script>"));
-        FServer.serve("bordered.html", "<!DOCTYPE html><html><body style=\"margin:0; border:5px "
+        m_server.serve("bordered.html", "<!DOCTYPE html><html><body style=\"margin:0; border:5px "
                                        "solid red\">" +
                                            block(1500) + "</body></html>");
-        FServer.serve(
+        m_server.serve(
             "sections.html",
             page(block(1000) + "<h2 id=\"s2\" style=\"margin:0\">Two</h2>" + block(2000)));
-        FServer.serve("picture.svg",
+        m_server.serve("picture.svg",
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
                       "<rect width=\"10\" height=\"10\"/></svg>",
                       "image/svg+xml");
-        FServer.serve("links.html",
+        m_server.serve("links.html",
                       page("<a id=\"l\" href=\"__HREF__\" style=\"display:block; height:100px\">"
                            "link</a>"));
-        FServer.serve("words.html",
+        m_server.serve("words.html",
                       page("<p id=\"w\">Hello words</p>" + block(1000) +
                            "<p id=\"c1\" style=\"margin:0\">Chapter one</p>" + block(1000) +
                            "<p id=\"c2\" style=\"margin:0\">chapter two</p>" + block(1000)));
     }
-    void cleanupTestCase() { delete FProfile; }
+    void cleanupTestCase() { delete m_profile; }
 
     void readyStateFollowsALoad() {
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         QCOMPARE(v.view.readyState(), 0);
         QVERIFY(!v.view.isBusy());
         QVERIFY(!v.view.hasDocument());
@@ -182,14 +182,14 @@ private slots:
     }
 
     void failedLoadEndsTheWait() {
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         QVERIFY(v.load(u"missing.html"_qs));
         QVERIFY(v.view.hasDocument());
     }
 
     void fragmentOfTheShownDocumentEndsTheWait() {
         // The engine loads nothing for another fragment of the same document.
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         QVERIFY(v.load(u"sections.html"_qs));
         QSignalSpy complete(&v.view, &HtmlView::documentComplete);
         QVERIFY(v.load(u"sections.html#s2"_qs));
@@ -198,13 +198,13 @@ private slots:
     }
 
     void newerNavigationReplacesAPendingOne() {
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         QVERIFY(v.load(u"a.html"_qs));
         QSignalSpy complete(&v.view, &HtmlView::documentComplete);
         v.view.navigate(Root + u"hold/slow.html"_qs);
-        WAIT_COMPARE_WITH_TIMEOUT(FServer.held(), 1, LoadTimeout);
+        WAIT_COMPARE_WITH_TIMEOUT(m_server.held(), 1, LoadTimeout);
         QVERIFY(v.load(u"b.html"_qs));
-        FServer.releaseHeld();
+        m_server.releaseHeld();
         QCOMPARE(v.view.locationUrl(), Root + u"b.html"_qs);
         QVERIFY(v.view.evaluate(u"!!document.getElementById('b')"_qs).toBool());
         QVERIFY(!v.view.isBusy());
@@ -212,7 +212,7 @@ private slots:
     }
 
     void evaluateRunsWhileTheBookScriptsDoNot() {
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         QVERIFY(v.load(u"script.html"_qs));
         QCOMPARE(v.view.evaluate(u"document.title"_qs).toString(), u"Test"_qs);
         QCOMPARE(v.view.evaluate(u"document.title = 'ours'; document.title"_qs).toString(),
@@ -221,7 +221,7 @@ private slots:
     }
 
     void viewDestroyedDuringEvaluate() {
-        auto* view = new HtmlView(FProfile);
+        auto* view = new HtmlView(m_profile);
         view->setBookSchemes({Scheme});
         view->resize(800, 600);
         view->show();
@@ -237,14 +237,14 @@ private slots:
     }
 
     void documentWithoutBodyIsStillLoaded() {
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         QVERIFY(v.load(u"picture.svg"_qs));
         QVERIFY(v.view.hasDocument());
         QVERIFY(!v.view.hasBody());
     }
 
     void aboutUrlIsRewrittenAndLoads() {
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         v.view.navigate(u"about:blank"_qs);
         QVERIFY(v.settle());
         QCOMPARE(v.view.page()->requestedUrl(), QUrl(u"about://blank"_qs));
@@ -278,9 +278,9 @@ private slots:
     }
 
     void contextMenuOffersNothingThatNavigates() {
-        FServer.serve("menu.html", page("<a href=\"https://example.com/\" style=\"display:block;"
+        m_server.serve("menu.html", page("<a href=\"https://example.com/\" style=\"display:block;"
                                         "height:100px\">link</a>"));
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         QVERIFY(v.load(u"menu.html"_qs));
         settleInput(v);
         v.click(QPoint(10, 10), Qt::RightButton);
@@ -300,7 +300,7 @@ private slots:
     }
 
     void copyPutsTheSelectionOnTheClipboard() {
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         QGuiApplication::clipboard()->setText(u"before"_qs);
         v.view.copy(); // no document yet: nothing happens
         QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
@@ -315,7 +315,7 @@ private slots:
     }
 
     void printsToPdf() {
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         QTemporaryDir dir;
         QVERIFY(!v.view.printToPdf(dir.filePath(u"none.pdf"_qs))); // no document
         QVERIFY(v.load(u"words.html"_qs));
@@ -325,7 +325,7 @@ private slots:
     }
 
     void printsWithoutDialog() {
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         DocumentPrinter printer(&v.view);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"printed.pdf"_qs);
@@ -371,9 +371,9 @@ private:
 
     void checkLink(const QString& href, const QByteArray& attributes, const QString& opened,
                    const QString& location) {
-        FServer.serve("links.html", page("<a " + attributes + " href=\"" + href.toUtf8() +
+        m_server.serve("links.html", page("<a " + attributes + " href=\"" + href.toUtf8() +
                                          "\" style=\"display:block; height:100px\">link</a>"));
-        Viewer v(FProfile);
+        Viewer v(m_profile);
         QVERIFY(v.load(u"links.html"_qs));
         settleInput(v);
         QSignalSpy complete(&v.view, &HtmlView::documentComplete);
@@ -413,8 +413,8 @@ private:
 #endif
     }
 
-    QWebEngineProfile* FProfile = nullptr;
-    PageServer FServer;
+    QWebEngineProfile* m_profile = nullptr;
+    PageServer m_server;
 };
 
 int main(int argc, char** argv) {

@@ -14,22 +14,22 @@ namespace {
 /// and ends with a given shell command.
 class MailToolStandIn {
 public:
-    MailToolStandIn() : FOldPath(qgetenv("PATH")) { QVERIFY(FDir.isValid()); }
-    ~MailToolStandIn() { qputenv("PATH", FOldPath); }
+    MailToolStandIn() : m_oldPath(qgetenv("PATH")) { QVERIFY(m_dir.isValid()); }
+    ~MailToolStandIn() { qputenv("PATH", m_oldPath); }
 
     /// Installs the stand-in ending with `ending` ("exit 3", "kill -KILL $$") first on PATH.
     void install(const QByteArray& ending) {
-        const QString script = FDir.filePath(QStringLiteral("xdg-email"));
+        const QString script = m_dir.filePath(QStringLiteral("xdg-email"));
         QFile f(script);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
                 QFile::encodeName(argsFile()) + "'\n" + ending + "\n");
         f.close();
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        qputenv("PATH", QFile::encodeName(FDir.path()) + ":" + FOldPath);
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ":" + m_oldPath);
     }
     /// Leaves only this folder, without any mail tool, on PATH.
-    void removeAll() { qputenv("PATH", QFile::encodeName(FDir.path())); }
+    void removeAll() { qputenv("PATH", QFile::encodeName(m_dir.path())); }
 
     /// The arguments of the last run; empty when the tool did not run.
     QStringList arguments() const {
@@ -40,10 +40,10 @@ public:
     }
 
 private:
-    QString argsFile() const { return FDir.filePath(QStringLiteral("arguments")); }
+    QString argsFile() const { return m_dir.filePath(QStringLiteral("arguments")); }
 
-    QTemporaryDir FDir;
-    QByteArray FOldPath;
+    QTemporaryDir m_dir;
+    QByteArray m_oldPath;
 };
 
 std::unique_ptr<Book> openBook(BookFolder& folder, const QString& name) {

@@ -16,12 +16,12 @@ const QString Key = QStringLiteral("Software/EPub");
 /// A settings file in a folder of its own, and the message boxes shown while it is in use.
 class SettingsFixture {
 public:
-    SettingsFixture() { QVERIFY(FDir.isValid()); }
+    SettingsFixture() { QVERIFY(m_dir.isValid()); }
 
-    QString file() const { return FDir.filePath(QStringLiteral("config/settings.ini")); }
+    QString file() const { return m_dir.filePath(QStringLiteral("config/settings.ini")); }
 
     void writeFile(const QByteArray& text) const {
-        QDir().mkpath(FDir.filePath(QStringLiteral("config")));
+        QDir().mkpath(m_dir.filePath(QStringLiteral("config")));
         QFile f(file());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(text);
@@ -39,7 +39,7 @@ public:
     MessageBoxRecorder boxes;
 
 private:
-    QTemporaryDir FDir;
+    QTemporaryDir m_dir;
 };
 
 QStringList captions(const QMenu& menu) {

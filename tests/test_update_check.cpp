@@ -93,46 +93,46 @@ class UpdateCheckTest : public QObject {
 private slots:
     // One web server for all cases, serving the folder the cases fill.
     void initTestCase() {
-        QVERIFY(FServerRoot.isValid());
-        QVERIFY(QDir(FServerRoot.path()).mkpath(QStringLiteral("pagolin")));
+        QVERIFY(m_serverRoot.isValid());
+        QVERIFY(QDir(m_serverRoot.path()).mkpath(QStringLiteral("pagolin")));
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
         if (python.isEmpty())
             QSKIP("python3 is needed for the test web server");
-        FServer.setProgram(python);
-        FServer.setArguments({"-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                              FServerRoot.path(), "0"});
-        FServer.setStandardErrorFile(QProcess::nullDevice());
-        FServer.start();
-        QVERIFY(FServer.waitForStarted());
+        m_server.setProgram(python);
+        m_server.setArguments({"-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                              m_serverRoot.path(), "0"});
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start();
+        QVERIFY(m_server.waitForStarted());
         static const QRegularExpression serving(QStringLiteral("port (\\d+)"));
         QByteArray banner;
         QRegularExpressionMatch match;
         while (!(match = serving.match(QString::fromLatin1(banner))).hasMatch()) {
-            QVERIFY2(FServer.waitForReadyRead(30000), "the test web server did not start");
-            banner += FServer.readAllStandardOutput();
+            QVERIFY2(m_server.waitForReadyRead(30000), "the test web server did not start");
+            banner += m_server.readAllStandardOutput();
         }
-        FServerUrl = QStringLiteral("http://127.0.0.1:") + match.captured(1);
-        FOldTmpDir = qgetenv("TMPDIR");
+        m_serverUrl = QStringLiteral("http://127.0.0.1:") + match.captured(1);
+        m_oldTmpDir = qgetenv("TMPDIR");
     }
 
     void cleanupTestCase() {
-        FServer.kill();
-        FServer.waitForFinished();
+        m_server.kill();
+        m_server.waitForFinished();
         qunsetenv("PAGOLIN_UPDATE_URL");
     }
 
     void init() {
-        FTemp = std::make_unique<QTemporaryDir>();
-        QVERIFY(FTemp->isValid());
-        qputenv("TMPDIR", QFile::encodeName(FTemp->path()));
-        qputenv("PAGOLIN_UPDATE_URL", FServerUrl.toUtf8());
+        m_temp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_temp->isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
+        qputenv("PAGOLIN_UPDATE_URL", m_serverUrl.toUtf8());
         QFile::remove(serverFile("version.html"));
         QFile::remove(serverFile("setup.exe"));
     }
 
     void cleanup() {
-        qputenv("TMPDIR", FOldTmpDir);
-        FTemp.reset();
+        qputenv("TMPDIR", m_oldTmpDir);
+        m_temp.reset();
     }
 
     void theVersionPageDecides_data() {
@@ -190,7 +190,7 @@ private slots:
         }
         // Nothing is left in the temporary folder: the page is read in memory, and "No"
         // downloads nothing.
-        QCOMPARE(QDir(FTemp->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
         QCOMPARE(ending.quits, 0);
     }
@@ -307,7 +307,7 @@ private slots:
         QVERIFY(cancel.seen);
         QCOMPARE(error, QString());
         QCOMPARE(boxes.texts(), QStringList{OfferText});
-        QCOMPARE(QDir(FTemp->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+        QCOMPARE(QDir(m_temp->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
         QCOMPARE(ending.quits, 0);
         QVERIFY(ending.started.isEmpty());
@@ -320,14 +320,14 @@ private slots:
 
 private:
     QString serverFile(const QString& name) const {
-        return FServerRoot.filePath(QStringLiteral("pagolin/") + name);
+        return m_serverRoot.filePath(QStringLiteral("pagolin/") + name);
     }
 
-    QTemporaryDir FServerRoot;
-    QProcess FServer;
-    QString FServerUrl;
-    QByteArray FOldTmpDir;
-    std::unique_ptr<QTemporaryDir> FTemp;
+    QTemporaryDir m_serverRoot;
+    QProcess m_server;
+    QString m_serverUrl;
+    QByteArray m_oldTmpDir;
+    std::unique_ptr<QTemporaryDir> m_temp;
 };
 
 QTEST_MAIN(UpdateCheckTest)
