@@ -21,7 +21,7 @@ QLabel* textLabel(const QString& text, const QString& name, QWidget* parent) {
 }
 
 QLabel* webAddressLabel(QWidget* panel) {
-    auto* label = textLabel(AboutBox::WebAddress, QStringLiteral("Comments"), panel);
+    auto* label = textLabel(AboutBox::WebAddress, QStringLiteral("comments"), panel);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setCursor(Qt::PointingHandCursor);
@@ -47,24 +47,24 @@ AboutBox::AboutBox(QWidget* parent, UrlOpener openUrl)
     setFont(small);
 
     auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("panel"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     panel->setMinimumWidth(281);
 
     programIcon = new QLabel(panel);
-    programIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    programIcon->setObjectName(QStringLiteral("programIcon"));
     programIcon->setFixedSize(33, 33);
     programIcon->setPixmap(QApplication::windowIcon().pixmap(33, 33));
     programIcon->setScaledContents(true);
 
-    productName = textLabel(Book::AppTitle, QStringLiteral("ProductName"), panel);
+    productName = textLabel(Book::AppTitle, QStringLiteral("productName"), panel);
     QFont bold = small;
     bold.setBold(true);
     productName->setFont(bold);
     version =
-        textLabel(QStringLiteral("Version: " PAGOLIN_VERSION), QStringLiteral("Version"), panel);
+        textLabel(QStringLiteral("Version: " PAGOLIN_VERSION), QStringLiteral("version"), panel);
     copyright = textLabel(tr("Copyright \u00a9 The Pagolin developers"),
-                          QStringLiteral("Copyright"), panel);
+                          QStringLiteral("copyright"), panel);
     comments = webAddressLabel(panel);
     comments->installEventFilter(this);
 
@@ -86,7 +86,7 @@ AboutBox::AboutBox(QWidget* parent, UrlOpener openUrl)
     inPanel->addWidget(comments);
 
     okButton = new QPushButton(tr("OK"), this);
-    okButton->setObjectName(QStringLiteral("OKButton"));
+    okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
     okButton->setMinimumSize(75, 25);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);

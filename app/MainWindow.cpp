@@ -75,7 +75,7 @@ QWidget* separator(int width) {
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
     : QMainWindow(parent), m_arguments(arguments) {
-    setObjectName(QStringLiteral("frmMain"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(Book::AppTitle);
     setWindowIcon(applicationIcon());
     openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -626,10 +626,10 @@ void MainWindow::createMenus() {
 
     QMenu* help = menuBar()->addMenu(tr("Help"));
     QAction* about = help->addAction(tr("About"));
-    about->setObjectName(QStringLiteral("About1"));
+    about->setObjectName(QStringLiteral("about"));
     connect(about, &QAction::triggered, this, [this] { showAboutBox(this); });
     QAction* updates = help->addAction(tr("Check for updates"));
-    updates->setObjectName(QStringLiteral("Checkforupdates1"));
+    updates->setObjectName(QStringLiteral("checkForUpdates"));
     connect(updates, &QAction::triggered, this, [this] { checkForUpdates(this); });
 
     // The bar item that leaves full screen stands at the right end of the menu bar.
