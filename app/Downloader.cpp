@@ -101,7 +101,7 @@ QByteArray Downloader::fetch(const QUrl& url, qint64 maxSize) {
     return body;
 }
 
-qint64 Downloader::DownloadToFile(const QUrl& url, const QString& fileName) {
+qint64 Downloader::downloadToFile(const QUrl& url, const QString& fileName) {
     // The body goes to a temporary file beside the target, which replaces the target only when
     // everything arrived; a file of the same name is replaced, never written through.
     QSaveFile file(fileName);

@@ -33,7 +33,7 @@ public:
     /// before that it is left as it was. Returns the number of bytes saved, or -1 when the
     /// server cannot be reached, answers with an error status, the transfer breaks off or is
     /// cancelled, or the file cannot be written (errorString() says why; empty after cancel).
-    qint64 DownloadToFile(const QUrl& url, const QString& fileName);
+    qint64 downloadToFile(const QUrl& url, const QString& fileName);
 
     /// Why the last request failed.
     const QString& errorString() const { return m_error; }

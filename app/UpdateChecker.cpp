@@ -49,7 +49,7 @@ Download downloadSetup(QWidget* parent, const QString& fileName) {
                      });
     dialog.setValue(0);
     const qint64 saved =
-        downloader.DownloadToFile(serverFile(QStringLiteral("/pagolin/setup.exe")), fileName);
+        downloader.downloadToFile(serverFile(QStringLiteral("/pagolin/setup.exe")), fileName);
     if (downloader.wasCancelled())
         return Download::Cancelled;
     return saved < 0 ? Download::Failed : Download::Saved;

@@ -7,13 +7,13 @@
 /// Base of every error the program raises. The message is what the user sees in the error box.
 class Error : public std::exception {
 public:
-    explicit Error(const QString& message) : FMessage(message), FUtf8(message.toUtf8()) {}
-    const QString& message() const noexcept { return FMessage; }
-    const char* what() const noexcept override { return FUtf8.constData(); }
+    explicit Error(const QString& message) : m_message(message), m_utf8(message.toUtf8()) {}
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
 
 private:
-    QString FMessage;
-    QByteArray FUtf8;
+    QString m_message;
+    QByteArray m_utf8;
 };
 
 /// A book file that cannot be opened or read as an archive.
