@@ -135,7 +135,6 @@ void Book::resetForOpen() {
     m_docRoot.clear();
     m_filePath.clear();
     m_spine.clear();
-    m_spineLinear.clear();
     m_rendition.clear();
     m_uniqueIdentifier.clear();
     m_encryption.clear();
@@ -360,9 +359,9 @@ void Book::readSpineOrder(const QDomNodeList& top) {
         const QString idref = attributeText(itemref, QStringLiteral("idref"));
         if (idref.isEmpty())
             continue;
-        m_spine << idref;
-        m_spineLinear.push_back(!Ascii::equalsIgnoreCase(
-            attributeText(itemref, QStringLiteral("linear")).trimmed(), QStringLiteral("no")));
+        const bool linear = !Ascii::equalsIgnoreCase(
+            attributeText(itemref, QStringLiteral("linear")).trimmed(), QStringLiteral("no"));
+        m_spine.push_back({idref, linear});
     }
 }
 

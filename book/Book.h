@@ -18,6 +18,15 @@
 #include <vector>
 
 /// How an open ended when it raised no error.
+/// One item of the spine: the manifest id it names, and whether it is read in the reading order
+/// (not marked `linear="no"`).
+struct SpineItem {
+    QString idref;
+    bool linear = true;
+
+    bool operator==(const SpineItem&) const = default;
+};
+
 enum class OpenResult {
     Opened,        ///< the book model is read; the caller pages it and shows page 1
     UnknownFormat, ///< unknownFormatMessage() is to be shown; the archive stays open
@@ -102,10 +111,8 @@ public:
     /// What the metadata's `<meta name="cover">` names (a manifest id); empty without one.
     const QString& coverMeta() const { return m_coverMeta; }
 
-    /// The spine's `idref`s in spine order, read on every open, and whether each is linear
-    /// (not marked `linear="no"`).
-    const QStringList& spine() const { return m_spine; }
-    const std::vector<bool>& spineLinear() const { return m_spineLinear; }
+    /// The spine's items in spine order, read on every open.
+    const std::vector<SpineItem>& spine() const { return m_spine; }
     /// The documents read and paged, in order, and those missing from the archive.
     const ReadingOrder& readingOrder() const { return m_readingOrder; }
     /// How the documents are presented: flowing into pages or one page each at a fixed size,
@@ -180,8 +187,7 @@ private:
     QString m_publisher;
     QString m_rights;
     QString m_identifier;
-    QStringList m_spine;
-    std::vector<bool> m_spineLinear;
+    std::vector<SpineItem> m_spine;
     int m_coverImageEntry = -1;
     QString m_coverMeta;
     EntryIndex m_entryIndex;

@@ -91,8 +91,9 @@ void ReadingOrder::build(const Book& book) {
     std::vector<int> nonLinear;
     QSet<QString> inSpine;
     QHash<int, int> spineItemOf; // by the entry that pages it
-    for (qsizetype i = 0; i < book.spine().size(); ++i) {
-        const int page = pageOfSpineItem(book, book.entryIndex().manifestById(book.spine().at(i)));
+    for (size_t i = 0; i < book.spine().size(); ++i) {
+        const SpineItem& item = book.spine()[i];
+        const int page = pageOfSpineItem(book, book.entryIndex().manifestById(item.idref));
         if (page < 0)
             continue;
         const QString key = EntryIndex::fileKey(*book.entries()[size_t(page)]);
@@ -100,8 +101,7 @@ void ReadingOrder::build(const Book& book) {
             continue; // a document the spine names twice is read once, at its first place
         inSpine.insert(key);
         spineItemOf.insert(page, int(i));
-        const bool linear = size_t(i) >= book.spineLinear().size() || book.spineLinear()[size_t(i)];
-        (linear ? spine : nonLinear).push_back(page);
+        (item.linear ? spine : nonLinear).push_back(page);
     }
     std::vector<int> order;
     QSet<QString> taken;

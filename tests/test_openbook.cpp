@@ -93,7 +93,7 @@ private slots:
         QCOMPARE(b.entries()[2]->order, QString("3"));
         QCOMPARE(captions(b.toc().roots()), QStringList({"One", "Two"}));
         QCOMPARE(b.toc().roots()[0]->entry, b.entries()[1].get());
-        QCOMPARE(b.spine(), QStringList({"ch1", "ch2"}));
+        QCOMPARE(b.spine(), (std::vector<SpineItem>{{"ch1", true}, {"ch2", true}}));
         QCOMPARE(b.filePath(), folder.path("book.epub"));
         QVERIFY(b.isOpen());
     }
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(hrefs(*o.book), QString("a.html a.html b.html"));
         QCOMPARE(o.book->entries()[2]->order, QString("1"));
         QCOMPARE(captions(o.book->toc().roots()), QStringList({"Cover", "b.html", "A.html"}));
-        QCOMPARE(o.book->spine(), QStringList({"b", "a"}));
+        QCOMPARE(o.book->spine(), (std::vector<SpineItem>{{"b", true}, {"a", true}}));
     }
 
     void navigationDocumentGivesTheTree() {
