@@ -15,7 +15,8 @@ bool FileDropFilter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     auto* drop = static_cast<QDropEvent*>(event);
-    if (!widget || widget->window() != m_window || !drop->mimeData() || !drop->mimeData()->hasUrls())
+    if (!widget || widget->window() != m_window || !drop->mimeData() ||
+        !drop->mimeData()->hasUrls())
         return false;
     drop->acceptProposedAction();
     if (type == QEvent::Drop) {

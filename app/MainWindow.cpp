@@ -141,8 +141,7 @@ void MainWindow::createActions() {
         Command::Properties, [this] { showBookProperties(this, m_book); },
         [this] { return m_book.isOpen(); });
     bind(
-        Command::Print, [this] { printChapter(); },
-        [this] { return m_book.isOpen(); });
+        Command::Print, [this] { printChapter(); }, [this] { return m_book.isOpen(); });
     bind(
         Command::PreviousPage, [this] { m_viewer->turnPage(-1); },
         [this] { return m_viewer->canTurnBack(); });
@@ -168,8 +167,7 @@ void MainWindow::createActions() {
     bind(Command::FindNext, [this] { findNext(1); });
     bind(Command::FindPrevious, [this] { findNext(-1); });
     bind(
-        Command::MailBook, [this] { mailBook(m_book); },
-        [this] { return m_book.isOpen(); });
+        Command::MailBook, [this] { mailBook(m_book); }, [this] { return m_book.isOpen(); });
     bind(
         Command::AddBookmark, [this] { addBookmark(); },
         [this] { return m_book.isOpen() && m_viewer->currentPage() > 0; });
@@ -498,7 +496,7 @@ void MainWindow::createViewerPanel() {
 void MainWindow::showPageNumber() {
     const int count = m_viewer->pageCount();
     m_pageBox->setText(pageBoxText(m_viewer->currentPage(), m_viewer->lastShownPage(), count,
-                                 m_viewer->isCounting()));
+                                   m_viewer->isCounting()));
     fitPageBoxWidth();
     // The bar must not turn a page by itself when its range or value is set.
     const QSignalBlocker quiet(m_pageScrollBar);
@@ -900,11 +898,11 @@ QString MainWindow::openDialogFolder() const {
 }
 
 void MainWindow::chooseBookAndOpen() {
-    const QString path =
-        chooseBookFile ? chooseBookFile()
-                       : QFileDialog::getOpenFileName(this, QString(), openDialogFolder(),
-                                                      tr("EPub file book (*.epub)"),
-                                                      nullptr, QFileDialog::ReadOnly);
+    const QString path = chooseBookFile
+                             ? chooseBookFile()
+                             : QFileDialog::getOpenFileName(this, QString(), openDialogFolder(),
+                                                            tr("EPub file book (*.epub)"), nullptr,
+                                                            QFileDialog::ReadOnly);
     if (path.isEmpty())
         return;
     m_openFolder = QFileInfo(path).absolutePath();
@@ -1001,10 +999,10 @@ void MainWindow::offerPdf() {
     const QFileInfo book(m_book.filePath());
     const QString suggested =
         QDir(openDialogFolder()).filePath(book.completeBaseName() + QStringLiteral(".pdf"));
-    const QString path =
-        choosePdfFile ? choosePdfFile(suggested)
-                      : QFileDialog::getSaveFileName(this, tr("Save as PDF"), suggested,
-                                                     tr("PDF file (*.pdf)"));
+    const QString path = choosePdfFile
+                             ? choosePdfFile(suggested)
+                             : QFileDialog::getSaveFileName(this, tr("Save as PDF"), suggested,
+                                                            tr("PDF file (*.pdf)"));
     if (path.isEmpty())
         return;
     if (!m_viewer->printToPdf(path))
@@ -1126,7 +1124,8 @@ void MainWindow::showPageProgression() {
 }
 
 void MainWindow::createPageInput() {
-    PageInputFilter::Targets targets{htmlView()->webView(), m_pageBox, m_viewerPanel, m_contentsTree};
+    PageInputFilter::Targets targets{htmlView()->webView(), m_pageBox, m_viewerPanel,
+                                     m_contentsTree};
     PageInputFilter::Commands commands{
         [this] { action(Command::PreviousPage)->trigger(); },
         [this] { action(Command::NextPage)->trigger(); },

@@ -8,10 +8,10 @@
 #include "viewer/ReadMode.h"
 
 #include <QHash>
-#include <array>
 #include <QMainWindow>
 #include <QStringList>
 #include <QUrl>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -114,8 +114,7 @@ private:
     void createMenus();
     void createPanels();
     void createViewerPanel();
-    void bind(Command command, std::function<void()> execute,
-              std::function<bool()> update = {});
+    void bind(Command command, std::function<void()> execute, std::function<bool()> update = {});
     void createRecentFiles();
     /// Gives the window the size and place kept from the last run, else two thirds of the
     /// screen; both within a screen.

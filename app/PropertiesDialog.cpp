@@ -33,8 +33,7 @@ PropertiesDialog::PropertiesDialog(QWidget* parent) : QDialog(parent) {
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(6);
     grid->setColumnStretch(1, 1);
-    title =
-        addRow(grid, tr("Title"));
+    title = addRow(grid, tr("Title"));
     title->setFont(withStyle(verdana, true, false));
     creator = addRow(grid, tr("Creator"));
     creator->setFont(withStyle(verdana, false, true));
@@ -42,8 +41,7 @@ PropertiesDialog::PropertiesDialog(QWidget* parent) : QDialog(parent) {
     publisher = addRow(grid, tr("Publisher"));
     rights = addRow(grid, tr("Rights"));
     description = addRow(grid, tr("Description"), true);
-    identifier =
-        addRow(grid, tr("Ident"));
+    identifier = addRow(grid, tr("Ident"));
 
     // The only button is both the default (Enter) and the way out; QDialog maps Esc to reject.
     okButton = new QPushButton(tr("Ok"), this);
@@ -70,8 +68,7 @@ PropertiesDialog::PropertiesDialog(QWidget* parent) : QDialog(parent) {
     resize(start);
 }
 
-WrappedText* PropertiesDialog::addRow(QGridLayout* grid, const QString& caption,
-                                    bool scrolls) {
+WrappedText* PropertiesDialog::addRow(QGridLayout* grid, const QString& caption, bool scrolls) {
     const int row = grid->rowCount();
     auto* label = new QLabel(caption, this);
     auto* edit = new WrappedText(

@@ -30,7 +30,7 @@ public:
 
     /// An empty list of at most 4 entries, with no key and no menu yet; nothing is loaded.
     explicit RecentFiles(QObject* owner = nullptr,
-                     const QString& settingsFile = SettingsStore::defaultFileName());
+                         const QString& settingsFile = SettingsStore::defaultFileName());
 
     quint32 maxItems() const { return m_maxItems; }
     /// 0 keeps one entry from the next addFile on; values above 2147483647 keep 2147483646; any

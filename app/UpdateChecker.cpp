@@ -77,7 +77,7 @@ bool newVersionAvailable(QByteArray* setupSha256) {
         downloader.fetch(serverFile(QStringLiteral("/pagolin/version.html")), MaxVersionPageSize);
     if (page.isNull())
         throw UpdateCheckError(QStringLiteral("Cannot check for updates: ") +
-                                downloader.errorString());
+                               downloader.errorString());
     const VersionPage versionPage(page);
     if (!versionPage.namesNewerVersion(QStringLiteral(PAGOLIN_VERSION).toDouble()))
         return false;

@@ -51,8 +51,7 @@ void ArchiveReader::close() {
 void ArchiveReader::setFileName(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
-        throw ArchiveError(
-            QStringLiteral("Cannot open \"%1\": the file does not exist").arg(path));
+        throw ArchiveError(QStringLiteral("Cannot open \"%1\": the file does not exist").arg(path));
     if (info.size() == 0)
         throw ArchiveError(QStringLiteral("Cannot open \"%1\": the file is empty").arg(path));
 

@@ -24,8 +24,8 @@ QDomDocument loadXmlDocument(const QByteArray& data, const QString& what, const 
         if (data.isEmpty())
             reason = QStringLiteral("the document is empty or missing");
         throw XmlError(QStringLiteral("The document \"%1\" is not well-formed XML: %2 (line %3)")
-                            .arg(what, reason)
-                            .arg(line));
+                           .arg(what, reason)
+                           .arg(line));
     }
     return doc;
 }

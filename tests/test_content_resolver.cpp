@@ -246,8 +246,7 @@ private slots:
         Book book;
         openArchive(book, folder.write(resolverBook()), "OEBPS/");
         ContentResolver resolver(book);
-        resolver.setImageFitter(
-            [](const QString&, QByteArray&) -> bool { throw Error("broken"); });
+        resolver.setImageFitter([](const QString&, QByteArray&) -> bool { throw Error("broken"); });
         QCOMPARE(resolve(resolver, "//local/image.png"), Declined);
     }
 

@@ -130,24 +130,24 @@ private slots:
         m_server.serve("a.html", page(block(1500) + "<p>page a</p>"));
         m_server.serve("b.html", page("<p id=\"b\">page b</p>"));
         m_server.serve("script.html",
-                      page("<p>scripted</p>", "<script>document.title = 'changed';</script>"));
+                       page("<p>scripted</p>", "<script>document.title = 'changed';</script>"));
         m_server.serve("bordered.html", "<!DOCTYPE html><html><body style=\"margin:0; border:5px "
-                                       "solid red\">" +
-                                           block(1500) + "</body></html>");
+                                        "solid red\">" +
+                                            block(1500) + "</body></html>");
         m_server.serve(
             "sections.html",
             page(block(1000) + "<h2 id=\"s2\" style=\"margin:0\">Two</h2>" + block(2000)));
         m_server.serve("picture.svg",
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
-                      "<rect width=\"10\" height=\"10\"/></svg>",
-                      "image/svg+xml");
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                       "<rect width=\"10\" height=\"10\"/></svg>",
+                       "image/svg+xml");
         m_server.serve("links.html",
-                      page("<a id=\"l\" href=\"__HREF__\" style=\"display:block; height:100px\">"
-                           "link</a>"));
+                       page("<a id=\"l\" href=\"__HREF__\" style=\"display:block; height:100px\">"
+                            "link</a>"));
         m_server.serve("words.html",
-                      page("<p id=\"w\">Hello words</p>" + block(1000) +
-                           "<p id=\"c1\" style=\"margin:0\">Chapter one</p>" + block(1000) +
-                           "<p id=\"c2\" style=\"margin:0\">chapter two</p>" + block(1000)));
+                       page("<p id=\"w\">Hello words</p>" + block(1000) +
+                            "<p id=\"c1\" style=\"margin:0\">Chapter one</p>" + block(1000) +
+                            "<p id=\"c2\" style=\"margin:0\">chapter two</p>" + block(1000)));
     }
     void cleanupTestCase() { delete m_profile; }
 
@@ -279,7 +279,7 @@ private slots:
 
     void contextMenuOffersNothingThatNavigates() {
         m_server.serve("menu.html", page("<a href=\"https://example.com/\" style=\"display:block;"
-                                        "height:100px\">link</a>"));
+                                         "height:100px\">link</a>"));
         Viewer v(m_profile);
         QVERIFY(v.load(u"menu.html"_qs));
         settleInput(v);
@@ -372,7 +372,7 @@ private:
     void checkLink(const QString& href, const QByteArray& attributes, const QString& opened,
                    const QString& location) {
         m_server.serve("links.html", page("<a " + attributes + " href=\"" + href.toUtf8() +
-                                         "\" style=\"display:block; height:100px\">link</a>"));
+                                          "\" style=\"display:block; height:100px\">link</a>"));
         Viewer v(m_profile);
         QVERIFY(v.load(u"links.html"_qs));
         settleInput(v);

@@ -100,7 +100,7 @@ private slots:
             QSKIP("python3 is needed for the test web server");
         m_server.setProgram(python);
         m_server.setArguments({"-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                              m_serverRoot.path(), "0"});
+                               m_serverRoot.path(), "0"});
         m_server.setStandardErrorFile(QProcess::nullDevice());
         m_server.start();
         QVERIFY(m_server.waitForStarted());

@@ -146,7 +146,7 @@ void FrameMeasurer::polled(const QVariant& states) {
     const bool settled =
         list.size() == m_urls.size() && std::none_of(list.begin(), list.end(), waiting);
     m_drawing = std::any_of(list.begin(), list.end(),
-                           [](const QVariant& s) { return s.toInt() == Drawing; });
+                            [](const QVariant& s) { return s.toInt() == Drawing; });
     if (settled)
         measureFrames();
     else
@@ -204,8 +204,8 @@ void FrameMeasurer::run(const QString& script, std::function<void(const QVariant
     const quint64 batch = m_batch;
     QPointer<FrameMeasurer> self(this);
     m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                         [self, batch, then](const QVariant& value) {
-                             if (self && self->m_batch == batch && self->m_done)
-                                 then(value);
-                         });
+                          [self, batch, then](const QVariant& value) {
+                              if (self && self->m_batch == batch && self->m_done)
+                                  then(value);
+                          });
 }

@@ -34,7 +34,8 @@ public:
     using Listener = std::function<void(const QString&)>;
 
     BookPage(QWebEngineProfile* profile, QObject* parent, Decider decide, Listener listen)
-        : QWebEnginePage(profile, parent), m_decide(std::move(decide)), m_listen(std::move(listen)) {}
+        : QWebEnginePage(profile, parent), m_decide(std::move(decide)),
+          m_listen(std::move(listen)) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
