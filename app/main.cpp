@@ -10,27 +10,14 @@
 #include "app/RenderCommand.h"
 #include "app/ThumbnailCommand.h"
 #include "book/Book.h"
-#include "protocol/BookUrlScheme.h"
+#include "viewer/EngineStart.h"
 #include "viewer/PaintTrace.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-
-// The web engine's sandbox refuses to start as root; only then is it turned off.
-void allowEngineAsRoot() {
-    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
-void prepareEngine() {
-    allowEngineAsRoot();
-    registerBookUrlSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
 
 int runOffscreen(int argc, char* argv[], const CommandLine& cl, const QElapsedTimer& sinceStart) {
     // The book is paged in a window that is never put on a screen.

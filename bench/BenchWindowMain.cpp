@@ -2,20 +2,16 @@
 
 #include "app/MessageBoxes.h"
 #include "app/PagolinApplication.h"
-#include "protocol/BookUrlScheme.h"
+#include "viewer/EngineStart.h"
 
 #include <QStandardPaths>
 #include <cstdio>
-#include <unistd.h>
 
 int runWindowBenchmark(int argc, char* argv[], const char* name,
                        const std::function<int(const QStringList& arguments)>& run) {
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    registerBookUrlSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareEngine();
     PagolinApplication app(argc, argv);
     // Settings (the recent files, reading positions) go to a throwaway place, not the user's.
     QStandardPaths::setTestModeEnabled(true);

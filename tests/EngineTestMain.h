@@ -1,22 +1,18 @@
 #pragma once
 
-#include "protocol/BookUrlScheme.h"
+#include "viewer/EngineStart.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
-#include <unistd.h>
 
 /// main() of a test that needs widgets and the web engine: the engine's sandbox is turned off
 /// only when the tests run as root, where it cannot start. Each test program has settings and
 /// caches of its own, so programs running side by side never see each other's files.
 #define PAGOLIN_ENGINE_TEST_MAIN(TestClass)                                                        \
     int main(int argc, char* argv[]) {                                                             \
-        if (geteuid() == 0)                                                                        \
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");                                           \
-        registerBookUrlSchemes();                                                                  \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                \
+        prepareEngine();                                                                           \
         QApplication app(argc, argv);                                                              \
         app.setApplicationName(QStringLiteral("Pagolin-") +                                        \
                                QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());             \

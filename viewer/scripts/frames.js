@@ -22,6 +22,12 @@
   let pool = null;
   let batch = null;
 
+  // Pages laid out since the garbage was last collected, and how many may pile up before it is:
+  // each batch leaves its documents behind, and the engine, left to itself, lets several
+  // batches' worth pile up. Collecting after every batch would cost more time.
+  let pagesSinceCollection = 0;
+  const COLLECT_AFTER_PAGES = 300;
+
   // Empties the host document down to a bare root element without style sheets, once.
   function makePool() {
     const root = document.createElementNS(XHTML, 'html');
@@ -197,6 +203,16 @@
     return batch.items.map(function (item) { return step(item, buildTimeoutMs); });
   }
 
+  // Frees what the documents of the batches measured so far have left behind, once they have
+  // laid out enough pages; only when the engine offers its collector to scripts.
+  function collectGarbage(counts) {
+    for (const measured of counts)
+      if (measured) pagesSinceCollection += measured[0];
+    if (pagesSinceCollection < COLLECT_AFTER_PAGES || typeof window.gc !== 'function') return;
+    pagesSinceCollection = 0;
+    window.gc();
+  }
+
   // Lays out each ready frame's document in pages of `g` as the view would and counts its
   // pages: [count, the place of the text at the top of each page when `withPlaces`, else
   // null]; null for a frame that is not ready or has no document the view would count.
@@ -221,6 +237,7 @@
       try { empty(item.frame.contentDocument); } catch (e) {}
     }
     batch = null;
+    collectGarbage(counts);
     return counts;
   }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+/// Prepares the web engine: call once, before the application object exists, as the engine
+/// reads what is set here when it starts.
+/// - The engine's sandbox cannot start as root: only then is it turned off.
+/// - The book's URL schemes are registered.
+/// - The script machine offers its collector to scripts. The pages that count a book lay out
+///   hundreds of pages one batch after another, and the engine collects what a batch leaves
+///   behind only once it runs short, so each of those pages would grow to hold the garbage of
+///   several batches; they collect it themselves between batches. The book's own scripts never
+///   run, so only the reader's scripts can reach it. An option for the script machine that the
+///   user gave the engine is kept instead, and the pages then do without.
+void prepareEngine();
