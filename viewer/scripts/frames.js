@@ -26,7 +26,7 @@
   // each batch leaves its documents behind, and the engine, left to itself, lets several
   // batches' worth pile up. Collecting after every batch would cost more time.
   let pagesSinceCollection = 0;
-  const COLLECT_AFTER_PAGES = 300;
+  const COLLECT_AFTER_PAGES = 100;
 
   // Empties the host document down to a bare root element without style sheets, once.
   function makePool() {
