@@ -1,6 +1,10 @@
 # The Debian package: `cpack -G DEB` in a build folder makes pagolin_VERSION_ARCH.deb of what
 # `cmake --install` installs, under /usr, with the libraries it needs found by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
+# The package takes what was built; whoever makes it builds first (scripts/package, scripts/test).
+# Without this, cpack would first bring every target up to date, tests included, which takes
+# seconds even when nothing changed.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_PACKAGE_NAME pagolin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Pagolin developers")
