@@ -90,11 +90,9 @@ void PageCounter::start(const QStringList& urls, int countedBefore, const QByteA
         runFinished();
         return;
     }
-    if (m_measurers.empty()) {
-        const int cores = std::clamp(QThread::idealThreadCount(), 1, MaxMeasurers);
-        for (int i = 0; i < cores; ++i)
-            m_measurers.push_back(std::make_unique<FrameMeasurer>(m_profile));
-    }
+    const size_t cores = size_t(std::clamp(QThread::idealThreadCount(), 1, MaxMeasurers));
+    while (m_measurers.size() < cores)
+        m_measurers.push_back(std::make_unique<FrameMeasurer>(m_profile));
     QList<FrameMeasurer*> measurers;
     for (const auto& measurer : m_measurers) {
         measurer->setFrameSize(viewSize, geometry);
@@ -105,6 +103,7 @@ void PageCounter::start(const QStringList& urls, int countedBefore, const QByteA
         [this](const QString& url) { return measureAlone(url); }, urls, this);
     connect(m_run, &PagingRun::grown, this, &PageCounter::grown);
     connect(m_run, &PagingRun::finished, this, &PageCounter::runFinished);
+    connect(m_run, &PagingRun::measurerDone, this, &PageCounter::releaseMeasurer);
     connect(m_run, &PagingRun::failed, this, [this](const QString& message) {
         stop();
         emit failed(message);
@@ -155,6 +154,17 @@ void PageCounter::releaseMeasurers() {
         m_aloneView = nullptr;
         m_alonePresenter = nullptr;
     });
+}
+
+void PageCounter::releaseMeasurer(FrameMeasurer* measurer) {
+    // Its page keeps a process of the engine, which another measurer's long last batch would
+    // keep for nothing. Deleted later: the run tells it from within the measurer's report.
+    const auto found = std::find_if(m_measurers.begin(), m_measurers.end(),
+                                    [measurer](const auto& m) { return m.get() == measurer; });
+    if (found == m_measurers.end())
+        return;
+    found->release()->deleteLater();
+    m_measurers.erase(found);
 }
 
 DocumentMeasure PageCounter::measureAlone(const QString& url) {

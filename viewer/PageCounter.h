@@ -85,6 +85,8 @@ private:
     void runFinished();
     /// Frees the pages that measured the book once it is counted.
     void releaseMeasurers();
+    /// Lets one measurer's page go before the run ends.
+    void releaseMeasurer(FrameMeasurer* measurer);
     /// Measures one document the one-by-one way in a view of its own that is never shown.
     DocumentMeasure measureAlone(const QString& url);
     PageCache& cache();

@@ -10,6 +10,7 @@
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 PagingRun::PagingRun(Book& book, PageTable& table, int pitch,
                      const QList<FrameMeasurer*>& measurers, MeasureAlone alone, QStringList urls,
@@ -85,6 +86,8 @@ void PagingRun::dispatch() {
             batchMeasured(m, first, measures);
         });
     }
+    if (m_running && m_dispatched >= m_urls.size())
+        letIdleMeasurersGo();
     if (tookFixed) {
         QPointer<PagingRun> self(this);
         appendInOrder();
@@ -94,6 +97,15 @@ void PagingRun::dispatch() {
     if (m_running && !m_appending && m_next >= m_urls.size()) {
         m_running = false;
         emit finished();
+    }
+}
+
+void PagingRun::letIdleMeasurersGo() {
+    const QList<QPointer<FrameMeasurer>> idle = std::exchange(m_idle, {});
+    for (const QPointer<FrameMeasurer>& measurer : idle) {
+        m_measurers.removeAll(measurer);
+        if (measurer)
+            emit measurerDone(measurer.data());
     }
 }
 

@@ -57,6 +57,9 @@ signals:
     void finished();
     /// Measuring failed; the run has stopped and the rows appended so far stay.
     void failed(const QString& message);
+    /// `measurer` has measured its last batch and no document is left to hand to it: the run
+    /// does not use it again, and its page may go.
+    void measurerDone(FrameMeasurer* measurer);
 
 private:
     /// A batch handed to a measurer, from document `first` on.
@@ -70,6 +73,9 @@ private:
 
     /// Hands the next documents to every measurer that is idle.
     void dispatch();
+    /// Tells of each idle measurer that the run is done with it, once nothing is left to hand
+    /// out: the documents still measured elsewhere may take a while (one long document).
+    void letIdleMeasurersGo();
     /// Takes the document at `index`, laid out at a size of its own, as the one page it is.
     void takeFixedPage(int index);
     void batchMeasured(FrameMeasurer* measurer, int first, const QVector<DocumentMeasure>& m);
