@@ -272,8 +272,10 @@ void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
         m_firstPageShownAt = monotonicNow();
     emit pageChanged();
     // The book's text is read on the search's thread meanwhile, so that a search needs no
-    // document from the book file.
-    m_bookSearch->readAhead();
+    // document from the book file; a book being counted is read once the count is done, so that
+    // the two do not share the processor and the memory.
+    if (!isCounting())
+        m_bookSearch->readAhead();
 }
 
 bool BookViewer::beginTable(QByteArray& key) {
@@ -369,6 +371,7 @@ void BookViewer::tableCompleted() {
     m_tableCompletedAt = monotonicNow();
     PaintTrace::mark("table", QString::number(m_pages.count()));
     emit countingProgress(QString());
+    m_bookSearch->readAhead();
 }
 
 void BookViewer::whenCounted(std::function<bool()> ready, std::function<void()> action) {

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QQuickWindow>
 #include <unistd.h>
 
 namespace {
@@ -23,11 +25,25 @@ void offerCollectorToScripts() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
+/// Whether the system offers a graphics card to draw with: each one has a render node.
+bool hasGraphicsCard() {
+    return !QDir(QStringLiteral("/dev/dri"))
+                .entryList({QStringLiteral("renderD*")}, QDir::System)
+                .isEmpty();
+}
+
+void drawInSoftwareWithoutGraphicsCard() {
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || hasGraphicsCard())
+        return;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 } // namespace
 
 void prepareEngine() {
     allowEngineAsRoot();
     offerCollectorToScripts();
+    drawInSoftwareWithoutGraphicsCard();
     registerBookUrlSchemes();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }

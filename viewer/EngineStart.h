@@ -3,6 +3,11 @@
 /// Prepares the web engine: call once, before the application object exists, as the engine
 /// reads what is set here when it starts.
 /// - The engine's sandbox cannot start as root: only then is it turned off.
+/// - On a computer without a graphics card the window draws in software. OpenGL there is the
+///   processor pretending to be one: the engine would put every frame of a page together with
+///   it and the window would copy the result again, which shows the first page later, paints
+///   each turn later and holds more memory than drawing in software from the start. A choice
+///   of the user's (QT_QUICK_BACKEND) is kept.
 /// - The book's URL schemes are registered.
 /// - The script machine offers its collector to scripts. The pages that count a book lay out
 ///   hundreds of pages one batch after another, and the engine collects what a batch leaves
