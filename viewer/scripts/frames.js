@@ -24,9 +24,10 @@
 
   // Pages laid out since the garbage was last collected, and how many may pile up before it is:
   // each batch leaves its documents behind, and the engine, left to itself, lets several
-  // batches' worth pile up. Collecting after every batch would cost more time.
+  // batches' worth pile up. Each collection takes a while (a book of many short documents
+  // counts about a quarter slower when collected every hundred pages, 7 % every three hundred).
   let pagesSinceCollection = 0;
-  const COLLECT_AFTER_PAGES = 100;
+  const COLLECT_AFTER_PAGES = 300;
 
   // Empties the host document down to a bare root element without style sheets, once.
   function makePool() {
