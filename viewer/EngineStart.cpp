@@ -32,10 +32,15 @@ bool hasGraphicsCard() {
                 .isEmpty();
 }
 
-void drawInSoftwareWithoutGraphicsCard() {
-    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || hasGraphicsCard())
-        return;
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+/// Chooses how the window draws the engine's pages: in software when there is no graphics card
+/// and the user chose nothing, else through OpenGL, whose contexts the engine shares with the
+/// window. Sharing them makes the application start OpenGL at once, which drawing in software
+/// has no use for.
+void chooseDrawing() {
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !hasGraphicsCard())
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    else
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 } // namespace
@@ -43,7 +48,6 @@ void drawInSoftwareWithoutGraphicsCard() {
 void prepareEngine() {
     allowEngineAsRoot();
     offerCollectorToScripts();
-    drawInSoftwareWithoutGraphicsCard();
+    chooseDrawing();
     registerBookUrlSchemes();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
