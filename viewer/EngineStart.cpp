@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QQuickWindow>
 #include <unistd.h>
 
@@ -25,11 +26,13 @@ void offerCollectorToScripts() {
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 
-/// Whether the system offers a graphics card to draw with: each one has a render node.
+/// Whether the system offers a graphics card to draw with: each one has a render node, except
+/// a card run by its maker's own driver, which may have only that driver's device.
 bool hasGraphicsCard() {
     return !QDir(QStringLiteral("/dev/dri"))
                 .entryList({QStringLiteral("renderD*")}, QDir::System)
-                .isEmpty();
+                .isEmpty() ||
+           QFileInfo::exists(QStringLiteral("/dev/nvidia0"));
 }
 
 /// Chooses how the window draws the engine's pages: in software when there is no graphics card
