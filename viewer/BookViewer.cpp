@@ -371,7 +371,10 @@ void BookViewer::tableCompleted() {
     m_tableCompletedAt = monotonicNow();
     PaintTrace::mark("table", QString::number(m_pages.count()));
     emit countingProgress(QString());
-    m_bookSearch->readAhead();
+    // A table completed before the book's first page is shown (one remembered from an earlier
+    // open) waits for that page: the open reads the text once the page is there.
+    if (m_firstPageShownAt != 0)
+        m_bookSearch->readAhead();
 }
 
 void BookViewer::whenCounted(std::function<bool()> ready, std::function<void()> action) {
