@@ -4,6 +4,7 @@
 #include "app/MessageBoxes.h"
 #include "book/Book.h"
 #include "util/Error.h"
+#include "viewer/EngineStart.h"
 
 PagolinApplication::PagolinApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(Book::AppTitle);
@@ -12,6 +13,7 @@ PagolinApplication::PagolinApplication(int& argc, char** argv) : QApplication(ar
     // Desktops find the window's entry and icon by this name.
     setDesktopFileName(QStringLiteral("org.pagolin.Pagolin"));
     setWindowIcon(applicationIcon());
+    forgetStartupChoices();
 }
 
 bool PagolinApplication::notify(QObject* receiver, QEvent* event) {

@@ -14,6 +14,7 @@
     int main(int argc, char* argv[]) {                                                             \
         prepareEngine();                                                                           \
         QApplication app(argc, argv);                                                              \
+        forgetStartupChoices();                                                                    \
         app.setApplicationName(QStringLiteral("Pagolin-") +                                        \
                                QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());             \
         QStandardPaths::setTestModeEnabled(true);                                                  \

@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr char GlIntegration[] = "QT_XCB_GL_INTEGRATION";
+bool glIntegrationChosenHere = false;
+
 void allowEngineAsRoot() {
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -40,10 +43,17 @@ bool hasGraphicsCard() {
 /// window. Sharing them makes the application start OpenGL at once, which drawing in software
 /// has no use for.
 void chooseDrawing() {
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && !hasGraphicsCard())
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    else
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || hasGraphicsCard()) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return;
+    }
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Nor does the window system's connection load OpenGL: on X11 that is the processor's
+    // emulation of a card, about a tenth of a second to start and its libraries in memory.
+    if (!qEnvironmentVariableIsSet(GlIntegration)) {
+        qputenv(GlIntegration, "none");
+        glIntegrationChosenHere = true;
+    }
 }
 
 } // namespace
@@ -53,4 +63,10 @@ void prepareEngine() {
     offerCollectorToScripts();
     chooseDrawing();
     registerBookUrlSchemes();
+}
+
+void forgetStartupChoices() {
+    if (glIntegrationChosenHere)
+        qunsetenv(GlIntegration);
+    glIntegrationChosenHere = false;
 }
