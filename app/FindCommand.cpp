@@ -4,6 +4,7 @@
 #include "app/HeadlessOpen.h"
 #include "app/MainWindow.h"
 #include "book/BookSearch.h"
+#include "book/BookUrls.h"
 #include "util/OrderedJson.h"
 #include "viewer/BookViewer.h"
 #include "viewer/EventWait.h"
@@ -16,7 +17,7 @@ OrderedJson hitJson(const BookSearch& search, const PageTable& pages, const Book
     const int page = search.pageOf(hit, pages);
     int foundAt = 0;
     OrderedJson json = OrderedJson::object();
-    json.add(QStringLiteral("document"), document.url.mid(QStringLiteral("epub://local/").size()))
+    json.add(QStringLiteral("document"), document.url.mid(BookUrlPrefix.size()))
         .add(QStringLiteral("entry"), entry >= 0 ? OrderedJson(entry) : OrderedJson())
         .add(QStringLiteral("caption"), search.chapterCaption(hit))
         .add(QStringLiteral("page"), page > 0 ? OrderedJson(page) : OrderedJson())

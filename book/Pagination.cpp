@@ -1,6 +1,7 @@
 #include "book/Pagination.h"
 
 #include "book/Book.h"
+#include "book/BookUrls.h"
 #include "util/Ascii.h"
 #include "util/Error.h"
 
@@ -24,7 +25,7 @@ QString documentKey(const QString& url) {
 }
 
 QString pageUrl(const BookEntry& entry) {
-    return QStringLiteral("epub://local/") + entry.href;
+    return BookUrlPrefix + entry.href;
 }
 
 QString documentUrlOf(const BookEntry& entry) {

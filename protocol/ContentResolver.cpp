@@ -67,7 +67,8 @@ ContentResolver::ContentResolver(const Book& book) : m_book(book) {}
 void ContentResolver::handleRequest(SchemeProtocol* /*sender*/, const QString& request,
                                     std::unique_ptr<QIODevice>& stream) {
     stream.reset();
-    if (!m_book.isOpen() || Ascii::equalsIgnoreCase(request, QStringLiteral("blank"))) {
+    if (!m_book.isOpen() || request == LocalPrefix ||
+        Ascii::equalsIgnoreCase(request, QStringLiteral("blank"))) {
         stream = memoryStream(PlaceholderPage);
         return;
     }

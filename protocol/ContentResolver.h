@@ -11,8 +11,9 @@
 class Book;
 
 /// Answers the requests of the book's URL schemes: "//local/" + a path relative to the package
-/// document's folder gives that archive entry, "blank" gives a placeholder page, and while no
-/// book is open every request gives the placeholder page. Reads the book's state at each request.
+/// document's folder gives that archive entry; "//local/" alone (the book's root, which is no
+/// entry) and "blank" give a placeholder page, and while no book is open every request gives the
+/// placeholder page. Reads the book's state at each request.
 ///
 /// A path that names no entry as written but holds percent-escapes names the entry its decoded
 /// (UTF-8) text names. Obfuscated fonts are served readable; an entry encrypted otherwise (by
@@ -24,7 +25,7 @@ class Book;
 /// gives the entry.
 class ContentResolver {
 public:
-    /// The page shown while no book is open and for "blank".
+    /// The page shown while no book is open, for the book's root and for "blank".
     static inline const QByteArray PlaceholderPage =
         "<html><head><meta charset=\"UTF-8\"/></head><body><H3>Pagolin</H3></body></html>";
 

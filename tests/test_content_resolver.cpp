@@ -110,14 +110,15 @@ private slots:
                                              << "//local/CH1.HTML" << QByteArray("root chapter");
         QTest::newRow("missing entry") << true << "OEBPS/"
                                        << "//local/none.html" << QByteArray("");
+        // The book's root is no entry: the placeholder is shown there, beside the book.
         QTest::newRow("nothing, empty docroot") << true << ""
-                                                << "//local/" << Declined;
+                                                << "//local/" << QByteArray(Placeholder);
         QTest::newRow("only a fragment") << true << ""
                                          << "//local/#p3" << Declined;
         QTest::newRow("only a slash") << true << ""
                                       << "//local//" << Declined;
         QTest::newRow("nothing, docroot") << true << "OEBPS/"
-                                          << "//local/" << QByteArray("");
+                                          << "//local/" << QByteArray(Placeholder);
         QTest::newRow("one trailing slash off") << true << ""
                                                 << "//local/Text/" << QByteArray("file Text");
         QTest::newRow("two trailing slashes") << true << ""

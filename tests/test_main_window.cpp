@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace {
@@ -172,6 +173,20 @@ private slots:
         QCOMPARE(w.tree()->topLevelItem(0)->text(0), QString("One"));
         QCOMPARE(w.tree()->topLevelItem(0)->child(0)->text(0), QString("Inside"));
         QVERIFY(boxes.shown.isEmpty());
+    }
+
+    // The window starts the engine's process with its placeholder page: the first book's
+    // first document is shown in that process, not in one started only when it is asked for.
+    void theFirstBookIsShownByTheProcessTheWindowStarted() {
+        BookFolder folder;
+        MainWindow w;
+        w.show();
+        QWebEnginePage* page = w.htmlView()->page();
+        WAIT_VERIFY(w.htmlView()->hasDocument() && page->renderProcessPid() != 0);
+        const qint64 started = page->renderProcessPid();
+        openCounted(w, sampleBook(folder));
+        QVERIFY(w.htmlView()->locationUrl().endsWith(u"c1.xhtml"_qs));
+        QCOMPARE(page->renderProcessPid(), started);
     }
 
     // A book is counted for the size of the view: a view that changed size when the status bar

@@ -2,6 +2,7 @@
 
 #include "book/Book.h"
 #include "book/BookSearch.h"
+#include "book/BookUrls.h"
 #include "book/Pagination.h"
 #include "protocol/BookUrlScheme.h"
 #include "protocol/ImageFitter.h"
@@ -107,7 +108,7 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     m_view->installEventFilter(this);
 
     // Until a book is open the view shows the placeholder page.
-    m_view->navigate(QStringLiteral("epub:blank"));
+    m_view->navigate(PlaceholderUrl);
 }
 
 BookViewer::~BookViewer() {
@@ -581,7 +582,7 @@ void BookViewer::showDocumentPage(const QString& documentUrl, int index) {
 }
 
 void BookViewer::followLink() {
-    if (!m_view->locationUrl().startsWith(QStringLiteral("epub://local/")))
+    if (!isBookDocumentUrl(m_view->locationUrl()))
         return;
     m_guard.whenIdle(QStringLiteral("link"), [this] {
         const OperationGuard::Scope running(m_guard);
@@ -621,7 +622,7 @@ void BookViewer::showNote(const QJsonObject& report) {
 }
 
 void BookViewer::followLinkTo(const QString& url) {
-    if (!url.startsWith(QStringLiteral("epub://local/")))
+    if (!isBookDocumentUrl(url))
         return;
     m_guard.whenIdle(QStringLiteral("link"), [this, url] {
         const OperationGuard::Scope running(m_guard);
@@ -725,7 +726,7 @@ void BookViewer::showTocEntryNow(bool nowNode, const BookEntry* now, const BookE
     const OperationGuard::Scope running(m_guard);
     if (!now) {
         if (!nowNode)
-            m_navigator->showDocument(QStringLiteral("epub:blank"));
+            m_navigator->showDocument(PlaceholderUrl);
         return;
     }
     const quint64 generation = m_book.generation();

@@ -1,5 +1,6 @@
 #include "viewer/DocumentPresenter.h"
 
+#include "book/BookUrls.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
 #include "viewer/MathSupport.h"
@@ -58,7 +59,7 @@ int DocumentPresenter::relayout() {
     // Only the book's documents are laid out in pages, not the placeholder page.
     m_pageCount = 0;
     if (!m_view->hasDocument() || !m_geometry.isValid() ||
-        !m_view->locationUrl().startsWith(QStringLiteral("epub://local/")))
+        !isBookDocumentUrl(m_view->locationUrl()))
         return 0;
     m_pageCount =
         m_view->evaluate(LayoutScripts::call(QStringLiteral("layout"), m_geometry)).toInt();

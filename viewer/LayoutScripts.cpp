@@ -16,6 +16,10 @@ static void initLayoutResources() {
 
 namespace {
 
+// True in a document of the book: not in the placeholder page, the book's root.
+const QString IsBookDocument =
+    QStringLiteral("(location.href.startsWith('epub://local/') && location.pathname !== '/')");
+
 QString resource(const QString& name) {
     QFile file(QStringLiteral(":/pagolin/") + name);
     if (!file.open(QIODevice::ReadOnly))
@@ -93,10 +97,9 @@ void installLinks(QWebEngineScriptCollection& scripts) {
 
 void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& geometry) {
     // Only the book's documents are laid out in pages, not the placeholder page.
-    const QString code = QStringLiteral("if (location.href.startsWith('epub://local/') && "
-                                        "window.pagolin) window.pagolin.layout(document, "
-                                        "window, %1);")
-                             .arg(geometry.toScript());
+    const QString code =
+        QStringLiteral("if (%1 && window.pagolin) window.pagolin.layout(document, window, %2);")
+            .arg(IsBookDocument, geometry.toScript());
     replace(scripts,
             script(QStringLiteral("pagolin-page-layout"), code, QWebEngineScript::DocumentReady));
 }
@@ -107,18 +110,20 @@ void installHoldUntilShown(QWebEngineScriptCollection& scripts) {
     // a turn to another document paints once, the new page laid out and turned to. A document
     // that is never turned to a page is shown by reveal() after a while all the same. Once shown,
     // the sheets are left alone: setting them again would restyle the document at every turn.
-    const QString code = QStringLiteral(
-        "(function () {"
-        "  if (!location.href.startsWith('epub://local/') || !document.adoptedStyleSheets) return;"
-        "  const sheet = new CSSStyleSheet();"
-        "  sheet.replaceSync('html { visibility: hidden !important; }');"
-        "  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);"
-        "  window.pagolinReveal = function () {"
-        "    window.pagolinReveal = null;"
-        "    document.adoptedStyleSheets ="
-        "      document.adoptedStyleSheets.filter(function (s) { return s !== sheet; });"
-        "  };"
-        "})();");
+    const QString code =
+        QStringLiteral(
+            "(function () {"
+            "  if (!%1 || !document.adoptedStyleSheets) return;"
+            "  const sheet = new CSSStyleSheet();"
+            "  sheet.replaceSync('html { visibility: hidden !important; }');"
+            "  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);"
+            "  window.pagolinReveal = function () {"
+            "    window.pagolinReveal = null;"
+            "    document.adoptedStyleSheets ="
+            "      document.adoptedStyleSheets.filter(function (s) { return s !== sheet; });"
+            "  };"
+            "})();")
+            .arg(IsBookDocument);
     replace(scripts,
             script(QStringLiteral("pagolin-hold"), code, QWebEngineScript::DocumentCreation));
 }

@@ -1,5 +1,6 @@
 #include "viewer/PageCache.h"
 
+#include "book/BookUrls.h"
 #include "util/Ascii.h"
 
 #include <QCryptographicHash>
@@ -22,7 +23,6 @@ constexpr qint64 TailSize = 1024 * 1024;
 constexpr qint64 MaxFileSize = 64 * 1024 * 1024;
 constexpr quint32 MaxRows = 1000000;
 constexpr int MaxHrefLength = 4096;
-const QString BookUrlPrefix = QStringLiteral("epub://local/");
 const QString FileSuffix = QStringLiteral(".pages");
 
 QDataStream& prepared(QDataStream& stream) {
