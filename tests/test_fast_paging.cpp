@@ -160,6 +160,29 @@ QString longBook(BookFolder& folder, int chapters, const QString& name = "long.e
     return folder.write(w, name);
 }
 
+/// A book `name` of `chapters` chapters c1.xhtml ... of 30 lines each, styled by its style.css,
+/// which gives the lines the height `lineHeight`. Books made with other heights differ in nothing
+/// but the style sheet's text.
+QString styledBook(BookFolder& folder, const QString& name, int chapters, int lineHeight) {
+    EpubWriter w;
+    QByteArray manifest = "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>";
+    QByteArray spine;
+    QByteArray lines;
+    for (int i = 1; i <= 30; ++i)
+        lines += "<p>Line " + QByteArray::number(i) + "</p>";
+    for (int i = 1; i <= chapters; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        manifest += "<item id=\"c" + n + "\" href=\"c" + n + ".xhtml\"/>";
+        spine += "<itemref idref=\"c" + n + "\"/>";
+        w.add("c" + QString::number(i) + ".xhtml",
+              xhtml(lines, "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\"/>"));
+    }
+    w.container("content.opf")
+        .add("content.opf", opfXml("<dc:title>Styled</dc:title>", manifest, spine))
+        .add("style.css", "p { margin: 0; line-height: " + QByteArray::number(lineHeight) + "px }");
+    return folder.write(w, name);
+}
+
 constexpr int Chapters = 60;
 constexpr int LongBookPages = 3 * Chapters;
 
@@ -316,6 +339,29 @@ private slots:
         QCOMPARE(pageRows(r.viewer().pageTable(), false),
                  QStringList({"1 1 c1.xhtml", "2 2 c1.xhtml", "3 3 c1.xhtml", "4 1 c2.xhtml",
                               "5 2 c2.xhtml", "6 3 c2.xhtml"}));
+    }
+
+    // A book opened while the one before is counted, whose documents and style sheet have the
+    // same paths as that one's, is counted with its own style sheet.
+    void aBookCountedAfterAnotherIsCountedWithItsOwnStyle() {
+        BookFolder folder;
+        const QString tall = styledBook(folder, "tall.epub", Chapters, 90);
+        const QString low = styledBook(folder, "low.epub", 8, 15);
+        QStringList reference;
+        {
+            Reader alone;
+            alone.window.openBook(low);
+            alone.waitForCount();
+            reference = pageRows(alone.viewer().pageTable());
+        }
+        Reader r;
+        r.window.openBook(tall);
+        // The pages that count have laid out some of the first book.
+        WAIT_VERIFY(r.pageCount() > 20);
+        QVERIFY(r.viewer().isCounting());
+        r.window.openBook(low);
+        r.waitForCount();
+        QCOMPARE(pageRows(r.viewer().pageTable()), reference);
     }
 
     // Showing the progress must not take room from the view being counted for.

@@ -189,6 +189,40 @@ private slots:
         QCOMPARE(page->renderProcessPid(), started);
     }
 
+    // Two books whose stylesheets and pictures have the same paths, opened one after the other
+    // in one window: the second book's documents show its own, not what the engine kept of the
+    // first book's.
+    void aSecondBookShowsItsOwnStylesheet() {
+        BookFolder folder;
+        const auto book = [&](const QByteArray& colour, const QString& name) {
+            EpubWriter w;
+            w.container("content.opf");
+            w.add("content.opf",
+                  opfXml("<dc:title>Styled</dc:title>",
+                         "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                         "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>",
+                         "<itemref idref=\"c1\"/>"));
+            w.add("c1.xhtml",
+                  xhtml("<p>" + colour + "</p>",
+                        "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\"/>"));
+            w.add("style.css", "p { color: " + colour + " }");
+            return folder.write(w, name);
+        };
+        const QString first = book("rgb(255, 0, 0)", "first.epub");
+        const QString second = book("rgb(0, 0, 255)", "second.epub");
+        ReaderWindow r;
+        const auto colour = [&] {
+            return r.window.htmlView()
+                ->evaluate("document.querySelector('p').textContent + ' ' + "
+                           "getComputedStyle(document.querySelector('p')).color")
+                .toString();
+        };
+        openCounted(r.window, first);
+        QCOMPARE(colour(), QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
+        openCounted(r.window, second);
+        QCOMPARE(colour(), QString("rgb(0, 0, 255) rgb(0, 0, 255)"));
+    }
+
     // A book is counted for the size of the view: a view that changed size when the status bar
     // got its first text would be counted again, and its table cached under the passing size.
     void theViewKeepsItsSizeWhateverTheStatusBarSays() {

@@ -239,6 +239,12 @@ void BookViewer::showOpenedBook() {
 }
 
 void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
+    // The engine keeps what a process has loaded by URL, and every book's documents have the
+    // same URLs: the view's page would show this book with the style sheets and pictures of the
+    // one it showed before.
+    if (m_viewHasShownBook)
+        m_view->renewPage();
+    m_viewHasShownBook = true;
     m_tableCompletedAt = 0;
     m_firstPageShownAt = 0;
     m_currentPage = 0;

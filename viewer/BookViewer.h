@@ -269,6 +269,8 @@ private:
     OperationGuard m_guard;
     bool m_lastTableCached = false;
     bool m_sequential = false;
+    /// True once a book has been shown: the view's page then has a process that holds it.
+    bool m_viewHasShownBook = false;
     qint64 m_firstPageShownAt = 0;
     qint64 m_tableCompletedAt = 0;
     QTimer m_resizeTimer;

@@ -16,6 +16,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <memory>
@@ -94,6 +95,21 @@ HtmlView::HtmlView(QWebEngineProfile* profile, QWidget* parent)
     : QWidget(parent),
       m_opener([](const QUrl& url) { QDesktopServices::openUrl(url); }), m_bookSchemes{u"epub"_qs} {
     m_view = new BookWebView(this);
+    m_view->setPage(makePage(profile));
+    // A URL dropped on the view would replace the book.
+    m_view->setAcceptDrops(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+    connectPage();
+    connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
+        m_printing = false;
+        emit printFinished(ok);
+    });
+}
+
+QWebEnginePage* HtmlView::makePage(QWebEngineProfile* profile) {
     auto* page = new BookPage(
         profile, m_view,
         [this](const QUrl& url, auto type, bool isMainFrame) {
@@ -112,13 +128,25 @@ HtmlView::HtmlView(QWebEngineProfile* profile, QWidget* parent)
     // system; the view refuses and passes web and mail addresses to its own opener instead.
     settings->setUnknownUrlSchemePolicy(
         QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
-    m_view->setPage(page);
-    // A URL dropped on the view would replace the book.
-    m_view->setAcceptDrops(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-    setFocusProxy(m_view);
+    return page;
+}
+
+void HtmlView::renewPage() {
+    if (m_printing)
+        return;
+    QWebEnginePage* old = page();
+    QWebEnginePage* fresh = makePage(old->profile());
+    fresh->setZoomFactor(old->zoomFactor());
+    fresh->settings()->setDefaultTextEncoding(old->settings()->defaultTextEncoding());
+    for (const QWebEngineScript& script : old->scripts().toList())
+        fresh->scripts().insert(script);
+    old->disconnect(this);
+    // Not the view's child any more, so that the view leaves it to us; it goes once the events
+    // queued for it have run, or with this view.
+    old->setParent(this);
+    m_view->setPage(fresh);
+    old->deleteLater();
+    m_load = LoadTracker();
     connectPage();
 }
 
@@ -153,10 +181,6 @@ void HtmlView::connectPage() {
             acceptNavigation(url, QWebEnginePage::NavigationTypeLinkClicked, true))
             QMetaObject::invokeMethod(
                 this, [this, url] { startLoad(url); }, Qt::QueuedConnection);
-    });
-    connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
-        m_printing = false;
-        emit printFinished(ok);
     });
 }
 

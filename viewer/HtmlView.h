@@ -90,6 +90,13 @@ public:
     /// The URL schemes that belong to the book ("epub" by default); links within them navigate.
     void setBookSchemes(const QStringList& schemes);
 
+    /// Gives the view a new page, in a process of the engine of its own once it loads a
+    /// document, with the settings, scripts and zoom of the one it replaces. The engine keeps
+    /// what a process has loaded by URL, and every book's documents have the same URLs: a page
+    /// that has shown one book would show another with the first one's style sheets and
+    /// pictures. Nothing while a print runs.
+    void renewPage();
+
     /// The underlying web view (for focus and key handling) and its page.
     QWebEngineView* webView() const { return m_view; }
     QWebEnginePage* page() const;
@@ -115,6 +122,7 @@ private:
     void completeLater();
     bool acceptNavigation(const QUrl& url, int type, bool isMainFrame);
     void openExternally(const QUrl& url);
+    QWebEnginePage* makePage(QWebEngineProfile* profile);
     void connectPage();
 
     QWebEngineView* m_view = nullptr;

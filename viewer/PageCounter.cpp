@@ -46,6 +46,10 @@ PageCache& PageCounter::cache() {
 }
 
 void PageCounter::bookOpened() {
+    // The pages that laid out another book would lay this one out with what their processes
+    // kept of that one: every book's documents have the same URLs.
+    stop();
+    dropPages();
     m_fingerprint = m_useCache ? PageCache::bookFingerprint(m_book.filePath()) : QByteArray();
 }
 
@@ -146,14 +150,17 @@ void PageCounter::runFinished() {
 void PageCounter::releaseMeasurers() {
     // Each measuring page keeps a process of the engine; reading needs none of them.
     m_guard.whenIdle(QStringLiteral("release"), [this] {
-        if (isCounting())
-            return;
-        m_measurers.clear();
-        m_alonePaginator.reset();
-        delete m_aloneView;
-        m_aloneView = nullptr;
-        m_alonePresenter = nullptr;
+        if (!isCounting())
+            dropPages();
     });
+}
+
+void PageCounter::dropPages() {
+    m_measurers.clear();
+    m_alonePaginator.reset();
+    delete m_aloneView;
+    m_aloneView = nullptr;
+    m_alonePresenter = nullptr;
 }
 
 void PageCounter::releaseMeasurer(FrameMeasurer* measurer) {

@@ -42,7 +42,8 @@ public:
         m_loadLimitMs = ms;
         m_loadLimitPerMiBMs = perMiBMs;
     }
-    /// Reads the file of the book just opened, which the cache's keys depend on.
+    /// Reads the file of the book just opened, which the cache's keys depend on, and stops
+    /// counting the book before it.
     void bookOpened();
     /// The key the table of the open book in a view of `viewSize` with pages of `geometry`
     /// is remembered under; empty when nothing is remembered.
@@ -85,6 +86,8 @@ private:
     void runFinished();
     /// Frees the pages that measured the book once it is counted.
     void releaseMeasurers();
+    /// Deletes the pages that measure, with their processes of the engine.
+    void dropPages();
     /// Lets one measurer's page go before the run ends.
     void releaseMeasurer(FrameMeasurer* measurer);
     /// Measures one document the one-by-one way in a view of its own that is never shown.
