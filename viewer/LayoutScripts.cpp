@@ -1,5 +1,6 @@
 #include "viewer/LayoutScripts.h"
 
+#include "book/BookUrls.h"
 #include "viewer/PageLayout.h"
 
 #include <QFile>
@@ -17,8 +18,10 @@ static void initLayoutResources() {
 namespace {
 
 // True in a document of the book: not in the placeholder page, the book's root.
-const QString IsBookDocument =
-    QStringLiteral("(location.href.startsWith('epub://local/') && location.pathname !== '/')");
+QString isBookDocument() {
+    return QStringLiteral("(location.href.startsWith('%1') && location.pathname !== '/')")
+        .arg(BookUrlPrefix);
+}
 
 QString resource(const QString& name) {
     QFile file(QStringLiteral(":/pagolin/") + name);
@@ -99,7 +102,7 @@ void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& 
     // Only the book's documents are laid out in pages, not the placeholder page.
     const QString code =
         QStringLiteral("if (%1 && window.pagolin) window.pagolin.layout(document, window, %2);")
-            .arg(IsBookDocument, geometry.toScript());
+            .arg(isBookDocument(), geometry.toScript());
     replace(scripts,
             script(QStringLiteral("pagolin-page-layout"), code, QWebEngineScript::DocumentReady));
 }
@@ -123,7 +126,7 @@ void installHoldUntilShown(QWebEngineScriptCollection& scripts) {
             "      document.adoptedStyleSheets.filter(function (s) { return s !== sheet; });"
             "  };"
             "})();")
-            .arg(IsBookDocument);
+            .arg(isBookDocument());
     replace(scripts,
             script(QStringLiteral("pagolin-hold"), code, QWebEngineScript::DocumentCreation));
 }
