@@ -221,6 +221,10 @@ private slots:
         QCOMPARE(colour(), QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
         openCounted(r.window, second);
         QCOMPARE(colour(), QString("rgb(0, 0, 255) rgb(0, 0, 255)"));
+        // The second book again and, before it has been shown, the first one.
+        r.window.openBook(second);
+        openCounted(r.window, first);
+        QCOMPARE(colour(), QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
     }
 
     // A book is counted for the size of the view: a view that changed size when the status bar

@@ -239,11 +239,15 @@ void BookViewer::showOpenedBook() {
 }
 
 void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
-    // The engine keeps what a process has loaded by URL, and every book's documents have the
-    // same URLs: the view's page would show this book with the style sheets and pictures of the
-    // one it showed before.
-    if (m_viewHasShownBook)
-        m_view->renewPage();
+    // Every book's documents have the same URLs. The view would take the last book's document
+    // for this one's, and a process of the engine keeps the style sheets, pictures and fonts it
+    // has loaded by URL: the view and the measuring pages would lay this book out with what
+    // they kept of the one before. Clearing the profile's cache also empties what its
+    // processes keep in memory, so they can go on with the next book.
+    if (m_viewHasShownBook) {
+        m_view->forgetDocument();
+        m_profile->clearHttpCache();
+    }
     m_viewHasShownBook = true;
     m_tableCompletedAt = 0;
     m_firstPageShownAt = 0;

@@ -131,25 +131,6 @@ QWebEnginePage* HtmlView::makePage(QWebEngineProfile* profile) {
     return page;
 }
 
-void HtmlView::renewPage() {
-    if (m_printing)
-        return;
-    QWebEnginePage* old = page();
-    QWebEnginePage* fresh = makePage(old->profile());
-    fresh->setZoomFactor(old->zoomFactor());
-    fresh->settings()->setDefaultTextEncoding(old->settings()->defaultTextEncoding());
-    for (const QWebEngineScript& script : old->scripts().toList())
-        fresh->scripts().insert(script);
-    old->disconnect(this);
-    // Not the view's child any more, so that the view leaves it to us; it goes once the events
-    // queued for it have run, or with this view.
-    old->setParent(this);
-    m_view->setPage(fresh);
-    old->deleteLater();
-    m_load = LoadTracker();
-    connectPage();
-}
-
 HtmlView::~HtmlView() {
     // The page reports loads while it is torn down; nothing of this view may react any more.
     page()->disconnect(this);
@@ -261,7 +242,11 @@ void HtmlView::openExternally(const QUrl& url) {
 }
 
 QString HtmlView::locationUrl() const {
-    return page()->url().toString();
+    return hasDocument() ? page()->url().toString() : QString();
+}
+
+void HtmlView::forgetDocument() {
+    m_load = LoadTracker();
 }
 
 QVariant HtmlView::evaluate(const QString& js) {

@@ -39,10 +39,14 @@ public:
     int readyState() const { return m_load.readyState(); }
     /// True while a navigation is under way.
     bool isBusy() const { return m_load.busy(); }
-    /// False until the first document has been loaded.
+    /// False until the first document has been loaded, and again after forgetDocument().
     bool hasDocument() const { return m_load.hasDocument(); }
-    /// The URL of the document shown.
+    /// The URL of the document shown; empty while there is none.
     QString locationUrl() const;
+    /// Treats the document shown as gone: until the next load ends there is no document, and a
+    /// navigation to its URL loads it again. For a new book whose documents have the same URLs
+    /// as the last one's.
+    void forgetDocument();
 
     /// Runs `js` in the view's own script world on the document shown and returns its value. Waits
     /// for the result while processing events. Returns an invalid value when there is no document
@@ -89,13 +93,6 @@ public:
     void setLinkOpener(LinkOpener opener);
     /// The URL schemes that belong to the book ("epub" by default); links within them navigate.
     void setBookSchemes(const QStringList& schemes);
-
-    /// Gives the view a new page, in a process of the engine of its own once it loads a
-    /// document, with the settings, scripts and zoom of the one it replaces. The engine keeps
-    /// what a process has loaded by URL, and every book's documents have the same URLs: a page
-    /// that has shown one book would show another with the first one's style sheets and
-    /// pictures. Nothing while a print runs.
-    void renewPage();
 
     /// The underlying web view (for focus and key handling) and its page.
     QWebEngineView* webView() const { return m_view; }

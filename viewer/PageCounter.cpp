@@ -46,10 +46,7 @@ PageCache& PageCounter::cache() {
 }
 
 void PageCounter::bookOpened() {
-    // The pages that laid out another book would lay this one out with what their processes
-    // kept of that one: every book's documents have the same URLs.
     stop();
-    dropPages();
     m_fingerprint = m_useCache ? PageCache::bookFingerprint(m_book.filePath()) : QByteArray();
 }
 
