@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
+#include "tests/EngineTestMain.h"
 #include "tests/TestBooks.h"
 #include "tests/Waits.h"
 #include "viewer/BookViewer.h"
@@ -26,9 +27,10 @@ inline int linesPerPage(QSize view) {
 struct ReaderWindow {
     MainWindow window;
     QSize viewSize;
+    PageDisplay display;
 
     explicit ReaderWindow(QSize view = QSize(400, 300), PageDisplay display = PageDisplay::Single)
-        : viewSize(view) {
+        : viewSize(view), display(display) {
         window.bookViewer()->setPageDisplay(display);
         window.htmlView()->setFixedSize(view);
         window.show();
@@ -47,6 +49,35 @@ struct ReaderWindow {
         return std::max(1, (lines + linesPerPage() - 1) / linesPerPage());
     }
 };
+
+/// The reader window of type `R` (a ReaderWindow made with its default constructor) that the
+/// tests of one program take turns with, made on first use. Starting a window and the engine's
+/// processes is most of what a test of a small book costs; a window taken over opens the next
+/// book in the processes the last test left. It is handed over settled, with the size of its
+/// view, its page display and its hooks as made, and no find text. A test that changes more
+/// than the book and the page shown (zoom, text or read settings, bookmarks, the window's size,
+/// what is remembered) makes a window of its own.
+template <typename R = ReaderWindow> R& sharedReader() {
+    static R* shared = nullptr;
+    if (!shared) {
+        shared = new R;
+        afterAllTests().push_back([] {
+            delete shared;
+            shared = nullptr;
+        });
+        return *shared;
+    }
+    // What the last test left running ends before the next one begins.
+    if (!waitUntil([] { return shared->viewer().isSettled(); }, 60000))
+        qWarning("the shared window's last book did not settle");
+    MainWindow& w = shared->window;
+    // A window a test made of its own while this one waited took the book's protocols over.
+    w.bookViewer()->answerRequests();
+    w.bookViewer()->setPageDisplay(shared->display);
+    w.htmlView()->setFixedSize(shared->viewSize);
+    w.setFindText(QString());
+    return *shared;
+}
 
 /// Opens `path` in `window` and waits until the whole book is counted and every step that
 /// waited for its pages has run.

@@ -78,7 +78,7 @@ private slots:
 
     void documentsOfTwoOneAndThreePages() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, r.twoOneThree(folder));
         // Pages lie side by side, one view width apart.
         QCOMPARE(pageRows(r.viewer().pageTable()),
@@ -146,7 +146,7 @@ private slots:
         QFETCH(int, moreLines);
         QFETCH(int, pages);
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         const int lines = pagesOfLines * r.linesPerPage() + moreLines;
         openCounted(r.window, threeChapters(folder, lines, 1, 1));
         QCOMPARE(r.pageCount(), pages + 2);
@@ -170,7 +170,7 @@ private slots:
             .add("extra.html", linesChapter(1))
             .add("Chapter1.XHTML", linesChapter(1))
             .add("style.css", "p{}");
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, folder.write(w));
         // Only the cover and the spine are read: the manifest's other document is not.
         QCOMPARE(
@@ -204,7 +204,7 @@ private slots:
 
     void turningPagesShowsTheNextColumn() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, r.twoOneThree(folder));
         HtmlView* view = r.window.htmlView();
         r.window.action(Command::NextPage)->trigger();
@@ -235,7 +235,7 @@ private slots:
         QFETCH(int, page);
         QFETCH(QString, shown);
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, r.twoOneThree(folder));
         QLineEdit* box = r.window.pageBox();
         box->setFocus();
@@ -274,7 +274,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(int, to);
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, r.twoOneThree(folder));
         r.viewer().goToPage(from);
         QCOMPARE(r.page(), from);
@@ -286,7 +286,7 @@ private slots:
 
     void pageBoxKeys() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, r.twoOneThree(folder));
         // Up and Down in the page box turn pages; Left, Right and Home edit its text.
         r.key(r.window.pageBox(), Qt::Key_Down);
@@ -298,7 +298,7 @@ private slots:
 
     void wheelTurnsPagesOverTheViewerOnly() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, r.twoOneThree(folder));
         r.wheel(r.documentWidget(), -120);
         QCOMPARE(r.page(), 2);
@@ -316,7 +316,7 @@ private slots:
 
     void tableOfContentsSetsThePage() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         // The mark stands on the third line of the third page of the third chapter.
         openCounted(r.window, r.twoOneThree(folder, 2 * r.linesPerPage() + 3));
         QTreeWidget* tree = r.window.tree();
@@ -337,7 +337,7 @@ private slots:
     // stays selected.
     void theContentsFollowThePageShown() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, r.twoOneThree(folder, 2 * r.linesPerPage() + 3));
         QTreeWidget* tree = r.window.tree();
         auto* place = r.window.findChild<QLabel*>("readingPlace");
@@ -436,7 +436,7 @@ private slots:
     // A link followed in the book shows the whole page that holds its target, and its number.
     void aLinkInTheBookShowsTheTargetsPage() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         const int lines = r.linesPerPage();
         EpubWriter w;
         w.container("content.opf")
@@ -459,7 +459,7 @@ private slots:
     // back to the page left for it.
     void aDocumentOutsideTheReadingOrder() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         EpubWriter w;
         w.container("content.opf")
             .add("content.opf",

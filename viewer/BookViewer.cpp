@@ -144,6 +144,11 @@ void BookViewer::createProtocols() {
     m_epubProtocol = make(QStringLiteral("epub"));
 }
 
+void BookViewer::answerRequests() {
+    for (SchemeProtocol* protocol : {m_aboutProtocol, m_httpProtocol, m_epubProtocol})
+        protocol->setActive(true);
+}
+
 void BookViewer::setDocumentLoadLimitMs(int ms, int perMiBMs) {
     m_paginator->setLoadLimitMs(ms, perMiBMs);
     m_counter->setLoadLimitMs(ms, perMiBMs);

@@ -93,6 +93,9 @@ public:
     /// How long a document may take to load before it is given up and stands as one page:
     /// `ms`, and `perMiBMs` more for each MiB of it.
     void setDocumentLoadLimitMs(int ms, int perMiBMs);
+    /// The engine asks the protocols of the viewer made last for what it loads. Makes this
+    /// viewer's the ones it asks again, for a window that goes on once a later one is gone.
+    void answerRequests();
     /// When the last showOpenedBook() had shown page 1: the monotonic clock's reading, as
     /// QElapsedTimer::msecsSinceReference() gives it. 0 before any book was shown.
     qint64 firstPageShownAt() const { return m_firstPageShownAt; }
