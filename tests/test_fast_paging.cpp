@@ -232,9 +232,10 @@ private slots:
     // Page 1 comes first; the count grows with a sign until it is final.
     void theCountGrowsToItsFinalValue() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         QStringList texts;
-        QObject::connect(r.window.pageBox(), &QLineEdit::textChanged,
+        QObject listening; // the window outlives the test
+        QObject::connect(r.window.pageBox(), &QLineEdit::textChanged, &listening,
                          [&texts](const QString& text) { texts << text; });
         r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
@@ -256,7 +257,7 @@ private slots:
     // Pages not counted yet are reached once they are; the newest request wins.
     void aPageNotCountedYetIsShownOnceItIs() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         r.viewer().goToPage(LongBookPages - 5);
@@ -269,7 +270,7 @@ private slots:
 
     void theLastPageWaitsForTheWholeCount() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         r.viewer().goToLastPage();
@@ -280,7 +281,7 @@ private slots:
     // Pages already counted turn at once while the rest is still counted.
     void pagesTurnWhileCounting() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         r.window.action(Command::NextPage)->trigger();
@@ -299,7 +300,7 @@ private slots:
     void aTreeEntryNotCountedYetIsShownWithItsPage() {
         QFETCH(QString, packageFolder);
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         r.window.openBook(longBook(folder, Chapters, "long.epub", packageFolder));
         QVERIFY(r.viewer().isCounting());
         QTreeWidget* tree = r.window.tree();
@@ -313,7 +314,7 @@ private slots:
 
     void textFoundInADocumentNotCountedYetGetsItsPage() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         QTreeWidget* tree = r.window.tree();
@@ -329,7 +330,7 @@ private slots:
     // Another book replaces the one being counted: none of the first book's rows remain.
     void openingAnotherBookStopsTheCount() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         r.window.openBook(longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         const QString small = longBook(folder, 2, "small.epub");
@@ -354,7 +355,7 @@ private slots:
             alone.waitForCount();
             reference = pageRows(alone.viewer().pageTable());
         }
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         r.window.openBook(tall);
         // The pages that count have laid out some of the first book.
         WAIT_VERIFY(r.pageCount() > 20);

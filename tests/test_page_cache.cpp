@@ -72,13 +72,20 @@ struct Reader : ReaderWindow {
     bool cached() const { return viewer().lastTableCached(); }
 };
 
-/// Opens `path` in a fresh window and returns the page table; `cached` tells where it came from.
+/// Opens `path` in a window with a view of `size` and returns the page table; `cached` tells
+/// where it came from. The cache is read from its files at every open, so the window the tests
+/// share finds what a new one would.
 Table openIn(const QString& path, bool& cached, QSize size = QSize(400, 300), float zoom = 1.0f,
              PageDisplay display = PageDisplay::Single) {
+    const auto open = [&](Reader& r) {
+        openCounted(r.window, path);
+        cached = r.cached();
+        return r.window.bookViewer()->pageTable().rows();
+    };
+    if (size == QSize(400, 300) && zoom == 1.0f && display == PageDisplay::Single)
+        return open(sharedReader<Reader>());
     Reader r(size, zoom, true, display);
-    openCounted(r.window, path);
-    cached = r.cached();
-    return r.window.bookViewer()->pageTable().rows();
+    return open(r);
 }
 
 struct PaginateRun {
@@ -249,7 +256,7 @@ private slots:
         QVERIFY(!cached);
         QVERIFY(measured.size() >= 2);
         QCOMPARE(cacheFiles().size(), 1);
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, path);
         QVERIFY(r.cached());
         QCOMPARE(r.window.bookViewer()->pageTable().rows(), measured);

@@ -190,7 +190,7 @@ private slots:
     // before; the page shown is the one that holds the hit, which is selected.
     void findStartsFromThePageShown() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, threeChapters(folder));
         r.tree()->setCurrentItem(r.tree()->topLevelItem(2));
         WAIT_COMPARE(r.page(), 7);
@@ -213,7 +213,7 @@ private slots:
     // book once and says so.
     void findNextAndPreviousGoRoundOnce() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, threeChapters(folder));
         r.find("needle");
         QCOMPARE(r.page(), 2);
@@ -242,7 +242,7 @@ private slots:
 
     void notFoundSaysSoAndStays() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, threeChapters(folder));
         r.viewer().goToPage(4);
         r.find("haystack");
@@ -259,7 +259,7 @@ private slots:
     // one was is found there again.
     void textChangedBetweenPresses() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         const int perPage = linesPerPage(View);
         openCounted(
             r.window,
@@ -287,7 +287,7 @@ private slots:
     // the first and the last line of a page, two on one page and one across an element.
     void listShowsEveryHit() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         const int perPage = linesPerPage(View);
         openCounted(
             r.window,
@@ -328,7 +328,7 @@ private slots:
     // Words in other scripts are found and selected as they are in the book.
     void lettersBeyondLatin() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         const QByteArray lang = "<p>Caf\xc3\xa9 au lait</p><p dir=\"rtl\">"
                                 "\xd9\x83\xd9\x8e\xd8\xaa\xd9\x8e\xd8\xa8\xd9\x8e "
                                 "\xd8\xa7\xd9\x84\xd9\x88\xd9\x84\xd8\xaf</p>"
@@ -350,7 +350,7 @@ private slots:
     // hits have no page, and going to one shows the document.
     void documentOutsideTheReadingOrder() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, chapterBook(folder, {chapter(3, {{2, "needle"}})},
                                           xhtml("<p>a needle in a note</p>")));
         r.find("needle");
@@ -431,7 +431,7 @@ private slots:
 
     void cancelledFindDoesNotSearch() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, threeChapters(folder));
         r.viewer().goToPage(3);
         r.window.setFindText("needle");
@@ -447,7 +447,7 @@ private slots:
 
     void openingABookForgetsTheFindText() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, threeChapters(folder));
         r.window.setFindText("needle");
         openCounted(r.window, threeChapters(folder));
@@ -456,7 +456,7 @@ private slots:
 
     void optionsOfTheFindBox() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, threeChapters(folder));
         r.find("Needle", {true, false});
         QCOMPARE(r.list()->rowCount(), 1);
@@ -476,7 +476,7 @@ private slots:
     // With nothing typed, F3 looks for the text selected in the page.
     void findNextLooksForTheSelection() {
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, threeChapters(folder));
         r.window.setFindText(QString());
         QVERIFY(r.view()->evaluate("window.find('needle')").toBool());
