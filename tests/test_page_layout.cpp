@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QWebEngineView>
 
+#include <optional>
+
 // Pages as a reader sees them: whole lines, margins on every side, nothing spilling out of its
 // page, one page or two side by side, and the place kept when the layout changes.
 
@@ -107,7 +109,11 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, head);
         BookFolder folder;
-        ReaderWindow r(view, display);
+        // A view of another size or display than the shared window's is a window of its own.
+        std::optional<ReaderWindow> own;
+        ReaderWindow& r = view == QSize(400, 300) && display == PageDisplay::Single
+                              ? sharedReader()
+                              : own.emplace(view, display);
         openCounted(r.window, oneChapter(folder, body, head));
         QVERIFY(r.pageCount() >= 1);
         const QStringList problems = outsideTheirPage(*r.window.htmlView(), r.viewer().geometry());
@@ -117,7 +123,7 @@ private slots:
     // A heading is never left alone at the bottom of a page: it goes with the text it heads.
     void aHeadingStaysWithItsText() {
         BookFolder folder;
-        ReaderWindow r;
+        ReaderWindow& r = sharedReader();
         // The heading would fall on the last line of the first page.
         const int lines = r.linesPerPage() - 1;
         QByteArray body = linesChapter(lines);
@@ -137,7 +143,7 @@ private slots:
     // Content placed out of the flow (as in fixed-layout pages) still makes a page.
     void aDocumentOfPlacedBoxesHasAPage() {
         BookFolder folder;
-        ReaderWindow r;
+        ReaderWindow& r = sharedReader();
         openCounted(r.window,
                     oneChapter(folder, "<div style=\"position:absolute;top:10px;left:10px\">"
                                        "placed</div>"));
@@ -345,7 +351,7 @@ private slots:
     // prints on several sheets, all of its text.
     void printingIsNotInColumns() {
         BookFolder folder;
-        ReaderWindow r(QSize(400, 300));
+        ReaderWindow& r = sharedReader();
         openCounted(r.window, oneChapter(folder, prose(60)));
         const QString pdf = folder.path("printed.pdf");
         QVERIFY(r.window.htmlView()->printToPdf(pdf));
