@@ -15,6 +15,8 @@
 #include <QAction>
 #include <QTreeWidget>
 
+#include <optional>
+
 // Documents written vertically are paged along their lines' progression: one page is one view
 // of whole lines, the pages of right-to-left lines follow each other from right to left, and
 // whatever finds a page (a search, an entry of the contents, a reading place) finds the one
@@ -167,7 +169,11 @@ private slots:
         QFETCH(int, extraLines);
         QFETCH(int, pages);
         BookFolder folder;
-        ReaderWindow r(view, display);
+        // A view of another size or display than the shared window's is a window of its own.
+        std::optional<ReaderWindow> own;
+        ReaderWindow& r = view == QSize(400, 300) && display == PageDisplay::Single
+                              ? sharedReader()
+                              : own.emplace(view, display);
         r.viewer().setUseCache(false);
         const int perView = linesPerView(view, display);
         const int lines = views * perView + extraLines;
@@ -246,7 +252,11 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, style);
         BookFolder folder;
-        ReaderWindow r(view, display);
+        // A view of another size or display than the shared window's is a window of its own.
+        std::optional<ReaderWindow> own;
+        ReaderWindow& r = view == QSize(400, 300) && display == PageDisplay::Single
+                              ? sharedReader()
+                              : own.emplace(view, display);
         r.viewer().setUseCache(false);
         openCounted(r.window, oneChapter(folder, xhtml(body, "<style>" + style + "</style>")));
         QVERIFY(r.pageCount() >= 1);
@@ -267,7 +277,7 @@ private slots:
     // across, like any other: the engine lays the root out in the body's writing mode.
     void aHorizontalBodyInAVerticalRootIsPagedAcross() {
         BookFolder folder;
-        ReaderWindow r(QSize(400, 300));
+        ReaderWindow& r = sharedReader();
         r.viewer().setUseCache(false);
         QByteArray chapter = linesChapter(3 * r.linesPerPage());
         chapter.replace("<style>", "<style>html { writing-mode: vertical-rl } body { writing-mode: "
@@ -305,7 +315,7 @@ private slots:
     // A search hit in a vertical chapter is listed on the page that the view shows it on.
     void aSearchHitLandsOnItsPage() {
         BookFolder folder;
-        ReaderWindow r(QSize(400, 300));
+        ReaderWindow& r = sharedReader();
         r.viewer().setUseCache(false);
         const int perView = linesPerView(r.viewSize, PageDisplay::Single);
         openCounted(r.window, bookOf(folder, {{"a", linesChapter(10)},
@@ -378,7 +388,7 @@ private slots:
         QFETCH(QByteArray, pictures);
         QFETCH(int, count);
         BookFolder folder;
-        ReaderWindow r(QSize(400, 300));
+        ReaderWindow& r = sharedReader();
         r.viewer().setUseCache(false);
         openCounted(r.window,
                     oneChapter(folder, xhtml("<div class=\"row\">" + pictures + "</div>",
@@ -419,7 +429,7 @@ private slots:
     void aRowAcrossIsPagedThrough() {
         QFETCH(QByteArray, row);
         BookFolder folder;
-        ReaderWindow r(QSize(400, 300));
+        ReaderWindow& r = sharedReader();
         r.viewer().setUseCache(false);
         openCounted(r.window, oneChapter(folder, xhtml("<p>Before</p>" + row + "<p>After</p>")));
         HtmlView& v = *r.window.htmlView();
@@ -439,7 +449,7 @@ private slots:
     // layout, its lines as the book breaks them.
     void aLongBlockWithPicturesIsLeftAlone() {
         BookFolder folder;
-        ReaderWindow r(QSize(400, 300));
+        ReaderWindow& r = sharedReader();
         r.viewer().setUseCache(false);
         QByteArray lines;
         for (int i = 0; i < 60; ++i)
