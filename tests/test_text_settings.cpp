@@ -83,6 +83,11 @@ QString computed(ReaderWindow& r, const QString& selector, const QString& proper
         .toString();
 }
 
+/// The reader window of a 500 x 400 view that the dialog's tests take turns with.
+struct Reader : ReaderWindow {
+    Reader() : ReaderWindow(QSize(500, 400)) {}
+};
+
 } // namespace
 
 class TextSettingsTest : public QObject {
@@ -145,7 +150,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(bool, morePages);
         BookFolder folder;
-        ReaderWindow r(QSize(500, 400));
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, proseBook(folder));
         const int pages = r.pageCount();
         const PageTable& table = r.viewer().pageTable();
