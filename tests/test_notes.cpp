@@ -43,6 +43,12 @@ QString noteBook(BookFolder& folder, const QByteArray& a, const QByteArray& note
     return folder.write(w);
 }
 
+/// The reader window of the test view that the tests which leave no note shown take turns
+/// with.
+struct Reader : ReaderWindow {
+    Reader() : ReaderWindow(View) {}
+};
+
 void clickLink(ReaderWindow& r) {
     r.window.htmlView()->evaluate("document.getElementById('link').click()");
 }
@@ -96,7 +102,7 @@ private slots:
         QFETCH(QByteArray, inNotes);
         QFETCH(QString, text);
         BookFolder folder;
-        ReaderWindow r(View);
+        Reader& r = sharedReader<Reader>();
         const int lines = r.linesPerPage();
         openCounted(r.window, noteBook(folder, chapterWithLink(link, 2 * lines, inChapter),
                                        xhtml("<p>Notes</p>" + inNotes)));
@@ -194,7 +200,7 @@ private slots:
         QFETCH(QByteArray, link);
         QFETCH(int, targetLine);
         BookFolder folder;
-        ReaderWindow r(View);
+        Reader& r = sharedReader<Reader>();
         const int lines = r.linesPerPage();
         // a.xhtml: three pages, the place "later" on its third; b.xhtml: four pages, the mark on
         // its last line.
