@@ -113,6 +113,12 @@ QWidget* documentWidget(ReaderWindow& r) {
     return proxy ? proxy : r.window.htmlView()->webView();
 }
 
+/// The reader window of two pages side by side in an 800 x 300 view that the spreads' tests
+/// take turns with.
+struct SpreadReader : ReaderWindow {
+    SpreadReader() : ReaderWindow(QSize(800, 300), PageDisplay::Double) {}
+};
+
 } // namespace
 
 class FixedLayoutTest : public QObject {
@@ -145,7 +151,7 @@ private slots:
         QFETCH(QByteArray, page);
         QFETCH(QRectF, expected);
         BookFolder folder;
-        ReaderWindow r(QSize(400, 300));
+        ReaderWindow& r = sharedReader();
         // A long text on the page is still one page: it is not flowed into columns.
         const QString path = fixedBook(
             folder, {{"p1", page}, {"p2", fixedPage("width=400,height=300", manyLines(200))}});
@@ -193,7 +199,7 @@ private slots:
     // page after them stands alone in the middle of the view.
     void spreadThenCentredPage() {
         BookFolder folder;
-        ReaderWindow r(QSize(800, 300), PageDisplay::Double);
+        SpreadReader& r = sharedReader<SpreadReader>();
         const QByteArray size = "width=600,height=900";
         const QString path =
             fixedBook(folder, {{"p1", fixedPage(size), "rendition:page-spread-left"},
@@ -229,7 +235,7 @@ private slots:
     // at the end stands on the right of its spread.
     void rightToLeftSpreads() {
         BookFolder folder;
-        ReaderWindow r(QSize(800, 300), PageDisplay::Double);
+        SpreadReader& r = sharedReader<SpreadReader>();
         const QByteArray size = "width=600,height=900";
         const QString path = fixedBook(
             folder, {{"p1", fixedPage(size)}, {"p2", fixedPage(size)}, {"p3", fixedPage(size)}},
@@ -254,7 +260,7 @@ private slots:
     // the right page.
     void rightToLeftTextPages() {
         BookFolder folder;
-        ReaderWindow r(QSize(800, 300), PageDisplay::Double);
+        SpreadReader& r = sharedReader<SpreadReader>();
         const int lines = r.linesPerPage();
         const QString path = fixedBook(
             folder,
@@ -294,7 +300,7 @@ private slots:
         QFETCH(int, afterLeft);
         QFETCH(int, afterRight);
         BookFolder folder;
-        ReaderWindow r(QSize(400, 300));
+        ReaderWindow& r = sharedReader();
         const QByteArray size = "width=600,height=900";
         const QString path = fixedBook(
             folder, {{"p1", fixedPage(size)}, {"p2", fixedPage(size)}, {"p3", fixedPage(size)}},
