@@ -77,7 +77,7 @@ private slots:
             .add("OEBPS/map.svg", svg("width=\"100%\" height=\"100%\" viewBox=\"0 0 100 100\""))
             .add("OEBPS/Images/Photo.jpg", pictureBytes({160, 120}, "JPEG"))
             .add("OEBPS/Images/inline.png", pictureBytes({20, 20}, "PNG"));
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.viewer().pageTable(), false),
                  QStringList({"1 1 one.xhtml", "2 2 one.xhtml", "3 1 map.svg",
@@ -111,7 +111,7 @@ private slots:
         EpubWriter w = bookOf("<item id=\"p\" href=\"" + href + "\" media-type=\"" + type + "\"/>",
                               "<itemref idref=\"p\"/>");
         w.add("OEBPS/" + href, pictureBytes(size, format.constData()));
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.viewer().pageTable(), false), QStringList({"1 1 " + href}));
         const QString inView = "(function(){var b=document.images[0].getBoundingClientRect();"
@@ -140,7 +140,7 @@ private slots:
         EpubWriter w = bookOf("<item id=\"p\" href=\"p.svg\" media-type=\"image/svg+xml\"/>",
                               "<itemref idref=\"p\"/>");
         w.add("OEBPS/p.svg", svg(attributes));
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, folder.write(w));
         QCOMPARE(r.pageCount(), 1);
         QCOMPARE(r.page(), 1);
@@ -160,7 +160,7 @@ private slots:
         w.add("OEBPS/Text/chapter 1.xhtml", chapter(1, "Blank in the name"))
             .add("OEBPS/Text/Kapitel_\u00fc.xhtml", chapter(1, "Escaped umlaut"))
             .add("OEBPS/Text/Kapitel_\u00f6.xhtml", chapter(1, "Plain umlaut"));
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, folder.write(w));
         QCOMPARE(r.pageCount(), 3);
         QCOMPARE(r.textOfPage(1).trimmed(), QString("Blank in the name"));
@@ -192,7 +192,7 @@ private slots:
                  xhtml("<div id=\"app\"></div><script>document.body.textContent='Made';</script>"))
             .add("OEBPS/two.xhtml", chapter(1, "Two"));
         MessageBoxRecorder boxes;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.viewer().pageTable(), false),
                  QStringList({"1 1 one.xhtml", "2 2 one.xhtml", "3 1 content_001.foo",
@@ -220,7 +220,7 @@ private slots:
         w.add("OEBPS/d0.xhtml", chapter(1, "The only one"));
         MessageBoxRecorder boxes;
         BookFolder folder;
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, folder.write(w));
         QCOMPARE(pageRows(r.viewer().pageTable(), false), QStringList({"1 1 d0.xhtml"}));
         QCOMPARE(boxes.texts(),
@@ -239,7 +239,7 @@ private slots:
               "<enc:CipherData><enc:CipherReference URI='OEBPS/c.xhtml'/></enc:CipherData>"
               "</enc:EncryptedData></encryption>")
             .add("OEBPS/c.xhtml", "\x13\x37 encrypted bytes");
-        Reader r;
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, folder.write(w));
         QVERIFY(r.book().isProtected());
         QCOMPARE(r.pageCount(), 1);
