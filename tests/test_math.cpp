@@ -124,6 +124,12 @@ int viewPages(ReaderWindow& r) {
         .toInt();
 }
 
+/// The reader window of a 500 x 400 view that the tests with the typesetter in its place take
+/// turns with.
+struct Reader : ReaderWindow {
+    Reader() : ReaderWindow(QSize(500, 400)) {}
+};
+
 } // namespace
 
 class MathTest : public QObject {
@@ -145,7 +151,7 @@ private slots:
         if (!ReaderFiles::hasMath())
             QSKIP("the math typesetter is not installed");
         BookFolder folder;
-        ReaderWindow r(QSize(500, 400));
+        Reader& r = sharedReader<Reader>();
         const int count = showMathChapter(r, folder);
         QVERIFY(count > 0);
         const QJsonObject shown = mathShown(*r.window.htmlView());
@@ -166,7 +172,7 @@ private slots:
     // A document without mathematics does not load the typesetter.
     void aDocumentWithoutMathematicsCostsNothing() {
         BookFolder folder;
-        ReaderWindow r(QSize(500, 400));
+        Reader& r = sharedReader<Reader>();
         openCounted(r.window, mathBook(folder));
         for (const QString document : {"plain.xhtml", "after.xhtml"}) {
             r.viewer().goToPage(pagesOf(r.viewer().pageTable(), document).first);
