@@ -50,26 +50,55 @@ struct ReaderWindow {
     }
 };
 
+/// What of a reader window a test could see that opening another book does not set anew.
+struct WindowLook {
+    float zoom = 1;
+    TextSettings text;
+    bool contentsShown = false;
+    Qt::WindowStates states;
+
+    static WindowLook of(const ReaderWindow& r) {
+        TextSettings text = r.viewer().textSettings();
+        text.language.clear(); // each book gives its own
+        return {r.viewer().zoom(), text, r.window.tocPanel()->isVisible(), r.window.windowState()};
+    }
+    bool operator==(const WindowLook&) const = default;
+};
+
 /// The reader window of type `R` (a ReaderWindow made with its default constructor) that the
 /// tests of one program take turns with, made on first use. Starting a window and the engine's
 /// processes is most of what a test of a small book costs; a window taken over opens the next
 /// book in the processes the last test left. It is handed over settled, with the size of its
-/// view, its page display and its hooks as made, and no find text. A test that changes more
-/// than the book and the page shown (zoom, text or read settings, bookmarks, the window's size,
-/// what is remembered) makes a window of its own.
+/// view and its page display as made, and no find text; hooks stay as the last test set them,
+/// so a test sets the ones it uses. A test that changes more than the book and the page shown
+/// (zoom, text or read settings, bookmarks, panels, the window's size, what is remembered)
+/// makes a window of its own; a window found changed in what the tests can see is replaced.
 template <typename R = ReaderWindow> R& sharedReader() {
     static R* shared = nullptr;
-    if (!shared) {
-        shared = new R;
-        afterAllTests().push_back([] {
+    static WindowLook made;
+    if (shared) {
+        // What the last test left running ends before the next one begins.
+        if (!waitUntil([] { return shared->viewer().isSettled(); }, 60000))
+            qWarning("the shared window's last book did not settle");
+        if (WindowLook::of(*shared) != made) {
+            qWarning("a test changed the shared window; the next one gets a new window");
             delete shared;
             shared = nullptr;
-        });
+        }
+    }
+    if (!shared) {
+        static const bool cleared = [] {
+            afterAllTests().push_back([] {
+                delete shared;
+                shared = nullptr;
+            });
+            return true;
+        }();
+        Q_UNUSED(cleared);
+        shared = new R;
+        made = WindowLook::of(*shared);
         return *shared;
     }
-    // What the last test left running ends before the next one begins.
-    if (!waitUntil([] { return shared->viewer().isSettled(); }, 60000))
-        qWarning("the shared window's last book did not settle");
     MainWindow& w = shared->window;
     // A window a test made of its own while this one waited took the book's protocols over.
     w.bookViewer()->answerRequests();

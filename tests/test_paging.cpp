@@ -298,7 +298,7 @@ private slots:
 
     void wheelTurnsPagesOverTheViewerOnly() {
         BookFolder folder;
-        Reader& r = sharedReader<Reader>();
+        Reader r; // the contents are shown
         openCounted(r.window, r.twoOneThree(folder));
         r.wheel(r.documentWidget(), -120);
         QCOMPARE(r.page(), 2);
