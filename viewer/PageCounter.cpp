@@ -23,6 +23,8 @@ namespace {
 // Pages that measure in the background, each laid out by a process of its own: more than two
 // gain little and cost memory.
 constexpr int MaxMeasurers = 2;
+// How long the measuring pages of a count that has ended wait for another count.
+constexpr int IdleMeasurerMs = 1000;
 
 } // namespace
 
@@ -87,6 +89,7 @@ void PageCounter::start(const QStringList& urls, int countedBefore, const QByteA
     m_runSize = viewSize;
     m_runGeometry = geometry;
     m_runOffset = countedBefore;
+    ++m_runsStarted;
     if (urls.isEmpty()) {
         runFinished();
         return;
@@ -117,6 +120,7 @@ void PageCounter::stop() {
         m_run->stop();
         m_run->deleteLater();
         m_run = nullptr;
+        releaseMeasurers();
     }
 }
 
@@ -141,14 +145,18 @@ void PageCounter::runFinished() {
     remember(m_runKey);
     stop();
     emit finished();
-    QTimer::singleShot(0, this, &PageCounter::releaseMeasurers);
 }
 
 void PageCounter::releaseMeasurers() {
-    // Each measuring page keeps a process of the engine; reading needs none of them.
-    m_guard.whenIdle(QStringLiteral("release"), [this] {
-        if (!isCounting())
-            dropPages();
+    // Each measuring page keeps a process of the engine; reading needs none of them. A count
+    // asked for soon after (another book, another size) takes them as they are.
+    QTimer::singleShot(IdleMeasurerMs, this, [this, run = m_runsStarted] {
+        if (m_runsStarted != run)
+            return;
+        m_guard.whenIdle(QStringLiteral("release"), [this] {
+            if (!isCounting())
+                dropPages();
+        });
     });
 }
 
@@ -163,12 +171,14 @@ void PageCounter::dropPages() {
 void PageCounter::releaseMeasurer(FrameMeasurer* measurer) {
     // Its page keeps a process of the engine, which another measurer's long last batch would
     // keep for nothing. Deleted later: the run tells it from within the measurer's report.
-    const auto found = std::find_if(m_measurers.begin(), m_measurers.end(),
-                                    [measurer](const auto& m) { return m.get() == measurer; });
-    if (found == m_measurers.end())
-        return;
-    found->release()->deleteLater();
-    m_measurers.erase(found);
+    QTimer::singleShot(IdleMeasurerMs, this, [this, measurer, run = m_runsStarted] {
+        const auto found = std::find_if(m_measurers.begin(), m_measurers.end(),
+                                        [measurer](const auto& m) { return m.get() == measurer; });
+        if (m_runsStarted != run || found == m_measurers.end())
+            return;
+        found->release()->deleteLater();
+        m_measurers.erase(found);
+    });
 }
 
 DocumentMeasure PageCounter::measureAlone(const QString& url) {

@@ -84,11 +84,12 @@ signals:
 
 private:
     void runFinished();
-    /// Frees the pages that measured the book once it is counted.
+    /// Frees the pages that measured the book once it is counted and no other count has
+    /// started for a while.
     void releaseMeasurers();
     /// Deletes the pages that measure, with their processes of the engine.
     void dropPages();
-    /// Lets one measurer's page go before the run ends.
+    /// Lets one measurer's page go before the run ends, unless another run takes it first.
     void releaseMeasurer(FrameMeasurer* measurer);
     /// Measures one document the one-by-one way in a view of its own that is never shown.
     DocumentMeasure measureAlone(const QString& url);
@@ -105,6 +106,8 @@ private:
     /// The pages that measure in the background, one per processor core (at most two).
     std::vector<std::unique_ptr<FrameMeasurer>> m_measurers;
     PagingRun* m_run = nullptr;
+    /// Runs started so far: a measurer left idle by one run may serve the next.
+    int m_runsStarted = 0;
     QByteArray m_runKey;
     QSize m_runSize;
     PageGeometry m_runGeometry;
