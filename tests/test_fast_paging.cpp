@@ -365,6 +365,26 @@ private slots:
         QCOMPARE(pageRows(r.viewer().pageTable()), reference);
     }
 
+    // The pages that count go once the count has ended or stopped and no other count has begun
+    // for a while; a count begun before takes them as they are.
+    void theCountingPagesGoOnceNoCountNeedsThem() {
+        BookFolder folder;
+        const QString first = longBook(folder, 4);
+        const QString second = longBook(folder, 3, "second.epub");
+        ReaderWindow r(View);
+        openCounted(r.window, first);
+        QVERIFY(r.viewer().measuringPages() > 0);
+        openCounted(r.window, second);
+        QVERIFY(r.viewer().measuringPages() > 0);
+        WAIT_COMPARE(r.viewer().measuringPages(), 0);
+        // A count stopped by a book whose table is remembered.
+        r.window.openBook(longBook(folder, Chapters, "third.epub"));
+        QVERIFY(r.viewer().isCounting());
+        openCounted(r.window, second);
+        QVERIFY(r.viewer().lastTableCached());
+        WAIT_COMPARE(r.viewer().measuringPages(), 0);
+    }
+
     // Showing the progress must not take room from the view being counted for.
     void theProgressLeavesTheViewAlone() {
         BookFolder folder;

@@ -218,6 +218,10 @@ bool BookViewer::isRightToLeft() const {
     return m_book.rendition().isRightToLeft();
 }
 
+int BookViewer::measuringPages() const {
+    return m_counter->measuringPages();
+}
+
 bool BookViewer::isCounting() const {
     return m_counter->isCounting();
 }

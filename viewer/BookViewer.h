@@ -57,6 +57,8 @@ public:
     /// True while the rest of the book is being counted: the page table holds the pages known
     /// so far and grows.
     bool isCounting() const;
+    /// The pages kept for counting, each with a process of the engine.
+    int measuringPages() const;
     /// True when the book is counted and nothing waits to be shown: no operation runs and no
     /// step waits for pages or for the end of another operation.
     bool isSettled() const {

@@ -68,6 +68,8 @@ public:
     /// Ends a count; what it appended stays.
     void stop();
     bool isCounting() const;
+    /// The pages kept for measuring, each with a process of the engine.
+    int measuringPages() const { return int(m_measurers.size()) + (m_aloneView ? 1 : 0); }
     /// True when `url`'s pages are in the table, or it is not among the documents counted.
     bool hasCounted(const QString& url) const;
     /// The documents appended and to append by the count running.
