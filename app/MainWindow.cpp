@@ -673,6 +673,7 @@ void MainWindow::createReadModeMenu(QMenu* view) {
         a->setCheckable(true);
         a->setChecked(mode == m_readMode);
         group->addAction(a);
+        m_readModeActions.insert(mode, a);
         connect(a, &QAction::triggered, this, [this, mode] { setReadMode(mode); });
     }
 }

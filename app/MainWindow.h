@@ -53,6 +53,8 @@ public:
 
     const Book& book() const { return m_book; }
     QAction* action(Command command) const { return m_actions[size_t(command)]; }
+    /// The View > Read mode item that chooses `mode`.
+    QAction* readModeAction(ReadMode mode) const { return m_readModeActions.value(mode); }
     QTreeWidget* tree() const { return m_contentsTree; }
     QWidget* tocPanel() const { return m_contentsPanel; }
     /// The tabs of the side panel: the contents and the search.
@@ -229,6 +231,7 @@ private:
     QWidget* m_viewerPanel = nullptr;
     QScrollBar* m_pageScrollBar = nullptr;
     QHash<PageDisplay, QAction*> m_pageDisplayActions;
+    QHash<ReadMode, QAction*> m_readModeActions;
     ReadMode m_readMode = ReadMode::FollowDesktop;
     /// Whether the window was maximized before full screen, to come back to it.
     bool m_maximizedBeforeFullScreen = false;

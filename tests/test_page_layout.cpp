@@ -211,7 +211,7 @@ private slots:
         QFile::remove(SettingsStore::defaultFileName());
         BookFolder folder;
         ReaderWindow r(QSize(400, 300));
-        QVERIFY(r.window.findChild<QAction*>("readMode_desktop")->isChecked());
+        QVERIFY(r.window.readModeAction(ReadMode::FollowDesktop)->isChecked());
         const QString path = oneChapter(
             folder, "<div class=\"box\">" + prose(30) + "<img src=\"wide.png\" alt=\"\"/></div>",
             "<style>html, body { background: white; color: black; } "
@@ -228,7 +228,7 @@ private slots:
                 .toString();
         };
         QVERIFY(look().startsWith("rgb(255, 255, 255)|rgb(0, 0, 0)|"));
-        r.window.findChild<QAction*>("readMode_" + mode)->trigger();
+        r.window.readModeAction(ReadModes::fromName(mode))->trigger();
         WAIT_COMPARE(look(), page + "|" + text + "|none");
         QCOMPARE(r.pageCount(), pages);
         QCOMPARE(r.page(), 3);
@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(r.pageCount(), pages);
         // The next window starts in the mode chosen.
         ReaderWindow again(QSize(400, 300));
-        QVERIFY(again.window.findChild<QAction*>("readMode_" + mode)->isChecked());
+        QVERIFY(again.window.readModeAction(ReadModes::fromName(mode))->isChecked());
         QCOMPARE(again.viewer().readTheme(), ReadModes::themeFromName(mode));
     }
 
