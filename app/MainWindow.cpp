@@ -53,7 +53,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -95,8 +94,7 @@ MainWindow::~MainWindow() {
     delete m_viewerPanel;
     m_viewerPanel = nullptr;
     m_viewer = nullptr;
-    const QSignalBlocker quiet(m_contentsTree);
-    m_contentsTree->clear();
+    clearTree();
 }
 
 QWidget* MainWindow::viewer() const {
@@ -509,21 +507,14 @@ void MainWindow::showPageNumber() {
 void MainWindow::showReadingPlace() {
     // The chapters are the contents' entries in tree order, each starting on its document's
     // first page.
-    QList<QTreeWidgetItem*> items;
-    QList<int> starts;
-    const PageTable& pages = m_viewer->pageTable();
-    for (QTreeWidgetItemIterator it(m_contentsTree); *it; ++it) {
-        const BookEntry* entry = tocEntryOf(*it);
-        items << *it;
-        starts << (entry ? pages.firstPageOf(documentUrlOf(*entry)) : 0);
-    }
+    const QList<int> starts = m_chapters.starts(m_viewer->pageTable());
     const int count = m_viewer->isCounting() ? 0 : m_viewer->pageCount();
     const ReadingPlace place = ReadingPlace::of(starts, m_viewer->currentPage(),
                                                 m_viewer->lastShownPage(), std::max(count, 1));
-    QTreeWidgetItem* chapter = place.chapter >= 0 ? items.at(place.chapter) : nullptr;
+    QTreeWidgetItem* chapter = place.chapter >= 0 ? m_chapters.item(place.chapter) : nullptr;
     // An entry selected that starts where the chapter found does (a place inside the same
     // document) stays selected.
-    const qsizetype selected = items.indexOf(m_contentsTree->currentItem());
+    const int selected = m_chapters.indexOf(m_contentsTree->currentItem());
     // Only a page turn moves the selection: an entry the reader chose or cleared stays so.
     const bool turned = m_viewer->currentPage() != m_placeSyncedPage;
     m_placeSyncedPage = m_viewer->currentPage();
@@ -821,11 +812,8 @@ void MainWindow::openNow(const QString& path, bool remember) {
     m_openEndedAt = clock.msecsSinceReference();
 
     rememberPlace();
-    {
-        // Tree items point at the entries about to be freed.
-        const QSignalBlocker quiet(m_contentsTree);
-        m_contentsTree->clear();
-    }
+    // Tree items point at the entries about to be freed.
+    clearTree();
     m_book.replaceWith(std::move(opened));
     m_findText.clear();
     m_openFolder = QFileInfo(path).absolutePath();
@@ -869,14 +857,21 @@ void MainWindow::showCaption() {
     setWindowTitle(m_book.caption());
 }
 
-void MainWindow::fillTree() {
+void MainWindow::clearTree() {
     const QSignalBlocker quiet(m_contentsTree);
     m_contentsTree->clear();
+    m_chapters.clear();
+}
+
+void MainWindow::fillTree() {
+    clearTree();
+    const QSignalBlocker quiet(m_contentsTree);
     std::function<void(QTreeWidgetItem*, const TocNode&)> add = [&](QTreeWidgetItem* parent,
                                                                     const TocNode& node) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_contentsTree);
         item->setText(0, node.text);
         setTocEntry(item, node.entry);
+        m_chapters.append(item, node.entry);
         for (const auto& child : node.children)
             add(item, *child);
     };

@@ -2,6 +2,7 @@
 
 #include "app/ActionTable.h"
 #include "app/Bookmarks.h"
+#include "app/ContentsChapters.h"
 #include "app/FindDialog.h"
 #include "book/Book.h"
 #include "viewer/PageLayout.h"
@@ -188,6 +189,7 @@ private:
     void keepStatusBarHeight();
     void showCaption();
     void fillTree();
+    void clearTree();
 
     Book m_book;
     QString m_findText;
@@ -218,6 +220,7 @@ private:
     QLabel* m_placeLabel = nullptr;
     /// The chapter of the page shown, as the contents name it.
     QString m_chapterTitle;
+    ContentsChapters m_chapters;
     /// The page shown when the contents last followed it.
     int m_placeSyncedPage = -1;
     BookmarkList* m_bookmarks = nullptr;
