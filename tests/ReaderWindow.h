@@ -14,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <optional>
 
 /// The lines of linesChapter() text one page holds in a view of `view`, one page at a time.
 inline int linesPerPage(QSize view) {
@@ -106,6 +107,14 @@ template <typename R = ReaderWindow> R& sharedReader() {
     w.htmlView()->setFixedSize(shared->viewSize);
     w.setFindText(QString());
     return *shared;
+}
+
+/// The shared reader window when `view` and `display` are those it was made with, else a window
+/// of their own made in `own`, which lives as long as the test keeps it.
+inline ReaderWindow& readerFor(QSize view, PageDisplay display, std::optional<ReaderWindow>& own) {
+    if (view == QSize(400, 300) && display == PageDisplay::Single)
+        return sharedReader();
+    return own.emplace(view, display);
 }
 
 /// Opens `path` in `window` and waits until the whole book is counted and every step that

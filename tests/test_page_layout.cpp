@@ -109,11 +109,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, head);
         BookFolder folder;
-        // A view of another size or display than the shared window's is a window of its own.
         std::optional<ReaderWindow> own;
-        ReaderWindow& r = view == QSize(400, 300) && display == PageDisplay::Single
-                              ? sharedReader()
-                              : own.emplace(view, display);
+        ReaderWindow& r = readerFor(view, display, own);
         openCounted(r.window, oneChapter(folder, body, head));
         QVERIFY(r.pageCount() >= 1);
         const QStringList problems = outsideTheirPage(*r.window.htmlView(), r.viewer().geometry());

@@ -169,11 +169,8 @@ private slots:
         QFETCH(int, extraLines);
         QFETCH(int, pages);
         BookFolder folder;
-        // A view of another size or display than the shared window's is a window of its own.
         std::optional<ReaderWindow> own;
-        ReaderWindow& r = view == QSize(400, 300) && display == PageDisplay::Single
-                              ? sharedReader()
-                              : own.emplace(view, display);
+        ReaderWindow& r = readerFor(view, display, own);
         r.viewer().setUseCache(false);
         const int perView = linesPerView(view, display);
         const int lines = views * perView + extraLines;
@@ -252,11 +249,8 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, style);
         BookFolder folder;
-        // A view of another size or display than the shared window's is a window of its own.
         std::optional<ReaderWindow> own;
-        ReaderWindow& r = view == QSize(400, 300) && display == PageDisplay::Single
-                              ? sharedReader()
-                              : own.emplace(view, display);
+        ReaderWindow& r = readerFor(view, display, own);
         r.viewer().setUseCache(false);
         openCounted(r.window, oneChapter(folder, xhtml(body, "<style>" + style + "</style>")));
         QVERIFY(r.pageCount() >= 1);
