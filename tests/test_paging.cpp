@@ -11,6 +11,7 @@
 #include "viewer/HtmlView.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -217,6 +218,45 @@ private slots:
         QCOMPARE(r.window.pageScrollBar()->value(), 6);
         QVERIFY(!r.window.action(Command::NextPage)->isEnabled());
         QVERIFY(r.window.action(Command::PreviousPage)->isEnabled());
+    }
+
+    // The screen changes once a turn: the page shown stays until the next document's page is
+    // drawn, and a turn within a document or the first document of a book holds nothing back.
+    void aTurnToAnotherDocumentKeepsThePageUntilTheNextIsDrawn() {
+        BookFolder folder;
+        Reader& r = sharedReader<Reader>();
+        HtmlView* view = r.window.htmlView();
+        QList<bool> frozenAtLoad;
+        QObject watching; // the watch ends with the test, however it ends
+        connect(view, &HtmlView::documentComplete, &watching,
+                [&] { frozenAtLoad << view->isFrozen(); });
+        openCounted(r.window, r.twoOneThree(folder));
+        QCOMPARE(frozenAtLoad, QList<bool>({false}));
+        r.viewer().turnPage(1);
+        QVERIFY(!view->isFrozen());
+        QElapsedTimer clock;
+        clock.start();
+        r.viewer().turnPage(1);
+        QCOMPARE(r.page(), 3);
+        QCOMPARE(frozenAtLoad, QList<bool>({false, true}));
+        WAIT_VERIFY(!view->isFrozen());
+        // Thawed by the drawing, not by the limit.
+        QVERIFY2(clock.elapsed() < HtmlView::FreezeLimitMs,
+                 qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(view->webView()->updatesEnabled());
+    }
+
+    void aDocumentLeftUnshownIsShownAfterAWhile() {
+        BookFolder folder;
+        Reader& r = sharedReader<Reader>();
+        HtmlView* view = r.window.htmlView();
+        openCounted(r.window, r.twoOneThree(folder));
+        view->freeze();
+        QVERIFY(!view->webView()->updatesEnabled());
+        QTest::qWait(HtmlView::FreezeLimitMs / 2);
+        QVERIFY(view->isFrozen());
+        WAIT_VERIFY(!view->isFrozen());
+        QVERIFY(view->webView()->updatesEnabled());
     }
 
     void pageBoxInput_data() {

@@ -116,6 +116,12 @@ QWebEnginePage* HtmlView::makePage(QWebEngineProfile* profile) {
             return acceptNavigation(url, type, isMainFrame);
         },
         [this](const QString& message) {
+            static const QString drawn = QStringLiteral("pagolin:drawn ");
+            if (message.startsWith(drawn)) {
+                if (message.mid(drawn.size()).toULongLong() == m_freezes)
+                    QMetaObject::invokeMethod(this, &HtmlView::thaw, Qt::QueuedConnection);
+                return;
+            }
             // The engine reports from inside its own tasks: handlers run from the event loop.
             QMetaObject::invokeMethod(
                 this, [this, message] { emit scriptMessage(message); }, Qt::QueuedConnection);
@@ -247,6 +253,9 @@ QString HtmlView::locationUrl() const {
 
 void HtmlView::forgetDocument() {
     m_load = LoadTracker();
+    // What another book's turn held back ends with it.
+    ++m_freezes;
+    thaw();
 }
 
 QVariant HtmlView::evaluate(const QString& js) {
@@ -336,6 +345,42 @@ void HtmlView::clearSelection() {
     evaluate(u"window.getSelection().removeAllRanges()"_qs);
 }
 
+void HtmlView::freeze() {
+    ++m_freezes;
+    if (!m_freezeLimit) {
+        m_freezeLimit = new QTimer(this);
+        m_freezeLimit->setSingleShot(true);
+        m_freezeLimit->setInterval(FreezeLimitMs);
+        connect(m_freezeLimit, &QTimer::timeout, this, &HtmlView::thaw);
+    }
+    m_freezeLimit->start();
+    if (m_frozen)
+        return;
+    m_frozen = true;
+    m_view->setUpdatesEnabled(false);
+}
+
+void HtmlView::thawWhenDrawn() {
+    if (!m_frozen)
+        return;
+    // Two animation frames after a change the engine has drawn it; the third leaves the drawing
+    // the time to reach the widget.
+    page()->runJavaScript(
+        QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => "
+                       "requestAnimationFrame(() => console.log('pagolin:drawn %1'))));")
+            .arg(m_freezes),
+        QWebEngineScript::ApplicationWorld);
+}
+
+void HtmlView::thaw() {
+    if (m_freezeLimit)
+        m_freezeLimit->stop();
+    if (!m_frozen)
+        return;
+    m_frozen = false;
+    m_view->setUpdatesEnabled(true);
+}
+
 void HtmlView::waitForPaint() {
     if (!hasDocument())
         return;
@@ -363,6 +408,8 @@ void HtmlView::waitForPaint() {
     processEventsUntil([&] { return *painted || !self; });
     if (!self)
         return;
+    // What is drawn now is what the widget is to show.
+    thaw();
     bool settled = false;
     QTimer::singleShot(50, this, [&settled] { settled = true; });
     processEventsUntil([&] { return settled || !self; });

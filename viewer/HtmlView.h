@@ -11,6 +11,7 @@
 class QPrinter;
 class QWebEnginePage;
 class QWebEngineProfile;
+class QTimer;
 class QWebEngineView;
 
 /// The web view that shows the book's documents. It wraps a QWebEngineView and offers what the
@@ -44,8 +45,8 @@ public:
     /// The URL of the document shown; empty while there is none.
     QString locationUrl() const;
     /// Treats the document shown as gone: until the next load ends there is no document, and a
-    /// navigation to its URL loads it again. For a new book whose documents have the same URLs
-    /// as the last one's.
+    /// navigation to its URL loads it again, and the widget shows what the engine draws again.
+    /// For a new book whose documents have the same URLs as the last one's.
     void forgetDocument();
 
     /// Runs `js` in the view's own script world on the document shown and returns its value. Waits
@@ -79,6 +80,16 @@ public:
     /// Waits until the engine has drawn the document as it is now and the drawing has reached
     /// the widget (for a picture of the view). Events are processed meanwhile.
     void waitForPaint();
+
+    /// Keeps the widget showing what it shows now, whatever the engine draws meanwhile, until
+    /// thawWhenDrawn() or at most FreezeLimitMs: a turn to another document then changes the
+    /// screen once, to the new page, instead of showing the document while it loads and is laid
+    /// out (the engine may draw a document before the scripts that hide it have run).
+    void freeze();
+    /// Shows what the engine draws again once it has drawn the document as it is now.
+    void thawWhenDrawn();
+    bool isFrozen() const { return m_frozen; }
+    static constexpr int FreezeLimitMs = 500;
 
     /// Copies the selection to the clipboard; nothing without a document.
     void copy();
@@ -121,6 +132,7 @@ private:
     void openExternally(const QUrl& url);
     QWebEnginePage* makePage(QWebEngineProfile* profile);
     void connectPage();
+    void thaw();
 
     QWebEngineView* m_view = nullptr;
     LoadTracker m_load;
@@ -128,4 +140,7 @@ private:
     QStringList m_bookSchemes;
     bool m_printing = false;
     quint64 m_navigation = 0;
+    bool m_frozen = false;
+    quint64 m_freezes = 0;
+    QTimer* m_freezeLimit = nullptr;
 };

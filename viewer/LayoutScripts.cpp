@@ -108,11 +108,12 @@ void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& 
 }
 
 void installHoldUntilShown(QWebEngineScriptCollection& scripts) {
-    // A sheet of the view's own, there before the document has any content, hides it; the
-    // first page shown takes it away. Until then the engine keeps showing the page before, so
-    // a turn to another document paints once, the new page laid out and turned to. A document
-    // that is never turned to a page is shown by reveal() after a while all the same. Once shown,
-    // the sheets are left alone: setting them again would restyle the document at every turn.
+    // A sheet of the view's own hides the document until the first page shown takes it away,
+    // so that it is not drawn unpaged while it loads. It comes with the scripts that run at the
+    // document's creation, which for an XHTML document may be after the engine has drawn it
+    // once: the view's freeze keeps such a drawing off the screen. A document that is never
+    // turned to a page is shown by reveal() after a while all the same. Once shown, the sheets
+    // are left alone: setting them again would restyle the document at every turn.
     const QString code =
         QStringLiteral(
             "(function () {"

@@ -1,5 +1,6 @@
 #include "viewer/PageNavigator.h"
 
+#include "book/BookUrls.h"
 #include "book/PageTable.h"
 #include "book/Pagination.h"
 #include "viewer/DocumentPresenter.h"
@@ -38,13 +39,18 @@ void PageNavigator::showPage(int page) {
 void PageNavigator::showDocument(const QString& url) {
     // The view reports its URL with escapes decoded; compared as URLs, a name with a blank or
     // a non-ASCII letter is the same document as the row's escaped one.
-    if (!shows(url) || !m_view.hasDocument())
+    if (!shows(url) || !m_view.hasDocument()) {
+        // A page of the book stays on the screen until the new document's page replaces it.
+        if (m_view.hasDocument() && isBookDocumentUrl(m_view.locationUrl()))
+            m_view.freeze();
         m_view.navigate(url);
+    }
     waitForDocument(m_view, m_presenter);
 }
 
 void PageNavigator::showDocumentPage(int index) {
     evaluateInt(QStringLiteral("showPage"), {QString::number(index)}, 0);
+    m_view.thawWhenDrawn();
 }
 
 void PageNavigator::showSpread(const QString& side, const QString& partnerUrl) {
