@@ -234,11 +234,11 @@ private slots:
         QCOMPARE(frozenAtLoad, QList<bool>({false}));
         r.viewer().turnPage(1);
         QVERIFY(!view->isFrozen());
-        QElapsedTimer clock;
-        clock.start();
         r.viewer().turnPage(1);
         QCOMPARE(r.page(), 3);
         QCOMPARE(frozenAtLoad, QList<bool>({false, true}));
+        QElapsedTimer clock;
+        clock.start();
         WAIT_VERIFY(!view->isFrozen());
         // Thawed by the drawing, not by the limit.
         QVERIFY2(clock.elapsed() < HtmlView::FreezeLimitMs,

@@ -363,6 +363,8 @@ void HtmlView::freeze() {
 void HtmlView::thawWhenDrawn() {
     if (!m_frozen)
         return;
+    // The limit now waits for the drawing only, however long the load took.
+    m_freezeLimit->start();
     // Two animation frames after a change the engine has drawn it; the third leaves the drawing
     // the time to reach the widget.
     page()->runJavaScript(

@@ -82,14 +82,15 @@ public:
     void waitForPaint();
 
     /// Keeps the widget showing what it shows now, whatever the engine draws meanwhile, until
-    /// thawWhenDrawn() or at most FreezeLimitMs: a turn to another document then changes the
-    /// screen once, to the new page, instead of showing the document while it loads and is laid
-    /// out (the engine may draw a document before the scripts that hide it have run).
+    /// thawWhenDrawn() has seen it drawn, or FreezeLimitMs after the freeze or after that call
+    /// at the latest: a turn to another document then changes the screen once, to the new page,
+    /// instead of showing the document while it loads and is laid out (the engine may draw a
+    /// document before the scripts that hide it have run).
     void freeze();
     /// Shows what the engine draws again once it has drawn the document as it is now.
     void thawWhenDrawn();
     bool isFrozen() const { return m_frozen; }
-    static constexpr int FreezeLimitMs = 500;
+    static constexpr int FreezeLimitMs = 1000;
 
     /// Copies the selection to the clipboard; nothing without a document.
     void copy();
