@@ -294,12 +294,18 @@ void measureTurns(Program& program, const Options& options, QSize screen, Run& r
         const auto page = turn ? program.find(QStringLiteral("page"), turn->at) : std::nullopt;
         if (!page)
             continue;
-        // The paints from the turn until the page turned to is on the screen.
-        const qint64 painted = paintOf(program, page->at);
+        // The paints from the turn until a moment after the page turned to is shown: a page
+        // painted blank or half made first and whole a frame later is two paints, and on the
+        // screen when the last of them is.
         int paints = 0;
-        for (const Mark& m : program.marks())
-            if (m.event == QStringLiteral("paint") && m.at >= turn->at && m.at <= painted)
-                ++paints;
+        qint64 painted = paintOf(program, page->at);
+        for (const Mark& m : program.marks()) {
+            if (m.event != QStringLiteral("paint") || m.at < turn->at ||
+                m.at > page->at + PaintAfterMs)
+                continue;
+            ++paints;
+            painted = std::max(painted, m.at);
+        }
         if (painted >= turn->at)
             run.turnToPaintMs.push_back(painted - turn->at);
         run.paintsPerTurn.push_back(paints);
