@@ -13,5 +13,8 @@ Spread spreadOf(std::vector<qint64> values) {
 }
 
 QString spreadText(const Spread& spread) {
-    return QStringLiteral("%1 (%2-%3)").arg(spread.median, 0, 'f', 1).arg(spread.min).arg(spread.max);
+    return QStringLiteral("%1 (%2-%3)")
+        .arg(spread.median, 0, 'f', 1)
+        .arg(spread.min)
+        .arg(spread.max);
 }

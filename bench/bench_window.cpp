@@ -172,7 +172,8 @@ public:
         m_process.waitForReadyRead(waitMs);
         while (m_process.canReadLine()) {
             const QList<QByteArray> fields = m_process.readLine().trimmed().split(' ');
-            if (qEnvironmentVariableIsSet("BENCH_DEBUG")) std::fprintf(stderr, "line: %s\n", fields.join(" ").constData());
+            if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
+                std::fprintf(stderr, "line: %s\n", fields.join(" ").constData());
             if (fields.size() >= 3 && fields[0] == "pagolin-trace")
                 m_marks.push_back({fields[1].toLongLong(), QString::fromLatin1(fields[2]),
                                    fields.size() > 3 ? QString::fromUtf8(fields[3]) : QString()});
@@ -192,10 +193,11 @@ public:
 
     /// The program's window, by the process that made it.
     QString window() {
-        const QString ids = runTool(QStringLiteral("xdotool"),
-                                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                     QStringLiteral("--pid"), QString::number(m_process.processId())},
-                                    m_env);
+        const QString ids =
+            runTool(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--pid"), QString::number(m_process.processId())},
+                    m_env);
         return ids.split(QLatin1Char('\n')).last();
     }
 
@@ -203,7 +205,8 @@ public:
     void turnPage(QSize screen) {
         runTool(QStringLiteral("xdotool"),
                 {QStringLiteral("mousemove"), QString::number(screen.width() * 7 / 10),
-                 QString::number(screen.height() / 2), QStringLiteral("click"), QStringLiteral("5")},
+                 QString::number(screen.height() / 2), QStringLiteral("click"),
+                 QStringLiteral("5")},
                 m_env);
     }
 
@@ -372,16 +375,17 @@ void printRuns(const QString& book, QSize size, const QString& state,
         if (run.error.isEmpty())
             cached << (run.cached ? QStringLiteral("y") : QStringLiteral("n"));
     }
-    std::printf("%-28s %9s %-5s %-20s %-20s %-16s %-16s %-18s %-12s %5d %s\n",
-                qPrintable(QFileInfo(book).fileName().left(28)),
-                qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())),
-                qPrintable(state),
-                qPrintable(spreadText(spreadOfRuns(runs, [](const Run& r) { return r.firstPaintMs; }))),
-                qPrintable(spreadText(spreadOfRuns(runs, [](const Run& r) { return r.tableMs; }))),
-                qPrintable(mebibytes(spreadOfRuns(runs, [](const Run& r) { return r.countingPeakBytes; }))),
-                qPrintable(mebibytes(spreadOfRuns(runs, [](const Run& r) { return r.afterCountingBytes; }))),
-                qPrintable(spreadText(spreadOf(turns))), qPrintable(spreadText(spreadOf(paints))),
-                runs.empty() ? 0 : runs.front().pages, qPrintable(cached.join(QString())));
+    std::printf(
+        "%-28s %9s %-5s %-20s %-20s %-16s %-16s %-18s %-12s %5d %s\n",
+        qPrintable(QFileInfo(book).fileName().left(28)),
+        qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())), qPrintable(state),
+        qPrintable(spreadText(spreadOfRuns(runs, [](const Run& r) { return r.firstPaintMs; }))),
+        qPrintable(spreadText(spreadOfRuns(runs, [](const Run& r) { return r.tableMs; }))),
+        qPrintable(mebibytes(spreadOfRuns(runs, [](const Run& r) { return r.countingPeakBytes; }))),
+        qPrintable(
+            mebibytes(spreadOfRuns(runs, [](const Run& r) { return r.afterCountingBytes; }))),
+        qPrintable(spreadText(spreadOf(turns))), qPrintable(spreadText(spreadOf(paints))),
+        runs.empty() ? 0 : runs.front().pages, qPrintable(cached.join(QString())));
     std::fflush(stdout);
 }
 
