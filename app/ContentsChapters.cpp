@@ -13,7 +13,8 @@ void ContentsChapters::append(QTreeWidgetItem* item, const BookEntry* entry) {
     if (entry)
         m_chaptersOf[documentKey(documentUrlOf(*entry))].append(int(m_items.size()));
     m_items.push_back(item);
-    forgetStarts();
+    // Taken afresh at the next starts(): filling them here would cost the square of the tree.
+    m_table = nullptr;
 }
 
 int ContentsChapters::indexOf(const QTreeWidgetItem* item) const {

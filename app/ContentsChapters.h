@@ -20,7 +20,6 @@ public:
     /// Adds the next node in tree order, which leads to `entry` (null for a node without one).
     void append(QTreeWidgetItem* item, const BookEntry* entry);
 
-    int size() const { return int(m_items.size()); }
     QTreeWidgetItem* item(int index) const { return m_items[size_t(index)]; }
     /// The index of `item`, -1 for none.
     int indexOf(const QTreeWidgetItem* item) const;
