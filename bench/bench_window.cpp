@@ -38,8 +38,11 @@ namespace {
 
 // The virtual screens take the first free display from this one on.
 constexpr int FirstDisplay = 91;
-// How often the memory of the running program is read.
-constexpr int SampleMs = 20;
+// How often the program's marks are read.
+constexpr int PollMs = 20;
+// How often the memory of the running program is read: each reading costs the processor several
+// milliseconds and holds up the processes read.
+constexpr int SampleMs = 100;
 // A run whose book is not counted by then is taken for hung.
 constexpr int RunTimeoutMs = 10 * 60 * 1000;
 // After the table is complete: time for the pages that counted to be let go.
@@ -167,8 +170,10 @@ public:
 
     /// Reads the marks written so far and samples the memory; false once the program ended.
     bool poll(int waitMs, qint64* peakBytes = nullptr) {
-        if (peakBytes)
+        if (peakBytes && now() >= m_lastSample + SampleMs) {
+            m_lastSample = now();
             *peakBytes = std::max(*peakBytes, memory());
+        }
         m_process.waitForReadyRead(waitMs);
         while (m_process.canReadLine()) {
             const QList<QByteArray> fields = m_process.readLine().trimmed().split(' ');
@@ -232,6 +237,7 @@ private:
     QProcessEnvironment m_env;
     QProcess m_process;
     qint64 m_started = 0;
+    qint64 m_lastSample = 0;
     std::vector<Mark> m_marks;
 };
 
@@ -292,7 +298,7 @@ void measureTurns(Program& program, const Options& options, QSize screen, Run& r
         program.turnPage(screen);
         const QDeadlineTimer gap(TurnGapMs);
         while (!gap.hasExpired())
-            program.poll(20);
+            program.poll(PollMs);
         const auto turn = program.find(QStringLiteral("turn"), before);
         const auto page = turn ? program.find(QStringLiteral("page"), turn->at) : std::nullopt;
         if (!page)
@@ -323,7 +329,10 @@ Run runOnce(const Options& options, const QProcessEnvironment& screen, QSize siz
         const QDeadlineTimer deadline(RunTimeoutMs);
         while (!program.find(QStringLiteral("table")) || firstPaint(program) < 0 ||
                now() < firstPaint(program) + PaintAfterMs) {
-            if (!program.poll(SampleMs, &run.countingPeakBytes))
+            // The start is timed without reading the memory, which would slow it down; what
+            // the program holds until its first paint is far below the count's peak.
+            qint64* peak = firstPaint(program) < 0 ? nullptr : &run.countingPeakBytes;
+            if (!program.poll(PollMs, peak))
                 throw std::runtime_error("the program ended before its book was counted");
             if (deadline.hasExpired())
                 throw std::runtime_error("timed out");
@@ -336,7 +345,7 @@ Run runOnce(const Options& options, const QProcessEnvironment& screen, QSize siz
                      !program.find(QStringLiteral("uncached")).has_value();
         const QDeadlineTimer settle(SettleMs);
         while (!settle.hasExpired())
-            program.poll(SampleMs);
+            program.poll(PollMs);
         run.afterCountingBytes = program.memory();
         measureTurns(program, options, size, run);
         program.close();
