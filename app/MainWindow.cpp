@@ -78,6 +78,9 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
     setWindowTitle(Book::AppTitle);
     setWindowIcon(applicationIcon());
     openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    // The book named on the command line is read while the window and the engine start.
+    if (!m_arguments.isEmpty())
+        m_preread.start(m_arguments.first());
     createActions();
     createPanels();
     createToolBars();
@@ -801,8 +804,13 @@ void MainWindow::openNow(const QString& path, bool remember) {
     m_openMs = m_paginateMs = m_openEndedAt = 0;
     // The book is read beside the open one, which stays as it is when the new one cannot be
     // opened: an error reaches the caller, a book of unknown format is only reported.
-    Book opened;
-    if (opened.openBook(path) == OpenResult::UnknownFormat) {
+    BookPreread::Read read = m_preread.take(path);
+    if (!read.book) {
+        read.book = std::make_unique<Book>();
+        read.result = read.book->openBook(path);
+    }
+    Book& opened = *read.book;
+    if (read.result == OpenResult::UnknownFormat) {
         showMessage(opened.unknownFormatMessage());
         return;
     }

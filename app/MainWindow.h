@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ActionTable.h"
+#include "app/BookPreread.h"
 #include "app/Bookmarks.h"
 #include "app/ContentsChapters.h"
 #include "app/FindDialog.h"
@@ -194,6 +195,7 @@ private:
     Book m_book;
     QString m_findText;
     QStringList m_arguments;
+    BookPreread m_preread;
     bool m_shown = false;
     /// Set from the show until the window manager has given a maximized window its size.
     bool m_awaitingPlacement = false;

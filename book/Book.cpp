@@ -134,6 +134,7 @@ void Book::resetForOpen() {
     m_entries.clear();
     m_docRoot.clear();
     m_filePath.clear();
+    m_fileFingerprint.clear();
     m_spine.clear();
     m_rendition.clear();
     m_uniqueIdentifier.clear();

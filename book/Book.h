@@ -8,6 +8,7 @@
 #include "book/Rendition.h"
 #include "book/TocTree.h"
 
+#include <QByteArray>
 #include <QDomElement>
 #include <QDomNode>
 #include <QString>
@@ -125,6 +126,10 @@ public:
     const BookEncryption& encryption() const { return m_encryption; }
     /// True when the book's content is encrypted and cannot be shown.
     bool isProtected() const { return m_encryption.hasProtectedEntries(); }
+    /// A fingerprint of the book file as it was read, when whoever read it also took one (the
+    /// cache of page tables keys on it); empty otherwise.
+    const QByteArray& fileFingerprint() const { return m_fileFingerprint; }
+    void setFileFingerprint(const QByteArray& fingerprint) { m_fileFingerprint = fingerprint; }
 
 private:
     friend struct BookTestAccess; // tests serve an archive without reading a package
@@ -198,6 +203,7 @@ private:
     BookEncryption m_encryption;
     QString m_unknownFormatMessage;
     QString m_caption = AppTitle;
+    QByteArray m_fileFingerprint;
     /// Memory the documents read by this open take as trees.
     qint64 m_xmlMemory = 0;
 };

@@ -244,11 +244,12 @@ private slots:
         r.waitForCount();
         QCOMPARE(r.box(), QString("1 / %1").arg(LongBookPages));
         QCOMPARE(r.window.pageScrollBar()->maximum(), LongBookPages);
-        // The counts shown along the way only grow.
+        // The counts shown along the way only grow, and none looks final before the last.
         int last = 0;
         for (const QString& text : texts) {
             const int count = text.section('/', 1).remove('+').trimmed().toInt();
             QVERIFY2(count >= last, qPrintable(texts.join(" | ")));
+            QVERIFY2(text.endsWith('+') || &text == &texts.last(), qPrintable(texts.join(" | ")));
             last = count;
         }
         QVERIFY2(texts.size() > 2, qPrintable(texts.join(" | ")));

@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -223,7 +224,7 @@ int BookViewer::measuringPages() const {
 }
 
 bool BookViewer::isCounting() const {
-    return m_counter->isCounting();
+    return m_countStarting || m_counter->isCounting();
 }
 
 void BookViewer::takeGeometry() {
@@ -334,10 +335,19 @@ bool BookViewer::beginTable(QByteArray& key) {
 
 void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
     m_pages.clear();
+    // The table is incomplete from here on, though its count starts only with page 1 shown.
+    m_countStarting = true;
+    const auto started = qScopeGuard([this] { m_countStarting = false; });
     const QStringList urls = pagingDocuments(m_book);
+    const QStringList rest = urls.mid(1);
+    const int countedBefore = urls.isEmpty() ? 0 : 1;
+    const auto count = [&] {
+        m_countStarting = false; // a count that ends at once finds the table complete
+        startCounting(rest, countedBefore, key);
+    };
+    const quint64 generation = m_book.generation();
     if (!urls.isEmpty()) {
         // The first document is counted where it is shown: page 1 needs nothing else.
-        const quint64 generation = m_book.generation();
         const DocumentMeasure m = m_paginator->measureDocument(urls.first());
         if (m_book.generation() != generation)
             return;
@@ -345,13 +355,21 @@ void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
             m_counter->noteUnfinished(urls.first());
         appendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
     }
-    startCounting(urls.mid(1), urls.isEmpty() ? 0 : 1, key);
-    if (m_pages.count() > 0) {
-        showPageNow(1);
-        m_firstPageShownAt = monotonicNow();
-    } else {
+    if (m_pages.count() == 0) {
+        count();
         goToPage(1); // the first document has no page: page 1 comes with a later one
+        return;
     }
+    // Page 1 goes before the count, whose measuring pages would share the processor with it;
+    // but a page of its own size stands in a spread with the next document's page, which the
+    // count gives at once.
+    const bool countFirst = isFixedPage(1);
+    if (countFirst)
+        count();
+    showPageNow(1);
+    m_firstPageShownAt = monotonicNow();
+    if (!countFirst && m_book.generation() == generation)
+        count();
 }
 
 void BookViewer::startCounting(const QStringList& urls, int countedBefore, const QByteArray& key) {

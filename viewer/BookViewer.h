@@ -277,6 +277,8 @@ private:
     /// True once a book has been shown: the view's page then has a process that holds it.
     bool m_viewHasShownBook = false;
     qint64 m_firstPageShownAt = 0;
+    /// Set while a book's first document is measured and shown, before its count starts.
+    bool m_countStarting = false;
     qint64 m_tableCompletedAt = 0;
     QTimer m_resizeTimer;
     /// A step that waits for pages not counted yet.

@@ -49,7 +49,12 @@ PageCache& PageCounter::cache() {
 
 void PageCounter::bookOpened() {
     stop();
-    m_fingerprint = m_useCache ? PageCache::bookFingerprint(m_book.filePath()) : QByteArray();
+    if (!m_useCache)
+        m_fingerprint.clear();
+    else if (!m_book.fileFingerprint().isEmpty())
+        m_fingerprint = m_book.fileFingerprint();
+    else
+        m_fingerprint = PageCache::bookFingerprint(m_book.filePath());
 }
 
 QByteArray PageCounter::keyFor(QSize viewSize, const PageGeometry& geometry) const {
