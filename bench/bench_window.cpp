@@ -265,28 +265,31 @@ void prepareMaximizedWindow(const Options& options, const QProcessEnvironment& s
     program.close();
 }
 
-/// When the view had painted what it showed at `shown`: the first paint within a moment after
-/// it (a page turned by a scroll is painted a frame or two after the scroll), else the last one
-/// before it (the page was drawn while it was laid out, and showing it changed nothing).
+/// When the view had painted what it showed at `shown` whole: the last paint within a moment
+/// after it (a page is painted a frame or two after it is shown, and a page painted blank or
+/// half made first is painted again), else the last one before it (the page was drawn while it
+/// was laid out, and showing it changed nothing).
 qint64 paintOf(const Program& program, qint64 shown) {
-    qint64 before = -1;
+    qint64 painted = -1;
     for (const Mark& m : program.marks()) {
-        if (m.event != QStringLiteral("paint"))
-            continue;
-        if (m.at <= shown)
-            before = m.at;
-        else if (m.at <= shown + PaintAfterMs)
-            return m.at;
+        if (m.event == QStringLiteral("paint") && m.at <= shown + PaintAfterMs)
+            painted = m.at;
     }
-    return before;
+    return painted;
 }
 
-/// When the first page shown (page 1, or the place the reader had left) was painted.
-qint64 firstPaint(const Program& program) {
+/// When the first page (page 1, or the place the reader had left) was shown; -1 before.
+qint64 firstShown(const Program& program) {
     for (const Mark& m : program.marks())
         if (m.event == QStringLiteral("page") || m.event == QStringLiteral("place"))
-            return paintOf(program, m.at);
+            return m.at;
     return -1;
+}
+
+/// When the first page shown was painted whole; -1 until a moment after it was shown.
+qint64 firstPaint(const Program& program) {
+    const qint64 shown = firstShown(program);
+    return shown < 0 || now() < shown + PaintAfterMs ? -1 : paintOf(program, shown);
 }
 
 void measureTurns(Program& program, const Options& options, QSize screen, Run& run) {
@@ -327,8 +330,7 @@ Run runOnce(const Options& options, const QProcessEnvironment& screen, QSize siz
     try {
         Program program(options, programEnvironment(screen, config, cache), {book});
         const QDeadlineTimer deadline(RunTimeoutMs);
-        while (!program.find(QStringLiteral("table")) || firstPaint(program) < 0 ||
-               now() < firstPaint(program) + PaintAfterMs) {
+        while (!program.find(QStringLiteral("table")) || firstPaint(program) < 0) {
             // The start is timed without reading the memory, which would slow it down; what
             // the program holds until its first paint is far below the count's peak.
             qint64* peak = firstPaint(program) < 0 ? nullptr : &run.countingPeakBytes;
