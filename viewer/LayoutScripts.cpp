@@ -99,9 +99,11 @@ void installLinks(QWebEngineScriptCollection& scripts) {
 }
 
 void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& geometry) {
-    // Only the book's documents are laid out in pages, not the placeholder page.
+    // Only the book's documents are laid out in pages, not the placeholder page. Whatever the
+    // document, the view's hold lets the engine lay it out from here on.
     const QString code =
-        QStringLiteral("if (%1 && window.pagolin) window.pagolin.layout(document, window, %2);")
+        QStringLiteral("if (window.pagolinLayOutHidden) window.pagolinLayOutHidden();"
+                       "if (%1 && window.pagolin) window.pagolin.layout(document, window, %2);")
             .arg(isBookDocument(), geometry.toScript());
     replace(scripts,
             script(QStringLiteral("pagolin-page-layout"), code, QWebEngineScript::DocumentReady));
@@ -109,20 +111,26 @@ void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& 
 
 void installHoldUntilShown(QWebEngineScriptCollection& scripts) {
     // A sheet of the view's own hides the document until the first page shown takes it away,
-    // so that it is not drawn unpaged while it loads. It comes with the scripts that run at the
-    // document's creation, which for an XHTML document may be after the engine has drawn it
-    // once: the view's freeze keeps such a drawing off the screen. A document that is never
-    // turned to a page is shown by reveal() after a while all the same. Once shown, the sheets
-    // are left alone: setting them again would restyle the document at every turn.
+    // so that it is not drawn unpaged while it loads. Until the page layout lays it out in pages
+    // it is not laid out at all: a long document laid out line after line as it is read, then
+    // again in pages, would take twice as long to show. The sheet comes with the scripts that
+    // run at the document's creation, which for an XHTML document may be after the engine has
+    // drawn it once: the view's freeze keeps such a drawing off the screen. A document that is
+    // never turned to a page is shown by reveal() after a while all the same. Once shown, the
+    // sheets are left alone: setting them again would restyle the document at every turn.
     const QString code =
         QStringLiteral(
             "(function () {"
             "  if (!%1 || !document.adoptedStyleSheets) return;"
             "  const sheet = new CSSStyleSheet();"
-            "  sheet.replaceSync('html { visibility: hidden !important; }');"
+            "  sheet.replaceSync('html { display: none !important; }');"
             "  document.adoptedStyleSheets = document.adoptedStyleSheets.concat([sheet]);"
+            "  window.pagolinLayOutHidden = function () {"
+            "    window.pagolinLayOutHidden = null;"
+            "    sheet.replaceSync('html { visibility: hidden !important; }');"
+            "  };"
             "  window.pagolinReveal = function () {"
-            "    window.pagolinReveal = null;"
+            "    window.pagolinReveal = window.pagolinLayOutHidden = null;"
             "    document.adoptedStyleSheets ="
             "      document.adoptedStyleSheets.filter(function (s) { return s !== sheet; });"
             "  };"

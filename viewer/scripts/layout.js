@@ -381,6 +381,8 @@
   }
 
   function layout(doc, win, g) {
+    // The view holds a document it loads without a layout until this one.
+    if (win.pagolinLayOutHidden) win.pagolinLayOutHidden();
     if (!isBookDocument(doc)) return presentOther(doc, win);
     keepDirection(doc, win);
     doc.documentElement.setAttribute(PAGED, '');
