@@ -339,6 +339,8 @@ Run runOnce(const Options& options, const QProcessEnvironment& screen, QSize siz
             if (deadline.hasExpired())
                 throw std::runtime_error("timed out");
         }
+        // A table from the cache is complete before the first paint: read once, here.
+        run.countingPeakBytes = std::max(run.countingPeakBytes, program.memory());
         const Mark table = *program.find(QStringLiteral("table"));
         run.tableMs = table.at - program.started();
         run.firstPaintMs = firstPaint(program) - program.started();
