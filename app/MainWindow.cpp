@@ -725,6 +725,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     const QRect whole = isFullScreen() ? screen()->geometry() : screen()->availableGeometry();
     m_awaitingPlacement = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) &&
                           frameGeometry().size() != whole.size();
+    m_shownSize = size();
     if (m_awaitingPlacement)
         QTimer::singleShot(PlacementWaitMs, this, &MainWindow::windowPlaced);
     else
@@ -734,7 +735,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     PaintTrace::mark("resize", QStringLiteral("%1x%2").arg(width()).arg(height()));
-    if (m_awaitingPlacement && event->oldSize().isValid() && event->size() != event->oldSize())
+    // The window's own size, not the event's: resize events are merged, and the one that
+    // arrives may still carry the size the window was shown at.
+    if (m_awaitingPlacement && size() != m_shownSize)
         QTimer::singleShot(0, this, &MainWindow::windowPlaced);
 }
 

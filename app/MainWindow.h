@@ -199,6 +199,8 @@ private:
     bool m_shown = false;
     /// Set from the show until the window manager has given a maximized window its size.
     bool m_awaitingPlacement = false;
+    /// The size the window was shown at, which the window manager's placement changes.
+    QSize m_shownSize;
     bool m_openedArguments = false;
     qint64 m_openMs = 0;
     qint64 m_paginateMs = 0;
