@@ -310,14 +310,12 @@ void measureTurns(Program& program, const Options& options, QSize screen, Run& r
         // painted blank or half made first and whole a frame later is two paints, and on the
         // screen when the last of them is.
         int paints = 0;
-        qint64 painted = paintOf(program, page->at);
         for (const Mark& m : program.marks()) {
-            if (m.event != QStringLiteral("paint") || m.at < turn->at ||
-                m.at > page->at + PaintAfterMs)
-                continue;
-            ++paints;
-            painted = std::max(painted, m.at);
+            if (m.event == QStringLiteral("paint") && m.at >= turn->at &&
+                m.at <= page->at + PaintAfterMs)
+                ++paints;
         }
+        const qint64 painted = paintOf(program, page->at);
         if (painted >= turn->at)
             run.turnToPaintMs.push_back(painted - turn->at);
         run.paintsPerTurn.push_back(paints);
