@@ -117,6 +117,24 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(" | ")));
     }
 
+    // A table that goes on over several pages keeps the size of its text: only a table wider
+    // than its column is scaled down, not one as long as several pages.
+    void aLongTableGoesOnOverThePagesAtItsSize() {
+        BookFolder folder;
+        ReaderWindow& r = sharedReader();
+        QByteArray rows;
+        for (int i = 1; i <= 80; ++i)
+            rows += "<tr><td>Row " + QByteArray::number(i) + "</td><td>a cell of text</td></tr>";
+        openCounted(r.window, oneChapter(folder, prose(2) + "<table>" + rows + "</table>"));
+        QVERIFY2(r.pageCount() >= 3, qPrintable(QString::number(r.pageCount())));
+        HtmlView& view = *r.window.htmlView();
+        const QString scaled =
+            view.evaluate("document.querySelector('table').style.zoom").toString();
+        QVERIFY2(scaled.isEmpty(), qPrintable(scaled));
+        const QStringList problems = outsideTheirPage(view, r.viewer().geometry());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(" | ")));
+    }
+
     // A heading is never left alone at the bottom of a page: it goes with the text it heads.
     void aHeadingStaysWithItsText() {
         BookFolder folder;

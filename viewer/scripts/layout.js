@@ -313,6 +313,16 @@
     if (style.parentNode !== parent || after) parent.appendChild(style);
   }
 
+  // The width of the widest box of `element` as the page shows it. An element that goes on
+  // over several pages has a box on each, side by side: together they are as wide as those
+  // pages, each alone no wider than its column.
+  function widestBox(element) {
+    const rects = element.getClientRects();
+    let widest = 0;
+    for (let i = 0; i < rects.length; ++i) widest = Math.max(widest, rects[i].width);
+    return widest * zoomAt(element);
+  }
+
   // Scales down what is still wider than the column once the text has wrapped (a wide table,
   // a drawing with a fixed width), so that nothing spills into the next page.
   function fitWideContent(doc, g) {
@@ -324,7 +334,7 @@
         element.style.removeProperty('zoom');
         element.removeAttribute('data-pagolin-fitted');
       }
-      const width = element.getBoundingClientRect().width * zoomAt(element);
+      const width = widestBox(element);
       if (width > g.column + 1) {
         element.setAttribute('data-pagolin-fitted', '');
         element.style.setProperty('zoom', String(Math.max(0.1, g.column / width)));
