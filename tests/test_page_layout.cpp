@@ -135,6 +135,27 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(" | ")));
     }
 
+    // The words and numbers of a table that fits its column stay whole; only a table too wide
+    // for its column breaks them (and is scaled down if that is not enough).
+    void aTableThatFitsKeepsItsNumbersWhole() {
+        BookFolder folder;
+        ReaderWindow& r = sharedReader();
+        QByteArray rows;
+        for (int i = 1; i <= 4; ++i)
+            rows += "<tr><td>A charge that takes a long line of text to describe, line " +
+                    QByteArray::number(i) + "</td><td id=\"n" + QByteArray::number(i) +
+                    "\">\xc2\xa3" + QByteArray::number(i) + ",450,000</td></tr>";
+        openCounted(r.window, oneChapter(folder, prose(1) + "<table>" + rows + "</table>"));
+        for (int i = 1; i <= 4; ++i) {
+            const QString lines =
+                QStringLiteral("(function () { const range = document.createRange();"
+                               " range.selectNodeContents(document.getElementById('n%1'));"
+                               " return range.getClientRects().length; })()")
+                    .arg(i);
+            QCOMPARE(r.window.htmlView()->evaluate(lines).toInt(), 1);
+        }
+    }
+
     // A heading is never left alone at the bottom of a page: it goes with the text it heads.
     void aHeadingStaysWithItsText() {
         BookFolder folder;

@@ -18,7 +18,8 @@ namespace {
 constexpr quint32 Magic = 0x50475054; // "PGPT"
 // Raise whenever the way pages are measured or stored changes: older files then never match.
 // 6: a book opened while another was counted could be measured with that one's style sheets.
-// 7: a table that goes on over several pages is no longer scaled down as if it were that wide.
+// 7: what goes on over several pages is no longer scaled down as if it were that wide, and only
+// a table too wide for its column breaks the words of its cells anywhere.
 constexpr quint32 FormatVersion = 7;
 constexpr qint64 WholeFileLimit = 16 * 1024 * 1024;
 constexpr qint64 TailSize = 1024 * 1024;

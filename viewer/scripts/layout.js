@@ -34,6 +34,8 @@
   const WRITING = 'data-pagolin-writing';
   // Marks a document written vertically (vertical.js).
   const VERTICAL = 'data-pagolin-vertical';
+  // Marks a table too wide for its column whose cells may break words anywhere.
+  const WRAP_CELLS = 'data-pagolin-wrap-cells';
 
   function isBookDocument(doc) {
     const root = doc.documentElement;
@@ -139,7 +141,10 @@
       root + ':where(:not([data-pagolin-vertical])) img { height: auto; }',
       root + ' pre, ' + root + ' pre * { ' +
         important(['white-space: pre-wrap', 'overflow-wrap: anywhere']) + ' }',
-      root + ' td, ' + root + ' th { overflow-wrap: anywhere; }',
+      // The words of a table too wide for its column break anywhere, so that it fits before
+      // it is scaled down; other tables keep their words and numbers whole.
+      root + '[' + VERTICAL + '] :is(td, th), ' + root + ' [' + WRAP_CELLS +
+        '] :is(td, th) { overflow-wrap: anywhere; }',
       root + ' :is(h1, h2, h3, h4, h5, h6) { break-after: avoid; break-inside: avoid; }',
       // Text found by a search stands out whether or not the view has the focus.
       root + '[' + FOUND + '] ::selection { ' +
@@ -324,16 +329,26 @@
   }
 
   // Scales down what is still wider than the column once the text has wrapped (a wide table,
-  // a drawing with a fixed width), so that nothing spills into the next page.
+  // a drawing with a fixed width), so that nothing spills into the next page. A table too wide
+  // first lets the words of its cells break anywhere, and is scaled down only if that is not
+  // enough. Each layout starts from the document as the book has it, so that laying it out
+  // again gives the same pages.
   function fitWideContent(doc, g) {
     const v = vertical(doc);
     if (v) return v.fitLargeContent(doc, g, zoomAt);
     if (window.pagolinRows) window.pagolinRows.unfold(doc, g, zoomAt);
-    for (const element of doc.body.querySelectorAll('table, pre, svg, math, figure')) {
+    const wide = Array.from(doc.body.querySelectorAll('table, pre, svg, math, figure'));
+    for (const element of wide) {
       if (element.hasAttribute('data-pagolin-fitted')) {
         element.style.removeProperty('zoom');
         element.removeAttribute('data-pagolin-fitted');
       }
+      element.removeAttribute(WRAP_CELLS);
+    }
+    const tooWide = function (element) { return widestBox(element) > g.column + 1; };
+    for (const table of wide.filter(function (e) { return e.localName === 'table' && tooWide(e); }))
+      table.setAttribute(WRAP_CELLS, '');
+    for (const element of wide) {
       const width = widestBox(element);
       if (width > g.column + 1) {
         element.setAttribute('data-pagolin-fitted', '');
