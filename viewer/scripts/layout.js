@@ -34,6 +34,8 @@
   const WRITING = 'data-pagolin-writing';
   // Marks a document written vertically (vertical.js).
   const VERTICAL = 'data-pagolin-vertical';
+  // Marks a document laid out while pictures, style sheets or fonts it uses were on their way.
+  const LAID_OUT_EARLY = 'data-pagolin-laid-out-early';
   // Marks a table too wide for its column whose cells may break words anywhere.
   const WRAP_CELLS = 'data-pagolin-wrap-cells';
 
@@ -405,10 +407,40 @@
     root.setAttribute(WRITING, style.writingMode);
   }
 
+  // Whether a picture, style sheet or font the document uses has not arrived yet.
+  function stillArriving(doc) {
+    for (const image of Array.from(doc.images))
+      if (!image.complete) return true;
+    for (const link of Array.from(doc.getElementsByTagName('link'))) {
+      const rel = (link.getAttribute('rel') || '').toLowerCase().split(/\s+/);
+      if (rel.includes('stylesheet') && !rel.includes('alternate') && !link.sheet) return true;
+    }
+    return !!doc.fonts && doc.fonts.status === 'loading';
+  }
+
+  // A document laid out before what it uses had arrived is laid out afresh once it has: the
+  // engine can break pages differently when it changes an earlier layout piece by piece (a
+  // picture taking its own size) than when it lays the same document out at once, which is
+  // how the count lays each document out.
+  function layOutAfresh(doc, win) {
+    const root = doc.documentElement;
+    const arriving = stillArriving(doc);
+    if (!arriving && root.hasAttribute(LAID_OUT_EARLY)) {
+      const sheet = new win.CSSStyleSheet();
+      sheet.replaceSync('html { display: none !important; }');
+      doc.adoptedStyleSheets = doc.adoptedStyleSheets.concat([sheet]);
+      void root.offsetHeight;
+      doc.adoptedStyleSheets = doc.adoptedStyleSheets.filter(function (s) { return s !== sheet; });
+    }
+    if (arriving) root.setAttribute(LAID_OUT_EARLY, '');
+    else root.removeAttribute(LAID_OUT_EARLY);
+  }
+
   function layout(doc, win, g) {
     // The view holds a document it loads without a layout until this one.
     if (win.pagolinLayOutHidden) win.pagolinLayOutHidden();
     if (!isBookDocument(doc)) return presentOther(doc, win);
+    layOutAfresh(doc, win);
     keepDirection(doc, win);
     doc.documentElement.setAttribute(PAGED, '');
     if (window.pagolinVertical) window.pagolinVertical.detect(doc, win);
