@@ -148,14 +148,7 @@
   function loaded(doc) {
     // Fonts are asked for by the layout that uses them.
     if (doc.fonts && doc.fonts.size) void doc.documentElement.offsetHeight;
-    for (const link of Array.from(doc.getElementsByTagName('link'))) {
-      const rel = (link.getAttribute('rel') || '').toLowerCase().split(/\s+/);
-      if (!rel.includes('stylesheet') || rel.includes('alternate') || link.sheet) continue;
-      if (!missing(link.href)) return false;
-    }
-    for (const image of Array.from(doc.images))
-      if (!image.complete) return false;
-    return !(doc.fonts && doc.fonts.status === 'loading');
+    return !window.pagolin.stillArriving(doc, function (link) { return missing(link.href); });
   }
 
   function byUrl(item) {

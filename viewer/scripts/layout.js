@@ -407,13 +407,16 @@
     root.setAttribute(WRITING, style.writingMode);
   }
 
-  // Whether a picture, style sheet or font the document uses has not arrived yet.
-  function stillArriving(doc) {
+  // Whether a picture, style sheet or font the document uses has not arrived yet; a style
+  // sheet that `missing(link)` knows will never come does not count.
+  function stillArriving(doc, missing) {
     for (const image of Array.from(doc.images))
       if (!image.complete) return true;
     for (const link of Array.from(doc.getElementsByTagName('link'))) {
       const rel = (link.getAttribute('rel') || '').toLowerCase().split(/\s+/);
-      if (rel.includes('stylesheet') && !rel.includes('alternate') && !link.sheet) return true;
+      if (rel.includes('stylesheet') && !rel.includes('alternate') && !link.sheet &&
+          !(missing && missing(link)))
+        return true;
     }
     return !!doc.fonts && doc.fonts.status === 'loading';
   }
@@ -970,6 +973,7 @@
 
   window.pagolin = {
     layout: layout,
+    stillArriving: stillArriving,
     pageCount: pageCount,
     showPage: showPage,
     pageOfElement: pageOfElement,
