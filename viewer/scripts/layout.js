@@ -421,6 +421,20 @@
     return !!doc.fonts && doc.fonts.status === 'loading';
   }
 
+  // Runs `task` with the whole document taken out of the layout: its layout is dropped, and
+  // the engine styles only what `task` asks about (the root and the body, say) instead of every
+  // element.
+  function whileHidden(doc, win, task) {
+    const sheet = new win.CSSStyleSheet();
+    sheet.replaceSync('html { display: none !important; }');
+    doc.adoptedStyleSheets = doc.adoptedStyleSheets.concat([sheet]);
+    try {
+      task();
+    } finally {
+      doc.adoptedStyleSheets = doc.adoptedStyleSheets.filter(function (s) { return s !== sheet; });
+    }
+  }
+
   // A document laid out before what it uses had arrived is laid out afresh once it has: the
   // engine can break pages differently when it changes an earlier layout piece by piece (a
   // picture taking its own size) than when it lays the same document out at once, which is
@@ -428,15 +442,21 @@
   function layOutAfresh(doc, win) {
     const root = doc.documentElement;
     const arriving = stillArriving(doc);
-    if (!arriving && root.hasAttribute(LAID_OUT_EARLY)) {
-      const sheet = new win.CSSStyleSheet();
-      sheet.replaceSync('html { display: none !important; }');
-      doc.adoptedStyleSheets = doc.adoptedStyleSheets.concat([sheet]);
-      void root.offsetHeight;
-      doc.adoptedStyleSheets = doc.adoptedStyleSheets.filter(function (s) { return s !== sheet; });
-    }
+    if (!arriving && root.hasAttribute(LAID_OUT_EARLY))
+      whileHidden(doc, win, function () { void root.offsetHeight; });
     if (arriving) root.setAttribute(LAID_OUT_EARLY, '');
     else root.removeAttribute(LAID_OUT_EARLY);
+  }
+
+  // Lays the document out in pages from here on, once the direction and writing mode of its
+  // text are known. The first time this is done with the document hidden, so that reading them
+  // styles the root and the body only: the whole document is then styled once, with the page
+  // rules, instead of once before them and again after.
+  function installPaging(doc, win, g) {
+    keepDirection(doc, win);
+    doc.documentElement.setAttribute(PAGED, '');
+    if (window.pagolinVertical) window.pagolinVertical.detect(doc, win);
+    installRules(doc, g);
   }
 
   function layout(doc, win, g) {
@@ -444,10 +464,8 @@
     if (win.pagolinLayOutHidden) win.pagolinLayOutHidden();
     if (!isBookDocument(doc)) return presentOther(doc, win);
     layOutAfresh(doc, win);
-    keepDirection(doc, win);
-    doc.documentElement.setAttribute(PAGED, '');
-    if (window.pagolinVertical) window.pagolinVertical.detect(doc, win);
-    installRules(doc, g);
+    if (doc.documentElement.hasAttribute(PAGED)) installPaging(doc, win, g);
+    else whileHidden(doc, win, function () { installPaging(doc, win, g); });
     applyTextSettings(doc, g);
     fitWideContent(doc, g);
     const count = countColumns(doc, win, g);
