@@ -156,6 +156,40 @@ private slots:
         }
     }
 
+    // The text keeps the direction its book gives it, whether a rule of the document or one of
+    // the book's style sheets gives it, while the pages themselves follow one another as the
+    // book's pages turn.
+    void theTextKeepsTheBooksDirection_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QString>("direction");
+        QTest::newRow("left to right by default") << QByteArray() << "ltr";
+        QTest::newRow("a rule of the document")
+            << QByteArray("<style>body { direction: rtl }</style>") << "rtl";
+        QTest::newRow("a style sheet of the book")
+            << QByteArray("<link rel=\"stylesheet\" type=\"text/css\" href=\"rtl.css\"/>") << "rtl";
+    }
+    void theTextKeepsTheBooksDirection() {
+        QFETCH(QByteArray, head);
+        QFETCH(QString, direction);
+        BookFolder folder;
+        ReaderWindow& r = sharedReader();
+        EpubWriter w;
+        w.container("content.opf")
+            .add("content.opf",
+                 opfXml("", "<item id=\"c\" href=\"c.xhtml\"/>", "<itemref idref=\"c\"/>"))
+            .add("c.xhtml", xhtml(prose(20), head))
+            .add("rtl.css", "body { direction: rtl }");
+        openCounted(r.window, folder.write(w));
+        QVERIFY(r.pageCount() >= 2);
+        HtmlView& view = *r.window.htmlView();
+        QCOMPARE(
+            view.evaluate("getComputedStyle(document.querySelector('p')).direction").toString(),
+            direction);
+        QCOMPARE(view.evaluate("document.documentElement.getAttribute('data-pagolin-direction')")
+                     .toString(),
+                 direction);
+    }
+
     // A heading is never left alone at the bottom of a page: it goes with the text it heads.
     void aHeadingStaysWithItsText() {
         BookFolder folder;
