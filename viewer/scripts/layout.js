@@ -438,10 +438,13 @@
   // A document laid out before what it uses had arrived is laid out afresh once it has: the
   // engine can break pages differently when it changes an earlier layout piece by piece (a
   // picture taking its own size) than when it lays the same document out at once, which is
-  // how the count lays each document out.
+  // how the count lays each document out. Until the document's load has ended, even a picture
+  // that has arrived may still reach the layout after it (a chapter came out a page shorter
+  // when all its pictures had arrived before its first layout).
   function layOutAfresh(doc, win) {
     const root = doc.documentElement;
-    const arriving = stillArriving(doc);
+    const arriving =
+        stillArriving(doc) || (doc.readyState !== 'complete' && doc.images.length > 0);
     if (!arriving && root.hasAttribute(LAID_OUT_EARLY))
       whileHidden(doc, win, function () { void root.offsetHeight; });
     if (arriving) root.setAttribute(LAID_OUT_EARLY, '');
