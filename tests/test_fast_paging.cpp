@@ -60,6 +60,12 @@ std::vector<Chapter> variedChapters() {
         {"picture.xhtml", xhtml("<p>Before</p><img src=\"tall.png\" alt=\"tall\"/><p>After</p>"
                                 "<img src=\"wide.png\" alt=\"wide\" style=\"width:100%\"/>",
                                 css)},
+        // An object the reader cannot show: its fallback, pictures and text, takes its place.
+        {"object.xhtml",
+         xhtml("<object data=\"gallery.xml\" type=\"application/x-unknown-gallery\">"
+               "<figure><img src=\"tall.png\" alt=\"tall\"/><figcaption>" +
+                   paragraphs(6) + "</figcaption></figure></object>",
+               css)},
         {"pre.xhtml", xhtml("<pre>" +
                             lines(140, "a line of preformatted text that is wide, "
                                        "much wider than the narrow view it is in") +
@@ -135,7 +141,8 @@ QString variedBook(BookFolder& folder) {
         .add("style.css", "body{margin:1em 2em;font-family:serif} p{text-indent:1em;margin:0.4em 0}"
                           " h1{margin-top:3em}")
         .add("tall.png", pictureBytes(QSize(200, 900)))
-        .add("wide.png", pictureBytes(QSize(900, 200)));
+        .add("wide.png", pictureBytes(QSize(900, 200)))
+        .add("gallery.xml", "<gallery><picture src=\"tall.png\"/></gallery>");
     return folder.write(w);
 }
 

@@ -99,11 +99,13 @@ void installLinks(QWebEngineScriptCollection& scripts) {
 }
 
 void installPageLayout(QWebEngineScriptCollection& scripts, const PageGeometry& geometry) {
-    // Only the book's documents are laid out in pages, not the placeholder page. Whatever the
-    // document, the view's hold lets the engine lay it out from here on.
+    // Only the book's documents are laid out in pages, not the placeholder page, which the
+    // view's hold lets the engine lay out from here on. A book's document whose pictures, style
+    // sheets or fonts may still change its layout stays held until its load has ended.
     const QString code =
-        QStringLiteral("if (window.pagolinLayOutHidden) window.pagolinLayOutHidden();"
-                       "if (%1 && window.pagolin) window.pagolin.layout(document, window, %2);")
+        QStringLiteral("if (%1 && window.pagolin)"
+                       "  window.pagolin.layoutWhenRead(document, window, %2);"
+                       "else if (window.pagolinLayOutHidden) window.pagolinLayOutHidden();")
             .arg(isBookDocument(), geometry.toScript());
     replace(scripts,
             script(QStringLiteral("pagolin-page-layout"), code, QWebEngineScript::DocumentReady));

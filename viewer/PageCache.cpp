@@ -20,7 +20,8 @@ constexpr quint32 Magic = 0x50475054; // "PGPT"
 // 6: a book opened while another was counted could be measured with that one's style sheets.
 // 7: what goes on over several pages is no longer scaled down as if it were that wide, and only
 // a table too wide for its column breaks the words of its cells anywhere.
-constexpr quint32 FormatVersion = 7;
+// 8: a document with embedded content is counted once its objects have shown their fallback.
+constexpr quint32 FormatVersion = 8;
 constexpr qint64 WholeFileLimit = 16 * 1024 * 1024;
 constexpr qint64 TailSize = 1024 * 1024;
 constexpr qint64 MaxFileSize = 64 * 1024 * 1024;

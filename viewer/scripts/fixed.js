@@ -343,6 +343,11 @@
     const wrapped = Object.assign({}, library);
     wrapped.pagolinFixed = true;
     wrapped.layout = onePage(library.layout, layout);
+    // A page is laid out as soon as it is read: it is scaled by what its content measures.
+    wrapped.layoutWhenRead = onePage(library.layoutWhenRead, function (doc, win) {
+      if (win.pagolinLayOutHidden) win.pagolinLayOutHidden();
+      return layout(doc, win);
+    });
     wrapped.pageCount = onePage(library.pageCount, function () { return 1; });
     wrapped.showPage = onePage(library.showPage, function (doc, win) {
       win.scrollTo(0, 0);

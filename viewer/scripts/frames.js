@@ -7,7 +7,9 @@
 // and fonts are found as they are for the document itself. What cannot be built that way (a
 // drawing, a picture, markup that does not parse, a document whose style sheets never arrive)
 // is loaded into its frame by its URL instead, which is exact but slower. So is a document with
-// mathematics: the reader's program that draws it runs in documents that were loaded.
+// mathematics: the reader's program that draws it runs in documents that were loaded. And so
+// is a document with embedded content (an object, say): only its load tells when the object
+// has tried its data and shown its fallback instead, which a built document never waits for.
 (function () {
   'use strict';
 
@@ -113,7 +115,8 @@
   function build(item, source) {
     const top = source && source.documentElement;
     if (!top || top.namespaceURI !== XHTML || top.localName !== 'html' || !source.body ||
-        source.getElementsByTagNameNS(MATHML, 'math').length)
+        source.getElementsByTagNameNS(MATHML, 'math').length ||
+        source.querySelector('object, embed, iframe'))
       return false;
     const doc = blankDocument(item.frame, doctypeOf(source));
     if (!doc) return false;

@@ -23,6 +23,7 @@
 
   const XHTML = 'http://www.w3.org/1999/xhtml';
   const SVG = 'http://www.w3.org/2000/svg';
+  const MATHML = 'http://www.w3.org/1998/Math/MathML';
   const STYLE_ID = 'pagolin-page-style';
   const END_ID = 'pagolin-page-end';
   // Marks a document laid out in pages.
@@ -435,16 +436,21 @@
     }
   }
 
+  // Whether what the document uses may still change its layout: a picture, style sheet or font
+  // on its way, or, until the document's load has ended, any picture at all (one that has
+  // arrived may reach the layout only after it: a chapter came out a page shorter when all its
+  // pictures had arrived before its first layout).
+  function mayStillChange(doc) {
+    return stillArriving(doc) || (doc.readyState !== 'complete' && doc.images.length > 0);
+  }
+
   // A document laid out before what it uses had arrived is laid out afresh once it has: the
   // engine can break pages differently when it changes an earlier layout piece by piece (a
   // picture taking its own size) than when it lays the same document out at once, which is
-  // how the count lays each document out. Until the document's load has ended, even a picture
-  // that has arrived may still reach the layout after it (a chapter came out a page shorter
-  // when all its pictures had arrived before its first layout).
+  // how the count lays each document out.
   function layOutAfresh(doc, win) {
     const root = doc.documentElement;
-    const arriving =
-        stillArriving(doc) || (doc.readyState !== 'complete' && doc.images.length > 0);
+    const arriving = mayStillChange(doc);
     if (!arriving && root.hasAttribute(LAID_OUT_EARLY))
       whileHidden(doc, win, function () { void root.offsetHeight; });
     if (arriving) root.setAttribute(LAID_OUT_EARLY, '');
@@ -474,6 +480,19 @@
     const count = countColumns(doc, win, g);
     extendToWholeViews(doc, win, g, count);
     return count;
+  }
+
+  // When the view has read a document: lays it out in pages now, unless what it uses may still
+  // change its layout. Then the document stays held, not laid out at all, and is laid out once,
+  // when its load has ended, instead of now and afresh then. Formulas and embedded content
+  // come only to a document laid out (formulas are drawn in it, an object shows its fallback
+  // once it has tried to load), so such a document is laid out now all the same.
+  function layoutWhenRead(doc, win, g) {
+    if (win.pagolinLayOutHidden && isBookDocument(doc) && mayStillChange(doc) &&
+        !doc.getElementsByTagNameNS(MATHML, 'math').length &&
+        !doc.querySelector('object, embed, iframe'))
+      return 0;
+    return layout(doc, win, g);
   }
 
   // A picture or drawing shown as a page of its own: one page, on white, no scroll bars, and
@@ -511,6 +530,8 @@
   // Shows page `index`; a document kept hidden until its page is shown (see the view's hold)
   // appears with it.
   function showPage(doc, win, g, index) {
+    // A document still held for its layout is never shown unpaged.
+    if (win.pagolinLayOutHidden) layout(doc, win, g);
     const shown = scrollToPage(doc, win, g, index);
     if (win.pagolinReveal) win.pagolinReveal();
     return shown;
@@ -994,6 +1015,7 @@
 
   window.pagolin = {
     layout: layout,
+    layoutWhenRead: layoutWhenRead,
     stillArriving: stillArriving,
     pageCount: pageCount,
     showPage: showPage,
