@@ -439,9 +439,16 @@
   // Whether what the document uses may still change its layout: a picture, style sheet or font
   // on its way, or, until the document's load has ended, any picture at all (one that has
   // arrived may reach the layout only after it: a chapter came out a page shorter when all its
-  // pictures had arrived before its first layout).
+  // pictures had arrived before its first layout), or formulas not drawn yet.
   function mayStillChange(doc) {
-    return stillArriving(doc) || (doc.readyState !== 'complete' && doc.images.length > 0);
+    return stillArriving(doc) || (doc.readyState !== 'complete' && doc.images.length > 0) ||
+        formulasToDraw(doc);
+  }
+
+  function formulasToDraw(doc) {
+    const state = doc.documentElement.getAttribute('data-pagolin-math');
+    if (state) return state === 'drawing';
+    return doc.getElementsByTagNameNS(MATHML, 'math').length > 0;
   }
 
   // A document laid out before what it uses had arrived is laid out afresh once it has: the
