@@ -15,7 +15,6 @@
 
   const XHTML = 'http://www.w3.org/1999/xhtml';
   const SVG = 'http://www.w3.org/2000/svg';
-  const MATHML = 'http://www.w3.org/1998/Math/MathML';
 
   // Frame states that poll() reports; DRAWING is a loaded document whose mathematics is being
   // drawn.
@@ -115,8 +114,7 @@
   function build(item, source) {
     const top = source && source.documentElement;
     if (!top || top.namespaceURI !== XHTML || top.localName !== 'html' || !source.body ||
-        source.getElementsByTagNameNS(MATHML, 'math').length ||
-        source.querySelector('object, embed, iframe'))
+        window.pagolin.completesOnceLaidOut(source))
       return false;
     const doc = blankDocument(item.frame, doctypeOf(source));
     if (!doc) return false;

@@ -489,15 +489,20 @@
     return count;
   }
 
+  // Whether the document holds what comes only to a document laid out and loaded: formulas,
+  // drawn in it, or embedded content (an object shows its fallback once it has tried its data).
+  function completesOnceLaidOut(doc) {
+    return doc.getElementsByTagNameNS(MATHML, 'math').length > 0 ||
+        !!doc.querySelector('object, embed, iframe');
+  }
+
   // When the view has read a document: lays it out in pages now, unless what it uses may still
   // change its layout. Then the document stays held, not laid out at all, and is laid out once,
-  // when its load has ended, instead of now and afresh then. Formulas and embedded content
-  // come only to a document laid out (formulas are drawn in it, an object shows its fallback
-  // once it has tried to load), so such a document is laid out now all the same.
+  // when its load has ended, instead of now and afresh then. A document that completes only
+  // once laid out is laid out now all the same.
   function layoutWhenRead(doc, win, g) {
     if (win.pagolinLayOutHidden && isBookDocument(doc) && mayStillChange(doc) &&
-        !doc.getElementsByTagNameNS(MATHML, 'math').length &&
-        !doc.querySelector('object, embed, iframe'))
+        !completesOnceLaidOut(doc))
       return 0;
     return layout(doc, win, g);
   }
@@ -1024,6 +1029,7 @@
     layout: layout,
     layoutWhenRead: layoutWhenRead,
     stillArriving: stillArriving,
+    completesOnceLaidOut: completesOnceLaidOut,
     pageCount: pageCount,
     showPage: showPage,
     pageOfElement: pageOfElement,
