@@ -6,12 +6,29 @@
 #include "viewer/BookViewer.h"
 #include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
+#include "viewer/PagePicture.h"
 #include "viewer/ReadMode.h"
 
-#include <QPixmap>
-#include <QWebEngineView>
-
 namespace {
+
+/// Takes the picture of the page shown once it is painted; the complaint when it never was.
+QString takePicture(HtmlView& view, int page, QImage& picture) {
+    PagePicture taking(view);
+    bool done = false;
+    bool painted = false;
+    QObject::connect(&taking, &PagePicture::taken, [&](const QImage& taken) {
+        picture = taken;
+        painted = done = true;
+    });
+    QObject::connect(&taking, &PagePicture::failed, [&done] { done = true; });
+    taking.take();
+    processEventsUntil([&done] { return done; });
+    if (painted)
+        return {};
+    return QStringLiteral("Page %1 could not be drawn: the view did not paint it within %2 s.")
+        .arg(page)
+        .arg(PagePicture::LimitMs / 1000);
+}
 
 /// Shows page `page` and takes the view's pixels into `picture`; the complaint when it could not.
 QString show(BookViewer& viewer, int page, bool countWholeBook, QImage& picture) {
@@ -29,9 +46,7 @@ QString show(BookViewer& viewer, int page, bool countWholeBook, QImage& picture)
     }
     viewer.goToPage(page);
     processEventsUntil([&] { return countWholeBook ? viewer.isSettled() : shown(); });
-    viewer.view()->waitForPaint();
-    picture = viewer.view()->webView()->grab().toImage();
-    return {};
+    return takePicture(*viewer.view(), page, picture);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
+#include "tests/BusyCores.h"
 #include "tests/EngineTestMain.h"
 #include "tests/PageChecks.h"
 #include "tests/ReaderWindow.h"
@@ -35,6 +36,11 @@ QByteArray prose(int paragraphs) {
                "and a few longer ones, notwithstanding.</p>";
     return out;
 }
+
+/// A style that keeps the book's text unseen for four seconds after its document has loaded,
+/// then shows it.
+const QByteArray FadingIn = "<style>@keyframes appear { from { opacity: 0 } to { opacity: 1 } }"
+                            " body { animation: appear 0s 4s both; }</style>";
 
 /// One chapter, `body` in it, as the only document of a book (with a tall and a wide picture at
 /// hand).
@@ -474,6 +480,34 @@ private slots:
         }
         QVERIFY(inText > 1000);
         QCOMPARE(inMargins, 0);
+    }
+
+    // On a busy machine a far page of a long document reaches the view's widget blank, seconds
+    // after the engine's animation frames have passed: --render writes the page once its text
+    // is painted, never a blank picture with "ok". The book's text also fades in only a while
+    // after the document has loaded, as a book's own style may have it, so that the page is
+    // painted late on any machine.
+    void renderOfAFarPageOnABusyMachineHoldsItsText() {
+        BookFolder folder;
+        const QString book = oneChapter(folder, prose(2000), FadingIn);
+        const BusyCores busy(3);
+        for (const int page : {120, 200}) {
+            const QString out = folder.path(QStringLiteral("page%1.png").arg(page));
+            QProcess p;
+            p.start(PAGOLIN_BINARY, {"--render", book, "--page", QString::number(page), "--out",
+                                     out, "--size", "800x600", "--single"});
+            QVERIFY(p.waitForFinished(300000));
+            const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+            QCOMPARE(json["status"].toString(), QString("ok"));
+            QCOMPARE(json["page"].toInt(), page);
+            const QImage image(out);
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+            QVERIFY2(ink > 1000,
+                     qPrintable(QStringLiteral("page %1: %2 dark pixels").arg(page).arg(ink)));
+        }
     }
 
     void renderRefusesAnUnknownTheme() {

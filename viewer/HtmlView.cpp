@@ -118,8 +118,9 @@ QWebEnginePage* HtmlView::makePage(QWebEngineProfile* profile) {
         [this](const QString& message) {
             static const QString drawn = QStringLiteral("pagolin:drawn ");
             if (message.startsWith(drawn)) {
-                if (message.mid(drawn.size()).toULongLong() == m_freezes)
-                    QMetaObject::invokeMethod(this, &HtmlView::thaw, Qt::QueuedConnection);
+                const quint64 request = message.mid(drawn.size()).toULongLong();
+                QMetaObject::invokeMethod(
+                    this, [this, request] { drawnAnswered(request); }, Qt::QueuedConnection);
                 return;
             }
             // The engine reports from inside its own tasks: handlers run from the event loop.
@@ -365,13 +366,11 @@ void HtmlView::thawWhenDrawn() {
         return;
     // The limit now waits for the drawing only, however long the load took.
     m_freezeLimit->start();
-    // Two animation frames after a change the engine has drawn it; the third leaves the drawing
-    // the time to reach the widget.
-    page()->runJavaScript(
-        QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => "
-                       "requestAnimationFrame(() => console.log('pagolin:drawn %1'))));")
-            .arg(m_freezes),
-        QWebEngineScript::ApplicationWorld);
+    const quint64 freeze = m_freezes;
+    whenDrawn([this, freeze] {
+        if (freeze == m_freezes)
+            thaw();
+    });
 }
 
 void HtmlView::thaw() {
@@ -383,38 +382,30 @@ void HtmlView::thaw() {
     m_view->setUpdatesEnabled(true);
 }
 
-void HtmlView::waitForPaint() {
+void HtmlView::whenDrawn(std::function<void()> then) {
     if (!hasDocument())
         return;
-    // Two animation frames after a change the engine has drawn it; the drawn frame reaches the
-    // widget a little later, from the event loop.
-    evaluate(u"window.pagolinPainted = false;"
-             "requestAnimationFrame(() => requestAnimationFrame(() => {"
-             "  window.pagolinPainted = true; }));"_qs);
-    QPointer<HtmlView> self(this);
-    // Answers may come after the wait has ended: they only ever touch this shared flag.
-    auto painted = std::make_shared<bool>(false);
-    int checks = 0;
-    QTimer check;
-    check.setInterval(16);
-    connect(&check, &QTimer::timeout, this, [&] {
-        if (++checks > 200)
-            *painted = true; // a page that never draws (hidden, gone) ends the wait too
-        page()->runJavaScript(u"window.pagolinPainted === true"_qs,
-                              QWebEngineScript::ApplicationWorld, [painted](const QVariant& v) {
-                                  if (v.toBool())
-                                      *painted = true;
-                              });
-    });
-    check.start();
-    processEventsUntil([&] { return *painted || !self; });
-    if (!self)
-        return;
-    // What is drawn now is what the widget is to show.
-    thaw();
-    bool settled = false;
-    QTimer::singleShot(50, this, [&settled] { settled = true; });
-    processEventsUntil([&] { return settled || !self; });
+    const quint64 request = ++m_drawRequests;
+    m_drawnWaiting.emplace(request, std::move(then));
+    // Two animation frames after a change the engine has drawn it; the third leaves the drawing
+    // the time to reach the widget.
+    page()->runJavaScript(
+        QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => "
+                       "requestAnimationFrame(() => console.log('pagolin:drawn %1'))));")
+            .arg(request),
+        QWebEngineScript::ApplicationWorld);
+}
+
+void HtmlView::drawnAnswered(quint64 request) {
+    // A page that goes away never answers: what waited before this answer waits no more.
+    std::function<void()> then;
+    for (auto it = m_drawnWaiting.begin(); it != m_drawnWaiting.end() && it->first <= request;) {
+        if (it->first == request)
+            then = std::move(it->second);
+        it = m_drawnWaiting.erase(it);
+    }
+    if (then)
+        then();
 }
 
 void HtmlView::copy() {

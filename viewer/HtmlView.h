@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <map>
 
 class QPrinter;
 class QWebEnginePage;
@@ -77,9 +78,11 @@ public:
     /// Removes the selection.
     void clearSelection();
 
-    /// Waits until the engine has drawn the document as it is now and the drawing has reached
-    /// the widget (for a picture of the view). Events are processed meanwhile.
-    void waitForPaint();
+    /// Calls `then` once the engine has drawn the document as it is now (its animation frames
+    /// have passed; the drawing may reach the widget a little later, and its pictures and text
+    /// may still be painted in pieces on a busy machine). Never called when the document goes
+    /// away first.
+    void whenDrawn(std::function<void()> then);
 
     /// Keeps the widget showing what it shows now, whatever the engine draws meanwhile, until
     /// thawWhenDrawn() has seen it drawn, or FreezeLimitMs after the freeze or after that call
@@ -134,6 +137,7 @@ private:
     QWebEnginePage* makePage(QWebEngineProfile* profile);
     void connectPage();
     void thaw();
+    void drawnAnswered(quint64 request);
 
     QWebEngineView* m_view = nullptr;
     LoadTracker m_load;
@@ -144,4 +148,6 @@ private:
     bool m_frozen = false;
     quint64 m_freezes = 0;
     QTimer* m_freezeLimit = nullptr;
+    quint64 m_drawRequests = 0;
+    std::map<quint64, std::function<void()>> m_drawnWaiting;
 };
