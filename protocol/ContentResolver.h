@@ -51,8 +51,8 @@ public:
     /// Sets the hook that shrinks oversized images; without one, entries are served as stored.
     void setImageFitter(ImageFitter fitter) { m_imageFitter = std::move(fitter); }
 
-    /// What is served for `url`, given as the engine requests it, escapes and all. Nothing
-    /// declines the URL: it names no book content, or the book's archive cannot be read.
+    /// What is served for `url`, given as the engine requests it, escapes and all; nothing
+    /// when the URL is declined: it names no book content, or the book's archive cannot be read.
     std::optional<ServedContent> content(const QString& url) const;
     /// True when content() serves `url` unless reading it fails: decided from the URL and the
     /// archive's list of entries, without reading any.

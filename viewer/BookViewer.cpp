@@ -119,6 +119,10 @@ BookViewer::~BookViewer() {
     m_counter.reset();
     delete m_view;
     m_view = nullptr;
+    // The profile's scheme handler and interceptor read m_resolver, which goes before the
+    // widget's children do.
+    delete m_profile;
+    m_profile = nullptr;
 }
 
 void BookViewer::fitImagesToPages() {
