@@ -39,12 +39,11 @@ private:
     int m_fd;
 };
 
-void serve(ContentResolver& resolver, const QString& request) {
-    std::unique_ptr<QIODevice> stream;
-    resolver.handleRequest(nullptr, request, stream);
-    if (!stream)
+void serve(const ContentResolver& resolver, const QString& url) {
+    const std::optional<ServedContent> served = resolver.content(url);
+    if (!served)
         return;
-    const QByteArray content = stream->readAll();
+    const QByteArray& content = served->data;
     ReaderText text;
     if (readReaderText(content, text, {QStringLiteral("a")}))
         BookSearch::hitsIn(text, TextQuery(QStringLiteral("e"), {}), 0);
@@ -67,17 +66,17 @@ void readBook(const QString& path) {
     resolver.setImageFitter([](const QString& name, QByteArray& data) {
         return fitImageToViewer(name, data, ViewHeight);
     });
-    QSet<QString> requests{QStringLiteral("blank")};
+    QSet<QString> urls{QStringLiteral("epub:blank")};
     for (const auto& entry : book.entries())
-        requests.insert(QStringLiteral("//local/") + entry->href);
+        urls.insert(QStringLiteral("epub://local/") + entry->href);
     if (book.archive()) {
         for (const QString& name : book.archive()->entryNames()) {
             if (name.startsWith(book.docRoot()))
-                requests.insert(QStringLiteral("//local/") + name.mid(book.docRoot().size()));
+                urls.insert(QStringLiteral("epub://local/") + name.mid(book.docRoot().size()));
         }
     }
-    for (const QString& request : std::as_const(requests))
-        serve(resolver, request);
+    for (const QString& url : std::as_const(urls))
+        serve(resolver, url);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "protocol/ContentResolver.h"
 #include "protocol/ReaderFiles.h"
-#include "protocol/SchemeProtocol.h"
 
 #include <QBuffer>
 #include <QUrl>
@@ -18,94 +17,37 @@ namespace {
 
 const QByteArray BookScheme = "epub";
 
-class ContentSink : public ProtocolSink {
-public:
-    ProtocolResult reportProgress(ProtocolStatus status, const QString& text) override {
-        if (status == ProtocolStatus::MimeTypeAvailable)
-            type = text.toUtf8();
-        return ProtocolResult::Ok;
-    }
-    ProtocolResult reportData(ProtocolDataFlags, qint64, qint64 progressMax) override {
-        size = progressMax;
-        return ProtocolResult::Ok;
-    }
-    ProtocolResult reportResult(ProtocolResult, quint32, const QString&) override {
-        return ProtocolResult::Ok;
-    }
-
-    qint64 size = 0;
-    QByteArray type;
-};
-
-QByteArray readContent(ProtocolRequest& request, qint64 size) {
-    QByteArray data(size, Qt::Uninitialized);
-    qint64 got = 0;
-    for (;;) {
-        qint64 n = 0;
-        const ProtocolResult result = request.read(data.data() + got, data.size() - got, n);
-        got += n;
-        if (result != ProtocolResult::Pending || n == 0)
-            break;
-    }
-    data.truncate(got);
-    return data;
-}
-
-/// What a protocol served: the content and the MIME type it named, if any.
-struct Served {
-    QByteArray content;
-    QByteArray type;
-};
-
-// The content the protocol registered for the URL's scheme gives, or nothing when it declines.
-std::optional<Served> fetchContent(const QUrl& url) {
-    std::shared_ptr<ProtocolRequest> request;
-    ProtocolRequestFactory().createInstance(nullptr, ProtocolRequestFactory::RequestInterface,
-                                            request);
-    auto sink = std::make_shared<ContentSink>();
-    if (request->start(protocolUrlText(url), sink) != ProtocolResult::Ok)
-        return std::nullopt;
-    Served served{readContent(*request, sink->size), sink->type};
-    request->terminate();
-    return served;
-}
-
-// The placeholder answers URLs that name no document (epub:blank, any URL while no book is
-// open): it is HTML whatever the URL's extension says. Otherwise the type the protocol named
-// wins over the one the URL's extension gives.
-QByteArray contentType(const QUrl& url, const Served& served) {
-    if (served.content == ContentResolver::PlaceholderPage)
-        return "text/html";
-    if (!served.type.isEmpty())
-        return served.type;
-    return ContentResolver::mimeTypeFor(url.path(QUrl::FullyEncoded));
-}
-
-std::optional<Served> readerFile(const QUrl& url) {
+std::optional<ServedContent> readerFile(const QUrl& url) {
     std::optional<QByteArray> content = ReaderFiles::read(url);
     if (!content)
         return std::nullopt;
-    return Served{std::move(*content), "text/javascript"};
+    return ServedContent{std::move(*content), "text/javascript"};
 }
 
+// Runs on the UI thread, as the engine starts requests of custom schemes there.
 class BookSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    BookSchemeHandler(const ContentResolver& resolver, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), m_resolver(resolver) {}
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const QUrl url = job->requestUrl();
         // The reader's own folder is answered from its files alone, never from the book.
-        const std::optional<Served> served = ReaderFiles::isReaderUrl(job->requestUrl())
-                                                 ? readerFile(job->requestUrl())
-                                                 : fetchContent(job->requestUrl());
+        const std::optional<ServedContent> served = ReaderFiles::isReaderUrl(url)
+                                                        ? readerFile(url)
+                                                        : m_resolver.content(requestedUrlText(url));
         if (!served) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         auto* device = new QBuffer(job);
-        device->setData(served->content);
+        device->setData(served->data);
         device->open(QIODevice::ReadOnly);
-        job->reply(contentType(job->requestUrl(), *served), device);
+        job->reply(served->mimeType, device);
     }
+
+private:
+    const ContentResolver& m_resolver;
 };
 
 bool isNetworkScheme(const QString& scheme) {
@@ -116,13 +58,14 @@ bool isNetworkScheme(const QString& scheme) {
 // Runs on the UI thread, as the engine calls interceptors there.
 class BookRequestInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    BookRequestInterceptor(const ContentResolver& resolver, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_resolver(resolver) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
-        // The engine lets no scheme handler take http, so what the http protocol answers is
-        // fetched from the epub handler instead.
-        if (url.scheme() == u"http" && fetchContent(url)) {
+        // The engine lets no scheme handler take http, so http URLs of the book are fetched from
+        // the epub handler instead. Deciding it reads nothing: the handler reads the content.
+        if (url.scheme() == u"http" && m_resolver.serves(requestedUrlText(url))) {
             QUrl target = url;
             target.setScheme(QString::fromLatin1(BookScheme));
             info.redirect(target);
@@ -140,6 +83,8 @@ private:
         return info.firstPartyUrl().scheme() == QLatin1String(BookScheme) ||
                info.initiator().scheme() == QLatin1String(BookScheme);
     }
+
+    const ContentResolver& m_resolver;
 };
 
 } // namespace
@@ -156,12 +101,12 @@ void registerBookUrlSchemes() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-void installBookSchemes(QWebEngineProfile* profile) {
-    profile->installUrlSchemeHandler(BookScheme, new BookSchemeHandler(profile));
-    profile->setUrlRequestInterceptor(new BookRequestInterceptor(profile));
+void installBookSchemes(QWebEngineProfile* profile, const ContentResolver& resolver) {
+    profile->installUrlSchemeHandler(BookScheme, new BookSchemeHandler(resolver, profile));
+    profile->setUrlRequestInterceptor(new BookRequestInterceptor(resolver, profile));
 }
 
-QString protocolUrlText(const QUrl& url) {
+QString requestedUrlText(const QUrl& url) {
     const QString path = url.path(QUrl::FullyEncoded);
     if (url.host() == u"blank" && (path.isEmpty() || path == u"/") && !url.hasQuery() &&
         url.userInfo().isEmpty() && url.port() == -1)

@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QUrl>
-#include <QVariant>
 
 namespace {
 
@@ -15,13 +14,11 @@ const QString LocalPrefix = QStringLiteral("//local/");
 const QByteArray UnknownType = "application/octet-stream";
 const QByteArray XhtmlType = "application/xhtml+xml";
 
-std::unique_ptr<QIODevice> memoryStream(const QByteArray& data, const QByteArray& type = {}) {
-    auto stream = std::make_unique<QBuffer>();
-    stream->setData(data);
-    stream->open(QIODevice::ReadOnly);
-    if (!type.isEmpty())
-        stream->setProperty(SchemeProtocol::ContentTypeProperty, QString::fromLatin1(type));
-    return stream;
+const QByteArray HtmlType = "text/html";
+
+// The URL after its scheme's colon: the same for every scheme the book is served under.
+QString requestOf(const QString& url) {
+    return url.mid(url.indexOf(u':') + 1);
 }
 
 /// A small page with a heading and one paragraph.
@@ -64,27 +61,34 @@ bool isXmlType(const QByteArray& type) {
 
 ContentResolver::ContentResolver(const Book& book) : m_book(book) {}
 
-void ContentResolver::handleRequest(SchemeProtocol* /*sender*/, const QString& request,
-                                    std::unique_ptr<QIODevice>& stream) {
-    stream.reset();
-    if (!m_book.isOpen() || request == LocalPrefix ||
-        Ascii::equalsIgnoreCase(request, QStringLiteral("blank"))) {
-        stream = memoryStream(PlaceholderPage);
-        return;
-    }
+std::optional<ServedContent> ContentResolver::content(const QString& url) const {
+    const QString request = requestOf(url);
+    if (isPlaceholderRequest(request))
+        return ServedContent{PlaceholderPage, HtmlType};
     if (!request.startsWith(LocalPrefix))
-        return;
+        return std::nullopt;
     const QString entryName = entryNameFor(request);
     if (entryName.isEmpty())
-        return;
+        return std::nullopt;
     // A failure leaves the request to the engine's default handling and shows nothing.
     try {
         QByteArray type = contentTypeOf(entryName);
-        const QByteArray content = entryContent(entryName, type);
-        stream = memoryStream(content, type);
+        QByteArray data = entryContent(entryName, type);
+        return ServedContent{std::move(data), std::move(type)};
     } catch (...) {
-        stream.reset();
+        return std::nullopt;
     }
+}
+
+bool ContentResolver::serves(const QString& url) const {
+    const QString request = requestOf(url);
+    return isPlaceholderRequest(request) ||
+           (request.startsWith(LocalPrefix) && !entryNameFor(request).isEmpty());
+}
+
+bool ContentResolver::isPlaceholderRequest(const QString& request) const {
+    return !m_book.isOpen() || request == LocalPrefix ||
+           Ascii::equalsIgnoreCase(request, QStringLiteral("blank"));
 }
 
 QByteArray ContentResolver::protectedPage() {
@@ -100,7 +104,7 @@ QByteArray ContentResolver::refusedPage(const QString& reason) {
 }
 
 qint64 ContentResolver::declaredSizeOf(const QString& url) const {
-    const QString request = url.mid(url.indexOf(u':') + 1);
+    const QString request = requestOf(url);
     if (!m_book.archive() || !request.startsWith(LocalPrefix))
         return -1;
     return m_book.archive()->entrySize(entryNameFor(request));

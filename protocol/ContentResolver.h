@@ -1,28 +1,31 @@
 #pragma once
 
-#include "protocol/SchemeProtocol.h"
-
 #include <QByteArray>
-#include <QIODevice>
 #include <QString>
 #include <functional>
-#include <memory>
+#include <optional>
 
 class Book;
 
-/// Answers the requests of the book's URL schemes: "//local/" + a path relative to the package
-/// document's folder gives that archive entry; "//local/" alone (the book's root, which is no
-/// entry) and "blank" give a placeholder page, and while no book is open every request gives the
-/// placeholder page. Reads the book's state at each request.
+/// What the book's URL scheme serves for a URL: the bytes and their MIME type.
+struct ServedContent {
+    QByteArray data;
+    QByteArray mimeType;
+};
+
+/// Serves the URLs of the book, "epub://local/" + a path relative to the package document's
+/// folder, from that archive entry; "epub://local/" alone (the book's root, which is no entry)
+/// and "epub:blank" give a placeholder page, and while no book is open every URL gives the
+/// placeholder page. Only the text after the URL's scheme is looked at: "http://local/a.html"
+/// is served as "epub://local/a.html" is. Reads the book's state at each request.
 ///
 /// A path that names no entry as written but holds percent-escapes names the entry its decoded
 /// (UTF-8) text names. Obfuscated fonts are served readable; an entry encrypted otherwise (by
 /// the book's seller or with a password) is served as the protected page, never as its bytes.
 /// A document the engine reads as XML that passes the limits of a content document (see
 /// XmlLimits) is served as the refused page. A document of the reading order that only its
-/// scripts would fill is served as a page that says so. Each stream names its MIME type (see
-/// SchemeProtocol::ContentTypeProperty): the one its extension gives, else the one the manifest
-/// gives the entry.
+/// scripts would fill is served as a page that says so. An entry is served with the MIME type its
+/// extension gives, else the one the manifest gives it; the placeholder page as HTML.
 class ContentResolver {
 public:
     /// The page shown while no book is open, for the book's root and for "blank".
@@ -48,11 +51,12 @@ public:
     /// Sets the hook that shrinks oversized images; without one, entries are served as stored.
     void setImageFitter(ImageFitter fitter) { m_imageFitter = std::move(fitter); }
 
-    /// The request handler of the book's scheme protocols (bind it with std::bind_front).
-    /// Leaves `stream` null to decline: a request that names no book content, or a book whose
-    /// archive cannot be read.
-    void handleRequest(SchemeProtocol* sender, const QString& request,
-                       std::unique_ptr<QIODevice>& stream);
+    /// What is served for `url`, given as the engine requests it, escapes and all; nothing
+    /// when the URL is declined: it names no book content, or the book's archive cannot be read.
+    std::optional<ServedContent> content(const QString& url) const;
+    /// True when content() serves `url` unless reading it fails: decided from the URL and the
+    /// archive's list of entries, without reading any.
+    bool serves(const QString& url) const;
 
     /// The content type of an archive entry, from the extension of its name (any case);
     /// "application/octet-stream" for names it does not know.
@@ -65,8 +69,11 @@ public:
     qint64 declaredSizeOf(const QString& url) const;
 
 private:
-    /// The archive entry a "//local/" request names; empty when it names nothing.
+    /// The archive entry a "//local/" request (a URL after its scheme's colon) names; empty when
+    /// it names nothing.
     QString entryNameFor(const QString& request) const;
+    /// True when `request` is answered with the placeholder page.
+    bool isPlaceholderRequest(const QString& request) const;
     /// The bytes served for `entryName`, which arrives as `type`, the content type they are
     /// served with; a page served in the entry's place changes it.
     QByteArray entryContent(const QString& entryName, QByteArray& type) const;

@@ -101,8 +101,6 @@ template <typename R = ReaderWindow> R& sharedReader() {
         return *shared;
     }
     MainWindow& w = shared->window;
-    // A window a test made of its own while this one waited took the book's protocols over.
-    w.bookViewer()->answerRequests();
     w.bookViewer()->setPageDisplay(shared->display);
     w.htmlView()->setFixedSize(shared->viewSize);
     w.setFindText(QString());

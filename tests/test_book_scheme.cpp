@@ -2,12 +2,12 @@
 #include "protocol/BookUrlScheme.h"
 #include "protocol/ContentResolver.h"
 #include "protocol/ReaderFiles.h"
-#include "protocol/SchemeProtocol.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
 #include "tests/Waits.h"
 
 #include <QGuiApplication>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -62,17 +62,14 @@ public:
 
 private slots:
     void initTestCase() {
-        for (auto [protocol, scheme] :
-             {std::pair{&m_aboutProtocol, "about"}, std::pair{&m_httpProtocol, "http"},
-              std::pair{&m_epubProtocol, "epub"}}) {
-            protocol->setScheme(scheme);
-            protocol->setRequestHandler(
-                std::bind_front(&ContentResolver::handleRequest, &m_resolver));
-            protocol->setActive(true);
-        }
+        // Every entry served passes the fitter once: it counts the entries read.
+        m_resolver.setImageFitter([this](const QString& entryName, QByteArray&) {
+            ++m_reads[entryName];
+            return false;
+        });
         m_profile = new QWebEngineProfile(this);
         QVERIFY(m_profile->isOffTheRecord());
-        installBookSchemes(m_profile);
+        installBookSchemes(m_profile, m_resolver);
 
         // Counts every connection that reaches "the network" and drops it.
         QVERIFY(m_server.listen(QHostAddress::LocalHost));
@@ -88,6 +85,7 @@ private slots:
     void init() {
         m_book.replaceWith(Book());
         m_connections = 0;
+        m_reads.clear();
         m_page = std::make_unique<QWebEnginePage>(m_profile);
     }
     void cleanup() { m_page.reset(); }
@@ -123,12 +121,24 @@ private slots:
         QCOMPARE(js("document.querySelector('img').naturalWidth"), QVariant(7));
     }
 
+    // The book's http URLs are redirected to epub ones, and what they name is read once:
+    // deciding the redirect reads nothing.
     void httpLocalServesTheBook() {
         openBook();
         QVERIFY(load(QUrl("http://local/Text/chapter.xhtml")));
         QCOMPARE(m_page->url(), QUrl("epub://local/Text/chapter.xhtml"));
         QCOMPARE(js("getComputedStyle(document.querySelector('p')).color"),
                  QVariant("rgb(255, 0, 0)"));
+        QCOMPARE(m_reads.value("OEBPS/Text/chapter.xhtml"), 1);
+        QCOMPARE(m_reads.value("OEBPS/Styles/style.css"), 1);
+    }
+
+    // Other hosts are not the book's: their http URLs go on to the network.
+    void httpOfOtherHostsIsNotRedirected() {
+        openBook();
+        m_page->load(QUrl("http://" + remote() + "/Text/chapter.xhtml"));
+        WAIT_VERIFY_WITH_TIMEOUT(m_connections > 0, 60000);
+        QVERIFY(m_reads.isEmpty());
     }
 
     // The path reaches the book as the engine sends it, escapes and all.
@@ -239,9 +249,8 @@ private:
 
     Book m_book;
     ContentResolver m_resolver;
-    SchemeProtocol m_aboutProtocol;
-    SchemeProtocol m_httpProtocol;
-    SchemeProtocol m_epubProtocol;
+    /// How often each archive entry was read since the test began.
+    QMap<QString, int> m_reads;
     QWebEngineProfile* m_profile = nullptr;
     std::unique_ptr<QWebEnginePage> m_page;
     BookFolder m_folder;

@@ -54,14 +54,10 @@ EpubWriter resolverBook() {
 /// What a declined request gives in these tests.
 const QByteArray Declined = "(declined)";
 
-/// Runs one request and returns the content served, or Declined.
-QByteArray resolve(ContentResolver& resolver, const QString& request) {
-    std::unique_ptr<QIODevice> stream;
-    resolver.handleRequest(nullptr, request, stream);
-    if (!stream)
-        return Declined;
-    stream->seek(0);
-    return stream->readAll();
+/// The content served for `url`, or Declined.
+QByteArray resolve(const ContentResolver& resolver, const QString& url) {
+    const std::optional<ServedContent> served = resolver.content(url);
+    return served ? served->data : Declined;
 }
 
 void openArchive(Book& book, const QString& path, const QString& docRoot) {
@@ -76,112 +72,125 @@ private slots:
     void requests_data() {
         QTest::addColumn<bool>("bookOpen");
         QTest::addColumn<QString>("docRoot");
-        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("url");
         QTest::addColumn<QByteArray>("expected");
 
         QTest::newRow("no book, local") << false << ""
-                                        << "//local/ch1.html" << QByteArray(Placeholder);
-        QTest::newRow("no book, other host") << false << ""
-                                             << "//example.invalid/x" << QByteArray(Placeholder);
+                                        << "epub://local/ch1.html" << QByteArray(Placeholder);
+        QTest::newRow("no book, other host")
+            << false << ""
+            << "epub://example.invalid/x" << QByteArray(Placeholder);
         QTest::newRow("no book, other") << false << ""
-                                        << "other" << QByteArray(Placeholder);
+                                        << "epub:other" << QByteArray(Placeholder);
         QTest::newRow("blank") << true << "OEBPS/"
-                               << "blank" << QByteArray(Placeholder);
+                               << "epub:blank" << QByteArray(Placeholder);
         QTest::newRow("BLANK") << true << "OEBPS/"
-                               << "BLANK" << QByteArray(Placeholder);
+                               << "epub:BLANK" << QByteArray(Placeholder);
         QTest::newRow("Blank") << true << "OEBPS/"
-                               << "bLaNk" << QByteArray(Placeholder);
+                               << "epub:bLaNk" << QByteArray(Placeholder);
         QTest::newRow("blank with more") << true << "OEBPS/"
-                                         << "blank/" << Declined;
+                                         << "epub:blank/" << Declined;
         QTest::newRow("other host") << true << "OEBPS/"
-                                    << "//example.invalid/ch1.html" << Declined;
+                                    << "epub://example.invalid/ch1.html" << Declined;
         QTest::newRow("not a local request") << true << "OEBPS/"
-                                             << "other" << Declined;
+                                             << "epub:other" << Declined;
         QTest::newRow("LOCAL in capitals") << true << "OEBPS/"
-                                           << "//LOCAL/ch1.html" << Declined;
+                                           << "epub://LOCAL/ch1.html" << Declined;
 
         QTest::newRow("docroot in front") << true << "OEBPS/"
-                                          << "//local/ch1.html" << QByteArray("oebps chapter");
+                                          << "epub://local/ch1.html" << QByteArray("oebps chapter");
         QTest::newRow("fragment cut") << true << "OEBPS/"
-                                      << "//local/ch1.html#p3" << QByteArray("oebps chapter");
+                                      << "epub://local/ch1.html#p3" << QByteArray("oebps chapter");
         QTest::newRow("empty docroot") << true << ""
-                                       << "//local/ch1.html" << QByteArray("root chapter");
-        QTest::newRow("entry name any case") << true << ""
-                                             << "//local/CH1.HTML" << QByteArray("root chapter");
+                                       << "epub://local/ch1.html" << QByteArray("root chapter");
+        QTest::newRow("entry name any case")
+            << true << ""
+            << "epub://local/CH1.HTML" << QByteArray("root chapter");
         QTest::newRow("missing entry") << true << "OEBPS/"
-                                       << "//local/none.html" << QByteArray("");
+                                       << "epub://local/none.html" << QByteArray("");
         // The book's root is no entry: the placeholder is shown there, beside the book.
         QTest::newRow("nothing, empty docroot") << true << ""
-                                                << "//local/" << QByteArray(Placeholder);
+                                                << "epub://local/" << QByteArray(Placeholder);
         QTest::newRow("only a fragment") << true << ""
-                                         << "//local/#p3" << Declined;
+                                         << "epub://local/#p3" << Declined;
         QTest::newRow("only a slash") << true << ""
-                                      << "//local//" << Declined;
+                                      << "epub://local//" << Declined;
         QTest::newRow("nothing, docroot") << true << "OEBPS/"
-                                          << "//local/" << QByteArray(Placeholder);
+                                          << "epub://local/" << QByteArray(Placeholder);
         QTest::newRow("one trailing slash off") << true << ""
-                                                << "//local/Text/" << QByteArray("file Text");
+                                                << "epub://local/Text/" << QByteArray("file Text");
         QTest::newRow("two trailing slashes") << true << ""
-                                              << "//local/Text//" << QByteArray("folder Text");
-        QTest::newRow("name as written wins") << true << "OEBPS/"
-                                              << "//local/a%20b.html" << QByteArray("escaped name");
+                                              << "epub://local/Text//" << QByteArray("folder Text");
+        QTest::newRow("name as written wins")
+            << true << "OEBPS/"
+            << "epub://local/a%20b.html" << QByteArray("escaped name");
         QTest::newRow("escaped blank") << true << "OEBPS/"
-                                       << "//local/c%20d.html" << QByteArray("only spaced");
+                                       << "epub://local/c%20d.html" << QByteArray("only spaced");
         QTest::newRow("escaped blank, fragment")
             << true << "OEBPS/"
-            << "//local/c%20d.html#p%201" << QByteArray("only spaced");
-        QTest::newRow("escaped UTF-8") << true << "OEBPS/"
-                                       << "//local/Kapitel_%C3%BC.xhtml" << QByteArray("umlaut");
+            << "epub://local/c%20d.html#p%201" << QByteArray("only spaced");
+        QTest::newRow("escaped UTF-8")
+            << true << "OEBPS/"
+            << "epub://local/Kapitel_%C3%BC.xhtml" << QByteArray("umlaut");
         QTest::newRow("escaped UTF-8, small hex digits")
             << true << "OEBPS/"
-            << "//local/kapitel_%c3%bc.xhtml" << QByteArray("umlaut");
+            << "epub://local/kapitel_%c3%bc.xhtml" << QByteArray("umlaut");
         QTest::newRow("escapes of a missing name") << true << "OEBPS/"
-                                                   << "//local/x%20y.html" << QByteArray("");
+                                                   << "epub://local/x%20y.html" << QByteArray("");
         QTest::newRow("folder of the package not decoded")
             << true << "a%41/"
-            << "//local/c%20d.html" << QByteArray("folder with an escape");
+            << "epub://local/c%20d.html" << QByteArray("folder with an escape");
         QTest::newRow("dot segments kept") << true << "OEBPS/"
-                                           << "//local/x/../ch1.html" << QByteArray("");
+                                           << "epub://local/x/../ch1.html" << QByteArray("");
 
         QTest::newRow("declaration blanked")
             << true << "OEBPS/"
-            << "//local/decl.xhtml" << (QByteArray(38, ' ') + "\n<html/>\n");
+            << "epub://local/decl.xhtml" << (QByteArray(38, ' ') + "\n<html/>\n");
         QTest::newRow("declaration in capitals")
             << true << "OEBPS/"
-            << "//local/caps.xhtml" << (QByteArray(21, ' ') + "<a/>");
+            << "epub://local/caps.xhtml" << (QByteArray(21, ' ') + "<a/>");
         QTest::newRow("declaration only") << true << "OEBPS/"
-                                          << "//local/bare.xhtml" << QByteArray("        ");
+                                          << "epub://local/bare.xhtml" << QByteArray("        ");
         QTest::newRow("byte-order mark first")
             << true << "OEBPS/"
-            << "//local/bom.xhtml" << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?><a/>");
+            << "epub://local/bom.xhtml" << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?><a/>");
         QTest::newRow("stylesheet instruction")
             << true << "OEBPS/"
-            << "//local/pi.xhtml" << QByteArray("<?xml-stylesheet href=\"a.css\"?><a/>");
+            << "epub://local/pi.xhtml" << QByteArray("<?xml-stylesheet href=\"a.css\"?><a/>");
         QTest::newRow("line break after xml")
             << true << "OEBPS/"
-            << "//local/newline.xhtml" << QByteArray("<?xml\nversion=\"1.0\"?><a/>");
+            << "epub://local/newline.xhtml" << QByteArray("<?xml\nversion=\"1.0\"?><a/>");
         QTest::newRow("declaration not closed")
             << true << "OEBPS/"
-            << "//local/open.xhtml" << QByteArray("<?xml version=\"1.0\"<a/>");
+            << "epub://local/open.xhtml" << QByteArray("<?xml version=\"1.0\"<a/>");
         QTest::newRow("zero byte before the end")
             << true << "OEBPS/"
-            << "//local/zero.xhtml" << (QByteArray("<?xml a\0b?><a/>", 15));
+            << "epub://local/zero.xhtml" << (QByteArray("<?xml a\0b?><a/>", 15));
         QTest::newRow("five bytes") << true << "OEBPS/"
-                                    << "//local/five.xhtml" << QByteArray("<?xml");
+                                    << "epub://local/five.xhtml" << QByteArray("<?xml");
         QTest::newRow("empty entry") << true << "OEBPS/"
-                                     << "//local/empty.xhtml" << QByteArray("");
+                                     << "epub://local/empty.xhtml" << QByteArray("");
     }
     void requests() {
         QFETCH(bool, bookOpen);
         QFETCH(QString, docRoot);
-        QFETCH(QString, request);
+        QFETCH(QString, url);
         QFETCH(QByteArray, expected);
         BookFolder folder;
         Book book;
         if (bookOpen)
             openArchive(book, folder.write(resolverBook()), docRoot);
         ContentResolver resolver(book);
-        QCOMPARE(resolve(resolver, request), expected);
+        QCOMPARE(resolve(resolver, url), expected);
+        // Whether a URL is served is known without reading it.
+        QCOMPARE(resolver.serves(url), expected != Declined);
+        // The placeholder is HTML whatever the URL's extension says.
+        if (expected == Placeholder)
+            QCOMPARE(resolver.content(url)->mimeType, QByteArray("text/html"));
+        // Only the text after the scheme counts: the interceptor sends http URLs of the book to
+        // the epub scheme.
+        const QString http = "http" + url.mid(url.indexOf(u':'));
+        QCOMPARE(resolve(resolver, http), expected);
     }
 
     // The resolver reads the book as it is at each request.
@@ -190,11 +199,11 @@ private slots:
         const QString path = folder.write(resolverBook());
         Book book;
         ContentResolver resolver(book);
-        QCOMPARE(resolve(resolver, "//local/ch1.html"), Placeholder);
+        QCOMPARE(resolve(resolver, "epub://local/ch1.html"), Placeholder);
         openArchive(book, path, "");
-        QCOMPARE(resolve(resolver, "//local/ch1.html"), QByteArray("root chapter"));
+        QCOMPARE(resolve(resolver, "epub://local/ch1.html"), QByteArray("root chapter"));
         BookTestAccess::setDocRoot(book, "OEBPS/");
-        QCOMPARE(resolve(resolver, "//local/ch1.html"), QByteArray("oebps chapter"));
+        QCOMPARE(resolve(resolver, "epub://local/ch1.html"), QByteArray("oebps chapter"));
     }
 
     // The size of the entry a book URL names, escaped or not; -1 for a URL that names none.
@@ -218,8 +227,10 @@ private slots:
                                  book.openBook(folder.writeRaw("not a zip archive", "bad.epub")));
         QVERIFY(book.isOpen());
         ContentResolver resolver(book);
-        QCOMPARE(resolve(resolver, "//local/ch1.html"), Declined);
-        QCOMPARE(resolve(resolver, "blank"), Placeholder);
+        QCOMPARE(resolve(resolver, "epub://local/ch1.html"), Declined);
+        QCOMPARE(resolve(resolver, "epub:blank"), Placeholder);
+        // Deciding whether a URL is served reads nothing, so it cannot know.
+        QVERIFY(resolver.serves("epub://local/ch1.html"));
     }
 
     // The fitter sees the full entry name and the archive's bytes; what it writes is served.
@@ -236,8 +247,8 @@ private slots:
             data = "shrunk";
             return true;
         });
-        QCOMPARE(resolve(resolver, "//local/image.png"), QByteArray("shrunk"));
-        QCOMPARE(resolve(resolver, "//local/ch1.html"), QByteArray("oebps chapter"));
+        QCOMPARE(resolve(resolver, "epub://local/image.png"), QByteArray("shrunk"));
+        QCOMPARE(resolve(resolver, "epub://local/ch1.html"), QByteArray("oebps chapter"));
         QCOMPARE(seen, QStringList({"OEBPS/image.png=archive image bytes",
                                     "OEBPS/ch1.html=oebps chapter"}));
     }
@@ -248,7 +259,7 @@ private slots:
         openArchive(book, folder.write(resolverBook()), "OEBPS/");
         ContentResolver resolver(book);
         resolver.setImageFitter([](const QString&, QByteArray&) -> bool { throw Error("broken"); });
-        QCOMPARE(resolve(resolver, "//local/image.png"), Declined);
+        QCOMPARE(resolve(resolver, "epub://local/image.png"), Declined);
     }
 
     // The engine reads XHTML, SVG and XML documents as XML, expanding what they declare: a
@@ -281,7 +292,7 @@ private slots:
         Book book;
         openArchive(book, folder.write(EpubWriter().add("OEBPS/" + name, content)), "OEBPS/");
         ContentResolver resolver(book);
-        const QByteArray served = resolve(resolver, "//local/" + name);
+        const QByteArray served = resolve(resolver, "epub://local/" + name);
         if (refusal.isEmpty()) {
             QCOMPARE(served, content);
             return;
@@ -360,18 +371,17 @@ private slots:
         BookFolder folder;
         Book book;
         QCOMPARE(book.openBook(folder.write(w)), OpenResult::Opened);
-        ContentResolver resolver(book);
-        std::unique_ptr<QIODevice> stream;
-        resolver.handleRequest(nullptr, "//local/" + request, stream);
-        QVERIFY(stream);
-        const QByteArray content = stream->readAll();
+        const std::optional<ServedContent> got =
+            ContentResolver(book).content("epub://local/" + request);
+        QVERIFY(got);
+        const QByteArray& content = got->data;
         if (served == "scripts")
             QCOMPARE(content, ContentResolver::madeByScriptsPage());
         else if (served == "protected")
             QCOMPARE(content, ContentResolver::protectedPage());
         else
             QCOMPARE(content, files.value(request).replace(Declaration, QByteArray(38, ' ')));
-        QCOMPARE(stream->property(SchemeProtocol::ContentTypeProperty).toByteArray(), type);
+        QCOMPARE(got->mimeType, type);
     }
 
     void madeByScriptsPageSaysSo() {

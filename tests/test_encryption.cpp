@@ -26,12 +26,10 @@ QByteArray obfuscate(QByteArray data, const QByteArray& key, int length) {
     return data;
 }
 
-/// What the resolver serves for `request`.
-QByteArray serve(const Book& book, const QString& request) {
-    ContentResolver resolver(book);
-    std::unique_ptr<QIODevice> stream;
-    resolver.handleRequest(nullptr, request, stream);
-    return stream ? stream->readAll() : QByteArray("(declined)");
+/// What the resolver serves for `url`.
+QByteArray serve(const Book& book, const QString& url) {
+    const std::optional<ServedContent> served = ContentResolver(book).content(url);
+    return served ? served->data : QByteArray("(declined)");
 }
 
 QByteArray someFont() {
@@ -87,8 +85,8 @@ private slots:
         QVERIFY(!book.encryption().deobfuscate("OEBPS/content.opf", other));
         QVERIFY(other == font);
         // The engine asks for the font by its encoded name.
-        QVERIFY(serve(book, "//local/Fonts/Serif%20Book.otf") == font);
-        QVERIFY(serve(book, "//local/fonts/serif%20book.OTF#x") == font);
+        QVERIFY(serve(book, "epub://local/Fonts/Serif%20Book.otf") == font);
+        QVERIFY(serve(book, "epub://local/fonts/serif%20book.OTF#x") == font);
     }
 
     void otherEncryptionMakesAProtectedBook() {
@@ -105,11 +103,11 @@ private slots:
         QVERIFY(book.isProtected());
         QCOMPARE(book.encryption().of("C.HTML"), EntryEncryption::Other);
         // The chapter is served as a page that says so, never as the encrypted bytes.
-        const QByteArray page = serve(book, "//local/c.html");
+        const QByteArray page = serve(book, "epub://local/c.html");
         QCOMPARE(page, ContentResolver::protectedPage());
         QVERIFY(page.contains(Book::ProtectedMessage.toUtf8()));
         QVERIFY(!page.contains("garbage"));
-        QCOMPARE(serve(book, "//local/other.html"), QByteArray(""));
+        QCOMPARE(serve(book, "epub://local/other.html"), QByteArray(""));
     }
 
     // The protected page is served as XHTML as well as HTML, so it must be well-formed.

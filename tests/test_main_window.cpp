@@ -21,6 +21,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -28,6 +29,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace {
@@ -45,6 +48,43 @@ QString sampleBook(BookFolder& folder, const QString& name = QStringLiteral("boo
         .add("OEBPS/c1.xhtml", xhtml("<p id=\"a\">One</p>"))
         .add("OEBPS/c2.xhtml", xhtml("<p>Two</p>"));
     return folder.write(w, name);
+}
+
+/// A book of one document, c1.xhtml, whose text is `colour` and whose style sheet, style.css,
+/// gives its text that colour.
+QString styledBook(BookFolder& folder, const QByteArray& colour, const QString& name) {
+    EpubWriter w;
+    w.container("content.opf");
+    w.add("content.opf",
+          opfXml("<dc:title>Styled</dc:title>",
+                 "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                 "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>",
+                 "<itemref idref=\"c1\"/>"));
+    w.add("c1.xhtml", xhtml("<p>" + colour + "</p>",
+                            "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\"/>"));
+    w.add("style.css", "p { color: " + colour + " }");
+    return folder.write(w, name);
+}
+
+/// The text of a styledBook() document and the colour it is shown in.
+const QString TextAndColour = QStringLiteral("document.querySelector('p').textContent + ' ' + "
+                                             "getComputedStyle(document.querySelector('p')).color");
+
+/// Loads `url` in a page of its own on `profile` and returns what `js` gives there.
+QString loadAndEvaluate(QWebEngineProfile* profile, const QUrl& url, const QString& js) {
+    QWebEnginePage page(profile);
+    QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
+    page.load(url);
+    if (!finished.wait(60000) || !finished.first().first().toBool())
+        return QStringLiteral("(not loaded)");
+    QString result = QStringLiteral("(no answer)");
+    bool done = false;
+    page.runJavaScript(js, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+        result = value.toString();
+        done = true;
+    });
+    waitUntil([&] { return done; }, 60000);
+    return result;
 }
 
 } // namespace
@@ -194,29 +234,10 @@ private slots:
     // first book's.
     void aSecondBookShowsItsOwnStylesheet() {
         BookFolder folder;
-        const auto book = [&](const QByteArray& colour, const QString& name) {
-            EpubWriter w;
-            w.container("content.opf");
-            w.add("content.opf",
-                  opfXml("<dc:title>Styled</dc:title>",
-                         "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-                         "<item id=\"css\" href=\"style.css\" media-type=\"text/css\"/>",
-                         "<itemref idref=\"c1\"/>"));
-            w.add("c1.xhtml",
-                  xhtml("<p>" + colour + "</p>",
-                        "<link rel=\"stylesheet\" href=\"style.css\" type=\"text/css\"/>"));
-            w.add("style.css", "p { color: " + colour + " }");
-            return folder.write(w, name);
-        };
-        const QString first = book("rgb(255, 0, 0)", "first.epub");
-        const QString second = book("rgb(0, 0, 255)", "second.epub");
+        const QString first = styledBook(folder, "rgb(255, 0, 0)", "first.epub");
+        const QString second = styledBook(folder, "rgb(0, 0, 255)", "second.epub");
         ReaderWindow r;
-        const auto colour = [&] {
-            return r.window.htmlView()
-                ->evaluate("document.querySelector('p').textContent + ' ' + "
-                           "getComputedStyle(document.querySelector('p')).color")
-                .toString();
-        };
+        const auto colour = [&] { return r.window.htmlView()->evaluate(TextAndColour).toString(); };
         openCounted(r.window, first);
         QCOMPARE(colour(), QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
         openCounted(r.window, second);
@@ -225,6 +246,27 @@ private slots:
         r.window.openBook(second);
         openCounted(r.window, first);
         QCOMPARE(colour(), QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
+    }
+
+    // Two windows with two books whose documents have the same URLs: each window's engine
+    // profile serves its own book, whichever window was made last.
+    void twoWindowsShowTheirOwnBooks() {
+        BookFolder folder;
+        const QString first = styledBook(folder, "rgb(255, 0, 0)", "first.epub");
+        const QString second = styledBook(folder, "rgb(0, 0, 255)", "second.epub");
+        ReaderWindow one;
+        ReaderWindow two;
+        openCounted(one.window, first);
+        openCounted(two.window, second);
+        QCOMPARE(one.window.htmlView()->evaluate(TextAndColour).toString(),
+                 QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
+        QCOMPARE(two.window.htmlView()->evaluate(TextAndColour).toString(),
+                 QString("rgb(0, 0, 255) rgb(0, 0, 255)"));
+        const QUrl url("epub://local/c1.xhtml");
+        QCOMPARE(loadAndEvaluate(one.window.htmlView()->page()->profile(), url, TextAndColour),
+                 QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
+        QCOMPARE(loadAndEvaluate(two.window.htmlView()->page()->profile(), url, TextAndColour),
+                 QString("rgb(0, 0, 255) rgb(0, 0, 255)"));
     }
 
     // A book is counted for the size of the view: a view that changed size when the status bar

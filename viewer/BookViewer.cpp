@@ -6,7 +6,6 @@
 #include "book/Pagination.h"
 #include "protocol/BookUrlScheme.h"
 #include "protocol/ImageFitter.h"
-#include "protocol/SchemeProtocol.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentPrinter.h"
 #include "viewer/HtmlView.h"
@@ -58,8 +57,8 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     setObjectName(QStringLiteral("viewerPanel"));
     // An own profile that keeps nothing on disk: books leave no traces in a cache.
     m_profile = new QWebEngineProfile(this);
-    installBookSchemes(m_profile);
-    createProtocols();
+    fitImagesToPages();
+    installBookSchemes(m_profile, m_resolver);
 
     m_view = new HtmlView(m_profile, this);
     m_view->setObjectName(QStringLiteral("bookView"));
@@ -120,9 +119,13 @@ BookViewer::~BookViewer() {
     m_counter.reset();
     delete m_view;
     m_view = nullptr;
+    // The profile's scheme handler and interceptor read m_resolver, which goes before the
+    // widget's children do.
+    delete m_profile;
+    m_profile = nullptr;
 }
 
-void BookViewer::createProtocols() {
+void BookViewer::fitImagesToPages() {
     // A picture is never taller than a page's text.
     m_resolver.setImageFitter([this](const QString& name, QByteArray& data) {
         // Pages laid out at a size of their own place their pictures by pixels: a picture
@@ -133,21 +136,6 @@ void BookViewer::createProtocols() {
             m_geometry.isValid() ? m_geometry.textArea().height() : (m_view ? m_view->height() : 0);
         return height > 0 && fitImageToViewer(name, data, height);
     });
-    auto make = [this](const QString& scheme) {
-        auto* protocol = new SchemeProtocol(this);
-        protocol->setScheme(scheme);
-        protocol->setRequestHandler(std::bind_front(&ContentResolver::handleRequest, &m_resolver));
-        protocol->setActive(true);
-        return protocol;
-    };
-    m_aboutProtocol = make(QStringLiteral("about"));
-    m_httpProtocol = make(QStringLiteral("http"));
-    m_epubProtocol = make(QStringLiteral("epub"));
-}
-
-void BookViewer::answerRequests() {
-    for (SchemeProtocol* protocol : {m_aboutProtocol, m_httpProtocol, m_epubProtocol})
-        protocol->setActive(true);
 }
 
 void BookViewer::setDocumentLoadLimitMs(int ms, int perMiBMs) {

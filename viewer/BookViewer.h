@@ -28,7 +28,6 @@ class QWebEngineProfile;
 class TextPlacer;
 class TextSearch;
 struct BookEntry;
-class SchemeProtocol;
 
 /// The reading area: the web view that shows the book page by page, and everything that serves,
 /// lays out, counts and turns the book in it. It owns the page table and the page shown; the
@@ -95,9 +94,6 @@ public:
     /// How long a document may take to load before it is given up and stands as one page:
     /// `ms`, and `perMiBMs` more for each MiB of it.
     void setDocumentLoadLimitMs(int ms, int perMiBMs);
-    /// The engine asks the protocols of the viewer made last for what it loads. Makes this
-    /// viewer's the ones it asks again, for a window that goes on once a later one is gone.
-    void answerRequests();
     /// When the last showOpenedBook() had shown page 1: the monotonic clock's reading, as
     /// QElapsedTimer::msecsSinceReference() gives it. 0 before any book was shown.
     qint64 firstPageShownAt() const { return m_firstPageShownAt; }
@@ -196,7 +192,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createProtocols();
+    /// Has the resolver shrink pictures taller than a page's text.
+    void fitImagesToPages();
     /// The open book's language, for hyphenation.
     void takeBookLanguage();
     /// The geometry for the view as it is now, given to the view and the counter.
@@ -250,10 +247,8 @@ private:
 
     Book& m_book;
     QWebEngineProfile* m_profile = nullptr;
+    /// What the profile's scheme handler serves: this viewer's book.
     ContentResolver m_resolver;
-    SchemeProtocol* m_aboutProtocol = nullptr;
-    SchemeProtocol* m_httpProtocol = nullptr;
-    SchemeProtocol* m_epubProtocol = nullptr;
     HtmlView* m_view = nullptr;
     DocumentPresenter* m_presenter = nullptr;
     DocumentPrinter* m_printer = nullptr;
