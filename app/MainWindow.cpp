@@ -1143,11 +1143,40 @@ void MainWindow::createPageInput() {
     };
     qApp->installEventFilter(new PageInputFilter(targets, commands, this));
     m_pageBox->installEventFilter(this);
+    focusPageOnChoice();
+    orderTabs();
+    // The engine gives the view the widget that takes its keys once it shows a page.
+    htmlView()->webView()->installEventFilter(this);
+}
+
+void MainWindow::focusPageOnChoice() {
+    connect(m_contentsTree, &QTreeWidget::clicked, this, &MainWindow::focusPage);
+    connect(m_contentsTree, &QTreeWidget::activated, this, &MainWindow::focusPage);
+    connect(m_bookmarks, &BookmarkList::chosen, this, &MainWindow::focusPage);
+    connect(m_searchPanel, &SearchPanel::hitActivated, this, &MainWindow::focusPage);
+}
+
+void MainWindow::focusPage() {
+    htmlView()->webView()->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::orderTabs() {
+    // The view takes no focus itself; the widget the engine gives it does.
+    QWidget* view = htmlView()->webView();
+    QWidget* page = view->focusProxy() ? view->focusProxy() : view;
+    setTabOrder(m_sideTabs->tabBar(), m_contentsTree);
+    setTabOrder(m_contentsTree, m_bookmarks);
+    // The search panel's own widgets keep their order, from its field to its list.
+    setTabOrder(m_bookmarks, m_searchPanel->field());
+    setTabOrder(m_searchPanel->list(), m_pageBox);
+    setTabOrder(m_pageBox, page);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_pageBox)
         return pageBoxEvent(event);
+    if (watched == htmlView()->webView() && event->type() == QEvent::ChildAdded)
+        QTimer::singleShot(0, this, &MainWindow::orderTabs); // once it is the view's focus proxy
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -137,6 +137,13 @@ private:
     /// Keeps the place the reader has reached in the open book for the next time.
     void rememberPlace();
     void createPageInput();
+    /// An entry of the contents, the bookmarks or the search list that shows a page, chosen by
+    /// a click or Enter, hands the keys to the page: they turn it at once. Moving in a list with
+    /// the arrows leaves the keys there.
+    void focusPageOnChoice();
+    void focusPage();
+    /// Tab goes from the side panel to the page box, then to the page.
+    void orderTabs();
     /// Points the page arrows of the tool bar the way the open book's pages turn: in a book read
     /// from right to left, the next page's arrow points left and comes first.
     void showPageProgression();
