@@ -358,11 +358,10 @@ void MainWindow::createPanels() {
     tocLayout->addWidget(m_bookmarkToolBar);
     m_contentsPanel->hide();
 
-    m_pageBox = new QLineEdit(QStringLiteral("1 / 1"));
+    m_pageBox = new PageBox(ButtonHeight);
+    m_pageBox->setText(QStringLiteral("1 / 1"));
     m_pageBox->setObjectName(QStringLiteral("pageBox"));
     m_pageBox->setAlignment(Qt::AlignCenter);
-    m_pageBox->setMaxLength(15);
-    m_pageBox->setFixedSize(105, ButtonHeight);
     QFont pageFont(QStringLiteral("Tahoma"));
     pageFont.setPointSizeF(18);
     m_pageBox->setFont(pageFont);
@@ -496,9 +495,8 @@ void MainWindow::createViewerPanel() {
 
 void MainWindow::showPageNumber() {
     const int count = m_viewer->pageCount();
-    m_pageBox->setText(pageBoxText(m_viewer->currentPage(), m_viewer->lastShownPage(), count,
-                                   m_viewer->isCounting()));
-    fitPageBoxWidth();
+    m_pageBox->showPages(m_viewer->currentPage(), m_viewer->lastShownPage(), count,
+                         m_viewer->isCounting());
     // The bar must not turn a page by itself when its range or value is set.
     const QSignalBlocker quiet(m_pageScrollBar);
     if (count > 0)
@@ -538,13 +536,6 @@ void MainWindow::showReadingPlace() {
     m_bookmarks->refreshPages();
     m_placeLabel->setText(place.text(chapter ? chapter->text(0) : QString(),
                                      m_viewer->currentPage() > 0 && count > 0));
-}
-
-void MainWindow::fitPageBoxWidth() {
-    // The box never narrows, so it does not jump as the numbers change.
-    const int w = QFontMetrics(m_pageBox->font()).horizontalAdvance(m_pageBox->text() + u'_');
-    if (w > m_pageBox->width() - 5)
-        m_pageBox->setFixedWidth(w + 20);
 }
 
 void MainWindow::createToolBars() {

@@ -6,6 +6,7 @@
 #include "app/ContentsChapters.h"
 #include "app/FindDialog.h"
 #include "book/Book.h"
+#include "viewer/PageBox.h"
 #include "viewer/PageLayout.h"
 #include "viewer/ReadMode.h"
 
@@ -23,7 +24,6 @@ class PreferencesDialog;
 struct TextChoice;
 class QLabel;
 class QTabWidget;
-class QLineEdit;
 class QMenu;
 class QScrollBar;
 class QSplitter;
@@ -71,7 +71,7 @@ public:
     /// The panel of the viewer and its scroll bar of pages.
     QWidget* viewerPanel() const { return m_viewerPanel; }
     QScrollBar* pageScrollBar() const { return m_pageScrollBar; }
-    QLineEdit* pageBox() const { return m_pageBox; }
+    PageBox* pageBox() const { return m_pageBox; }
     QMenu* recentFilesMenu() const { return m_recentFilesMenu; }
     QToolButton* exitFullScreenButton() const { return m_exitFullScreenButton; }
     QList<QToolBar*> topToolBars() const;
@@ -150,7 +150,6 @@ private:
     bool pageBoxEvent(QEvent* event);
     /// The page box and the scroll bar follow the page shown and the page count.
     void showPageNumber();
-    void fitPageBoxWidth();
     /// The chapter of the page shown selected in the contents, and the place in the status bar.
     void showReadingPlace();
     /// Adds a bookmark at the page shown.
@@ -221,7 +220,7 @@ private:
     RecentFiles* m_recentFiles = nullptr;
     QToolBar* m_fileToolBar = nullptr;
     QToolBar* m_pageToolBar = nullptr;
-    QLineEdit* m_pageBox = nullptr;
+    PageBox* m_pageBox = nullptr;
     QWidget* m_contentsPanel = nullptr;
     QTreeWidget* m_contentsTree = nullptr;
     QTabWidget* m_sideTabs = nullptr;
