@@ -70,6 +70,29 @@ QWidget* separator(int width) {
     return gap;
 }
 
+// A caption as it is said: without the mark of its access key ("E&xit"), an "&&" a plain "&".
+QString withoutAccessKey(const QString& caption) {
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i;
+        out += caption.at(i);
+    }
+    return out;
+}
+
+// The buttons of `bar` carry the words a reader sees for their actions, for a screen reader:
+// an image-only button would otherwise be known by what Qt makes of its caption.
+void describeButtons(QToolBar* bar) {
+    for (QAction* a : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        if (!button)
+            continue;
+        button->setAccessibleName(withoutAccessKey(a->text()));
+        button->setAccessibleDescription(a->toolTip());
+    }
+}
+
 } // namespace
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
@@ -575,6 +598,9 @@ void MainWindow::createToolBars() {
     addButton(m_pageToolBar, Command::ZoomOut);
     m_pageToolBar->addWidget(separator(8));
     addButton(m_pageToolBar, Command::Home);
+    m_pageBox->setAccessibleName(tr("Page"));
+    for (QToolBar* bar : {m_fileToolBar, m_pageToolBar, m_bookmarkToolBar})
+        describeButtons(bar);
 }
 
 void MainWindow::createMenus() {
@@ -1119,6 +1145,8 @@ void MainWindow::showPageProgression() {
         if (QWidget* button = m_pageToolBar->widgetForAction(a))
             button->setFixedSize(ButtonWidth, ButtonHeight);
     }
+    // The arrows' buttons are new.
+    describeButtons(m_pageToolBar);
 }
 
 void MainWindow::createPageInput() {

@@ -14,6 +14,7 @@
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QDropEvent>
@@ -23,6 +24,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
@@ -107,6 +109,58 @@ private slots:
         QVERIFY(!w.action(Command::Print)->icon().isNull());
         QVERIFY(!w.action(Command::MailBook)->icon().isNull());
         QCOMPARE(w.action(Command::Exit)->shortcut(), QKeySequence("Ctrl+Q"));
+    }
+
+    // A screen reader names every tool bar button by the words a reader sees for its action,
+    // and says its tool tip; no action shows its object name. A book read from right to left
+    // puts new arrow buttons on the bar, named the same way.
+    void toolBarButtonsCarryReadableNames() {
+        BookFolder folder;
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto checkButtons = [&w](const QString& when) {
+            const QList<QToolBar*> bars = w.findChildren<QToolBar*>();
+            QVERIFY(bars.size() >= 3);
+            QStringList names;
+            for (QToolBar* bar : bars) {
+                for (QAction* a : bar->actions()) {
+                    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+                    if (!button)
+                        continue;
+                    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(button);
+                    QVERIFY(said);
+                    const QString name = said->text(QAccessible::Name);
+                    names << name;
+                    QVERIFY2(!name.isEmpty() && !name.startsWith("act") && !name.contains(u'&'),
+                             qPrintable(when + ": " + a->objectName() + " is said as " + name));
+                    QCOMPARE(said->text(QAccessible::Description), a->toolTip());
+                }
+            }
+            QVERIFY2(names.contains("Previous page") && names.contains("Next page") &&
+                         names.contains("Open"),
+                     qPrintable(when + ": " + names.join(", ")));
+        };
+        checkButtons("a new window");
+        if (QTest::currentTestFailed())
+            return;
+        for (QAction* a : w.findChildren<QAction*>()) {
+            const QString shown = QString(a->text()).remove(u'&');
+            QVERIFY2(shown.isEmpty() || shown != a->objectName(), qPrintable(shown));
+            QVERIFY2(!QRegularExpression("^act[A-Z]").match(shown).hasMatch(), qPrintable(shown));
+        }
+        w.openBook(folder.write(
+            EpubWriter()
+                .container("content.opf")
+                .add("content.opf", opfXml("<dc:title>Right to left</dc:title>",
+                                           "<item id=\"c1\" href=\"c1.xhtml\" "
+                                           "media-type=\"application/xhtml+xml\"/>",
+                                           "<itemref idref=\"c1\"/>")
+                                        .replace("<spine toc=\"ncx\">",
+                                                 "<spine page-progression-direction=\"rtl\">"))
+                .add("c1.xhtml", xhtml("<p>One</p>"))));
+        QVERIFY(w.bookViewer()->isRightToLeft());
+        checkButtons("a book read from right to left");
     }
 
     void ctrlQQuits() {
