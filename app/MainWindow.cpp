@@ -70,6 +70,29 @@ QWidget* separator(int width) {
     return gap;
 }
 
+// A caption as it is said: without the mark of its access key ("E&xit"), an "&&" a plain "&".
+QString withoutAccessKey(const QString& caption) {
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == u'&' && i + 1 < caption.size())
+            ++i;
+        out += caption.at(i);
+    }
+    return out;
+}
+
+// The buttons of `bar` carry the words a reader sees for their actions, for a screen reader:
+// an image-only button would otherwise be known by what Qt makes of its caption.
+void describeButtons(QToolBar* bar) {
+    for (QAction* a : bar->actions()) {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        if (!button)
+            continue;
+        button->setAccessibleName(withoutAccessKey(a->text()));
+        button->setAccessibleDescription(a->toolTip());
+    }
+}
+
 } // namespace
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent)
@@ -358,11 +381,10 @@ void MainWindow::createPanels() {
     tocLayout->addWidget(m_bookmarkToolBar);
     m_contentsPanel->hide();
 
-    m_pageBox = new QLineEdit(QStringLiteral("1 / 1"));
+    m_pageBox = new PageBox(ButtonHeight);
+    m_pageBox->setText(QStringLiteral("1 / 1"));
     m_pageBox->setObjectName(QStringLiteral("pageBox"));
     m_pageBox->setAlignment(Qt::AlignCenter);
-    m_pageBox->setMaxLength(15);
-    m_pageBox->setFixedSize(105, ButtonHeight);
     QFont pageFont(QStringLiteral("Tahoma"));
     pageFont.setPointSizeF(18);
     m_pageBox->setFont(pageFont);
@@ -496,9 +518,8 @@ void MainWindow::createViewerPanel() {
 
 void MainWindow::showPageNumber() {
     const int count = m_viewer->pageCount();
-    m_pageBox->setText(pageBoxText(m_viewer->currentPage(), m_viewer->lastShownPage(), count,
-                                   m_viewer->isCounting()));
-    fitPageBoxWidth();
+    m_pageBox->showPages(m_viewer->currentPage(), m_viewer->lastShownPage(), count,
+                         m_viewer->isCounting());
     // The bar must not turn a page by itself when its range or value is set.
     const QSignalBlocker quiet(m_pageScrollBar);
     if (count > 0)
@@ -540,13 +561,6 @@ void MainWindow::showReadingPlace() {
                                      m_viewer->currentPage() > 0 && count > 0));
 }
 
-void MainWindow::fitPageBoxWidth() {
-    // The box never narrows, so it does not jump as the numbers change.
-    const int w = QFontMetrics(m_pageBox->font()).horizontalAdvance(m_pageBox->text() + u'_');
-    if (w > m_pageBox->width() - 5)
-        m_pageBox->setFixedWidth(w + 20);
-}
-
 void MainWindow::createToolBars() {
     auto makeRow = [this](const QString& name) {
         auto* bar = new QToolBar(this);
@@ -584,6 +598,9 @@ void MainWindow::createToolBars() {
     addButton(m_pageToolBar, Command::ZoomOut);
     m_pageToolBar->addWidget(separator(8));
     addButton(m_pageToolBar, Command::Home);
+    m_pageBox->setAccessibleName(tr("Page"));
+    for (QToolBar* bar : {m_fileToolBar, m_pageToolBar, m_bookmarkToolBar})
+        describeButtons(bar);
 }
 
 void MainWindow::createMenus() {
@@ -1128,6 +1145,8 @@ void MainWindow::showPageProgression() {
         if (QWidget* button = m_pageToolBar->widgetForAction(a))
             button->setFixedSize(ButtonWidth, ButtonHeight);
     }
+    // The arrows' buttons are new.
+    describeButtons(m_pageToolBar);
 }
 
 void MainWindow::createPageInput() {
@@ -1143,11 +1162,40 @@ void MainWindow::createPageInput() {
     };
     qApp->installEventFilter(new PageInputFilter(targets, commands, this));
     m_pageBox->installEventFilter(this);
+    focusPageOnChoice();
+    orderTabs();
+    // The engine gives the view the widget that takes its keys once it shows a page.
+    htmlView()->webView()->installEventFilter(this);
+}
+
+void MainWindow::focusPageOnChoice() {
+    connect(m_contentsTree, &QTreeWidget::clicked, this, &MainWindow::focusPage);
+    connect(m_contentsTree, &QTreeWidget::activated, this, &MainWindow::focusPage);
+    connect(m_bookmarks, &BookmarkList::chosen, this, &MainWindow::focusPage);
+    connect(m_searchPanel, &SearchPanel::hitActivated, this, &MainWindow::focusPage);
+}
+
+void MainWindow::focusPage() {
+    htmlView()->webView()->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::orderTabs() {
+    // The view takes no focus itself; the widget the engine gives it does.
+    QWidget* view = htmlView()->webView();
+    QWidget* page = view->focusProxy() ? view->focusProxy() : view;
+    setTabOrder(m_sideTabs->tabBar(), m_contentsTree);
+    setTabOrder(m_contentsTree, m_bookmarks);
+    // The search panel's own widgets keep their order, from its field to its list.
+    setTabOrder(m_bookmarks, m_searchPanel->field());
+    setTabOrder(m_searchPanel->list(), m_pageBox);
+    setTabOrder(m_pageBox, page);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_pageBox)
         return pageBoxEvent(event);
+    if (watched == htmlView()->webView() && event->type() == QEvent::ChildAdded)
+        QTimer::singleShot(0, this, &MainWindow::orderTabs); // once it is the view's focus proxy
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include "app/ContentsChapters.h"
 #include "app/FindDialog.h"
 #include "book/Book.h"
+#include "viewer/PageBox.h"
 #include "viewer/PageLayout.h"
 #include "viewer/ReadMode.h"
 
@@ -23,7 +24,6 @@ class PreferencesDialog;
 struct TextChoice;
 class QLabel;
 class QTabWidget;
-class QLineEdit;
 class QMenu;
 class QScrollBar;
 class QSplitter;
@@ -71,7 +71,7 @@ public:
     /// The panel of the viewer and its scroll bar of pages.
     QWidget* viewerPanel() const { return m_viewerPanel; }
     QScrollBar* pageScrollBar() const { return m_pageScrollBar; }
-    QLineEdit* pageBox() const { return m_pageBox; }
+    PageBox* pageBox() const { return m_pageBox; }
     QMenu* recentFilesMenu() const { return m_recentFilesMenu; }
     QToolButton* exitFullScreenButton() const { return m_exitFullScreenButton; }
     QList<QToolBar*> topToolBars() const;
@@ -137,13 +137,19 @@ private:
     /// Keeps the place the reader has reached in the open book for the next time.
     void rememberPlace();
     void createPageInput();
+    /// An entry of the contents, the bookmarks or the search list that shows a page, chosen by
+    /// a click or Enter, hands the keys to the page: they turn it at once. Moving in a list with
+    /// the arrows leaves the keys there.
+    void focusPageOnChoice();
+    void focusPage();
+    /// Tab goes from the side panel to the page box, then to the page.
+    void orderTabs();
     /// Points the page arrows of the tool bar the way the open book's pages turn: in a book read
     /// from right to left, the next page's arrow points left and comes first.
     void showPageProgression();
     bool pageBoxEvent(QEvent* event);
     /// The page box and the scroll bar follow the page shown and the page count.
     void showPageNumber();
-    void fitPageBoxWidth();
     /// The chapter of the page shown selected in the contents, and the place in the status bar.
     void showReadingPlace();
     /// Adds a bookmark at the page shown.
@@ -214,7 +220,7 @@ private:
     RecentFiles* m_recentFiles = nullptr;
     QToolBar* m_fileToolBar = nullptr;
     QToolBar* m_pageToolBar = nullptr;
-    QLineEdit* m_pageBox = nullptr;
+    PageBox* m_pageBox = nullptr;
     QWidget* m_contentsPanel = nullptr;
     QTreeWidget* m_contentsTree = nullptr;
     QTabWidget* m_sideTabs = nullptr;

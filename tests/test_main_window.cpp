@@ -1,7 +1,10 @@
+#include "app/BookmarkList.h"
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
+#include "app/SearchPanel.h"
 #include "app/SettingsStore.h"
 #include "app/WindowPlacement.h"
+#include "book/BookSearch.h"
 #include "tests/BrokenBooks.h"
 #include "tests/EngineTestMain.h"
 #include "tests/MessageBoxRecorder.h"
@@ -11,14 +14,17 @@
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -145,6 +151,58 @@ private slots:
         QCOMPARE(w.action(Command::Exit)->shortcut(), QKeySequence("Ctrl+Q"));
     }
 
+    // A screen reader names every tool bar button by the words a reader sees for its action,
+    // and says its tool tip; no action shows its object name. A book read from right to left
+    // puts new arrow buttons on the bar, named the same way.
+    void toolBarButtonsCarryReadableNames() {
+        BookFolder folder;
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto checkButtons = [&w](const QString& when) {
+            const QList<QToolBar*> bars = w.findChildren<QToolBar*>();
+            QVERIFY(bars.size() >= 3);
+            QStringList names;
+            for (QToolBar* bar : bars) {
+                for (QAction* a : bar->actions()) {
+                    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+                    if (!button)
+                        continue;
+                    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(button);
+                    QVERIFY(said);
+                    const QString name = said->text(QAccessible::Name);
+                    names << name;
+                    QVERIFY2(!name.isEmpty() && !name.startsWith("act") && !name.contains(u'&'),
+                             qPrintable(when + ": " + a->objectName() + " is said as " + name));
+                    QCOMPARE(said->text(QAccessible::Description), a->toolTip());
+                }
+            }
+            QVERIFY2(names.contains("Previous page") && names.contains("Next page") &&
+                         names.contains("Open"),
+                     qPrintable(when + ": " + names.join(", ")));
+        };
+        checkButtons("a new window");
+        if (QTest::currentTestFailed())
+            return;
+        for (QAction* a : w.findChildren<QAction*>()) {
+            const QString shown = QString(a->text()).remove(u'&');
+            QVERIFY2(shown.isEmpty() || shown != a->objectName(), qPrintable(shown));
+            QVERIFY2(!QRegularExpression("^act[A-Z]").match(shown).hasMatch(), qPrintable(shown));
+        }
+        w.openBook(folder.write(
+            EpubWriter()
+                .container("content.opf")
+                .add("content.opf", opfXml("<dc:title>Right to left</dc:title>",
+                                           "<item id=\"c1\" href=\"c1.xhtml\" "
+                                           "media-type=\"application/xhtml+xml\"/>",
+                                           "<itemref idref=\"c1\"/>")
+                                        .replace("<spine toc=\"ncx\">",
+                                                 "<spine page-progression-direction=\"rtl\">"))
+                .add("c1.xhtml", xhtml("<p>One</p>"))));
+        QVERIFY(w.bookViewer()->isRightToLeft());
+        checkButtons("a book read from right to left");
+    }
+
     void ctrlQQuits() {
         MainWindow w;
         w.show();
@@ -201,6 +259,108 @@ private slots:
         QWidget* before = QApplication::focusWidget();
         w.action(Command::ShowContents)->trigger();
         QCOMPARE(QApplication::focusWidget(), before);
+    }
+
+    // A chapter, a bookmark or a hit chosen by a click or Enter hands the keys to the page: the
+    // page keys turn it at once. Moving in the contents with the arrows keeps the keys there;
+    // Tab goes from the contents to the page box, then to the page.
+    void choosingAnEntryHandsThePageKeysToThePage() {
+        BookFolder folder;
+        ReaderWindow r;
+        const int lines = 3 * r.linesPerPage();
+        EpubWriter book;
+        book.container("content.opf")
+            .add(
+                "content.opf",
+                opfXml("<dc:title>Keys</dc:title>",
+                       "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+                       "<item id=\"c1\" href=\"c1.xhtml\"/><item id=\"c2\" href=\"c2.xhtml\"/>"
+                       "<item id=\"c3\" href=\"c3.xhtml\"/>",
+                       "<itemref idref=\"c1\"/><itemref idref=\"c2\"/><itemref idref=\"c3\"/>"))
+            .add("toc.ncx", ncxXml(navPoint("One", "c1.xhtml") + navPoint("Two", "c2.xhtml") +
+                                   navPoint("Three", "c3.xhtml")))
+            .add("c1.xhtml", linesChapter(lines))
+            .add("c2.xhtml", linesChapter(lines))
+            .add("c3.xhtml", linesChapter(2 * lines, -1, "Needle"));
+        openCounted(r.window, folder.write(book));
+        r.window.action(Command::ShowContents)->trigger();
+        QTreeWidget* tree = r.window.tree();
+        const auto settled = [&r] {
+            return r.viewer().isSettled() && !r.viewer().guard().isBusy() &&
+                   !r.viewer().bookSearch().isRunning();
+        };
+        const auto click = [&](QAbstractItemView* list, const QModelIndex& index) {
+            // A panel just shown is laid out from the event loop.
+            WAIT_VERIFY(list->isVisible() &&
+                        list->viewport()->rect().contains(list->visualRect(index).center()));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(index).center());
+            WAIT_VERIFY(settled());
+        };
+        // The page keys sent to the widget that has the keys turn the page shown.
+        const auto turnsByKeys = [&](const QString& step) {
+            for (const Qt::Key key :
+                 {Qt::Key_Right, Qt::Key_PageDown, Qt::Key_Space, Qt::Key_Left, Qt::Key_PageUp}) {
+                const int before = r.page();
+                const int expected =
+                    before + (key == Qt::Key_Left || key == Qt::Key_PageUp ? -1 : 1);
+                QTest::keyClick(r.window.focusWidget(), key);
+                WAIT_VERIFY(settled());
+                QVERIFY2(r.page() == expected, qPrintable(QString("%1, key %2: page %3, not %4")
+                                                              .arg(step)
+                                                              .arg(QKeySequence(key).toString())
+                                                              .arg(r.page())
+                                                              .arg(expected)));
+            }
+        };
+        const int pages = r.pagesOf(lines);
+
+        click(tree, tree->model()->index(1, 0));
+        QCOMPARE(r.page(), pages + 1);
+        turnsByKeys("a click in the contents");
+
+        // Up and Down move in the tree, which keeps the keys; Enter hands them to the page.
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Down);
+        WAIT_VERIFY(settled());
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(2));
+        QCOMPARE(r.page(), 2 * pages + 1);
+        QTest::keyClick(tree, Qt::Key_Up);
+        WAIT_VERIFY(settled());
+        QCOMPARE(tree->currentItem(), tree->topLevelItem(1));
+        QCOMPARE(r.window.focusWidget(), tree);
+        QTest::keyClick(tree, Qt::Key_Return);
+        turnsByKeys("Enter in the contents");
+
+        // Tab: the contents, the page box, the page.
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Tab);
+        QCOMPARE(r.window.focusWidget(), r.window.pageBox());
+        QTest::keyClick(r.window.pageBox(), Qt::Key_Tab);
+        QWidget* page = r.window.htmlView()->webView();
+        QVERIFY(r.window.focusWidget() == page || page->isAncestorOf(r.window.focusWidget()));
+
+        r.viewer().goToPage(2);
+        WAIT_VERIFY(settled());
+        r.window.action(Command::AddBookmark)->trigger();
+        r.viewer().goToPage(1);
+        WAIT_VERIFY(settled());
+        r.window.sideTabs()->setCurrentWidget(r.window.bookmarkList());
+        tree->setFocus();
+        click(r.window.bookmarkList(), r.window.bookmarkList()->model()->index(0, 0));
+        QCOMPARE(r.page(), 2);
+        turnsByKeys("a click on a bookmark");
+
+        r.window.askFindText = [](const FindRequest&) {
+            return std::optional<FindRequest>(FindRequest{"needle", {}});
+        };
+        r.window.action(Command::Find)->trigger();
+        WAIT_VERIFY(settled());
+        tree->setFocus();
+        QListView* hits = r.window.searchPanel()->list();
+        click(hits, hits->model()->index(3, 0));
+        QCOMPARE(r.page(), 2 * pages + 1);
+        turnsByKeys("a click on a hit");
     }
 
     void bookOnTheCommandLineFillsTreeAndCaption() {

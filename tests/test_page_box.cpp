@@ -1,5 +1,7 @@
 #include "viewer/PageBox.h"
 
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 class PageBoxTest : public QObject {
@@ -53,7 +55,56 @@ private slots:
         // What the box shows is read back as the page it names.
         QCOMPARE(pageFromBoxText(text, -7), current > 0 ? current : -7);
     }
+
+    // The box shows the whole of the widest text it can show for the book, at the fonts the
+    // window may give it, and takes its width again when its font changes.
+    void widestTextFits_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<qreal>("points");
+        for (const qreal points : {9.0, 18.0, 36.0, 72.0}) {
+            const QByteArray size = QByteArray::number(points) + " points";
+            QTest::newRow("a short book at " + size) << 12 << 11 << points;
+            QTest::newRow("2933 pages at " + size) << 2933 << 1692 << points;
+            QTest::newRow("10000 pages at " + size) << 10000 << 9999 << points;
+        }
+    }
+    void widestTextFits() {
+        QFETCH(int, count);
+        QFETCH(int, first);
+        QFETCH(qreal, points);
+        PageBox box(38);
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPointSizeF(18);
+        box.setFont(font);
+        box.showPages(first, first + 1, count, true);
+        box.show();
+        const int widthAt18 = box.width();
+        font.setPointSizeF(points);
+        box.setFont(font);
+        QCOMPARE(box.text(), pageBoxText(first, first + 1, count, true));
+        const int advance = box.fontMetrics().horizontalAdvance(box.text());
+        QVERIFY2(advance <= box.contentsRect().width(),
+                 qPrintable(QString("%1 px of text in %2 px").arg(advance).arg(box.width())));
+        // The room the line edit draws its text in, less its margins of two pixels.
+        QStyleOptionFrame option;
+        option.initFrom(&box);
+        option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+        const QRect inside =
+            box.style()->subElementRect(QStyle::SE_LineEditContents, &option, &box);
+        QVERIFY2(advance <= inside.width() - 4,
+                 qPrintable(QString("%1 px of text in %2 px").arg(advance).arg(inside.width())));
+        QVERIFY(box.height() >= 38);
+        QVERIFY(box.height() >= box.fontMetrics().height());
+        if (points > 18)
+            QVERIFY(box.width() > widthAt18);
+        // The text of a two-page spread of the last pages fits as well.
+        const QString widest = pageBoxText(count - 1, count, count, true);
+        box.showPages(count - 1, count, count, true);
+        QCOMPARE(box.text(), widest);
+        QVERIFY(box.fontMetrics().horizontalAdvance(widest) <= inside.width() - 4);
+    }
 };
 
-QTEST_GUILESS_MAIN(PageBoxTest)
+QTEST_MAIN(PageBoxTest)
 #include "test_page_box.moc"

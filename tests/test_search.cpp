@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 namespace {
 
@@ -116,7 +117,8 @@ QList<QByteArray> variedMarkedChapters() {
 }
 
 struct Reader : ReaderWindow {
-    Reader() : ReaderWindow(View) {
+    explicit Reader(QSize view = View, PageDisplay display = PageDisplay::Single)
+        : ReaderWindow(view, display) {
         window.action(Command::ShowContents)->trigger(); // the side panel with the list is shown
     }
     QTreeWidget* tree() const { return window.tree(); }
@@ -143,6 +145,34 @@ struct Reader : ReaderWindow {
     void previous() {
         window.action(Command::FindPrevious)->trigger();
         settle();
+    }
+    /// What the view shows of the selection: its text, whether it lies whole on the pages
+    /// shown and whether it stands out as found text.
+    QString shownSelection() const {
+        return view()
+            ->evaluate("(function () {"
+                       "  const s = window.getSelection();"
+                       "  if (!s.rangeCount || s.isCollapsed) return '';"
+                       "  const r = s.getRangeAt(0).getBoundingClientRect();"
+                       "  const shown = r.width > 0 && r.left >= 0 && r.right <= innerWidth &&"
+                       "                r.top >= 0 && r.bottom <= innerHeight;"
+                       "  const found = document.documentElement.hasAttribute("
+                       "                  'data-pagolin-found');"
+                       "  return s.toString() + (shown ? ' shown' : ' off the pages') +"
+                       "         (found ? ' found' : ' plain');"
+                       "})()")
+            .toString();
+    }
+    /// The pixels of the view drawn in the colour of found text.
+    int foundPixels() const {
+        view()->waitForPaint();
+        const QImage shot = view()->webView()->grab().toImage();
+        const QRgb found = qRgb(0xff, 0xd8, 0x4d); // the found text's background in layout.js
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += shot.pixel(x, y) == found;
+        return count;
     }
     /// The page the list gives hit `row`.
     int listedPage(int row) const {
@@ -238,6 +268,68 @@ private slots:
         r.viewer().goToPage(7);
         r.previous();
         QCOMPARE(r.page(), 5);
+    }
+
+    // Every hit that Find, Find next and Find previous go to is selected and drawn as found
+    // text on the pages shown, on the left page or the right one of two side by side, in the
+    // document shown or in another; a search that finds nothing leaves nothing selected.
+    void everyHitShownIsSelectedOnThePagesShown_data() {
+        QTest::addColumn<PageDisplay>("display");
+        QTest::addColumn<QSet<int>>("sides");
+        QTest::newRow("single page") << PageDisplay::Single << QSet<int>({0});
+        QTest::newRow("double page") << PageDisplay::Double << QSet<int>({0, 1});
+    }
+    void everyHitShownIsSelectedOnThePagesShown() {
+        QFETCH(PageDisplay, display);
+        QFETCH(QSet<int>, sides);
+        BookFolder folder;
+        const QSize view(600, 300);
+        Reader r(view, display);
+        const int perPage = linesPerPage(view);
+        QMap<int, QByteArray> needles;
+        for (int line = 3; line < 9 * perPage; line += perPage + perPage / 2)
+            needles.insert(line, "a needle " + QByteArray::number(line));
+        openCounted(r.window, chapterBook(folder, {chapter(9 * perPage, needles),
+                                                   chapter(2 * perPage, {{perPage + 4, "needle"}}),
+                                                   chapter(4 * perPage, needles)}));
+        QCOMPARE(r.viewer().geometry().pages, int(sides.size()));
+        QStringList wrong;
+        QSet<int> sidesShown; // 0 for a hit on the first page shown, 1 on the second
+        const auto check = [&](const QString& step) {
+            const QString shown = r.shownSelection() + (r.foundPixels() > 0 ? " drawn" : "");
+            const int hitPage = r.listedPage(r.panel()->list()->currentIndex().row());
+            if (shown != "needle shown found drawn" || !sides.contains(hitPage - r.page()))
+                wrong << QString("%1: page %2, hit on %3: %4")
+                             .arg(step)
+                             .arg(r.page())
+                             .arg(hitPage)
+                             .arg(shown);
+            sidesShown << hitPage - r.page();
+        };
+        r.find("needle");
+        check("find");
+        const int hits = int(r.search().hits().size());
+        QVERIFY(hits > 8);
+        for (int i = 1; i < hits; ++i) {
+            r.next();
+            check(QString("next %1").arg(i));
+        }
+        for (int i = 1; i < hits; ++i) {
+            r.previous();
+            check(QString("previous %1").arg(i));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("\n")));
+        QCOMPARE(sidesShown, sides);
+        r.find("haystack");
+        QCOMPARE(r.window.searchNote(), QString("No more matches for \"haystack\"."));
+        QCOMPARE(r.shownSelection(), QString());
+        QCOMPARE(r.foundPixels(), 0);
+        r.find("needle");
+        QCOMPARE(r.shownSelection(), QString("needle shown found"));
+        r.window.setFindText("needles");
+        r.next();
+        QCOMPARE(r.shownSelection(), QString());
+        QCOMPARE(r.foundPixels(), 0);
     }
 
     void notFoundSaysSoAndStays() {

@@ -838,6 +838,17 @@ void BookViewer::showText(const QString& documentUrl, int place, int endPlace) {
     });
 }
 
+void BookViewer::clearSelection() {
+    const quint64 generation = m_book.generation();
+    // After a hit still being shown, not before it.
+    m_guard.whenIdle(QStringLiteral("text"), [=, this] {
+        if (m_book.generation() != generation || !m_view->hasDocument())
+            return;
+        const OperationGuard::Scope running(m_guard);
+        m_view->clearSelection();
+    });
+}
+
 void BookViewer::zoomIn() {
     if (!m_book.isOpen() || !m_view->hasDocument())
         return;

@@ -144,6 +144,8 @@ public:
     /// Shows the document `documentUrl` with its text from `place` to `endPlace` selected, on
     /// the page that holds it.
     void showText(const QString& documentUrl, int place, int endPlace);
+    /// Takes the selection away, and with it the text a search found.
+    void clearSelection();
     /// True while the pages of documents where the search found text are laid out again to
     /// tell which of them holds each hit.
     bool isPlacingText() const;

@@ -94,6 +94,9 @@ void TextSearch::answer() {
     const Request request = *m_request;
     m_request.reset();
     if (next.hit < 0) {
+        // The text found before is not what was looked for now.
+        m_current.reset();
+        m_viewer.clearSelection();
         emit message(notFoundText(request.text));
         return;
     }

@@ -545,8 +545,22 @@
     // A document still held for its layout is never shown unpaged.
     if (win.pagolinLayOutHidden) layout(doc, win, g);
     const shown = scrollToPage(doc, win, g, index);
-    if (win.pagolinReveal) win.pagolinReveal();
+    if (win.pagolinReveal) {
+      win.pagolinReveal();
+      drawFoundAgain(doc, win);
+    }
     return shown;
+  }
+
+  // The engine draws a selection as it was laid out when it was made: text found while its
+  // document was still hidden would stay undrawn once the document shows. Made again now, it is
+  // drawn.
+  function drawFoundAgain(doc, win) {
+    const found = doc.pagolinFound;
+    if (!found) return;
+    const selection = win.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(found.cloneRange());
   }
 
   function scrollToPage(doc, win, g, index) {
