@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tests/Waits.h"
 #include "viewer/HtmlView.h"
 #include "viewer/PageLayout.h"
+#include "viewer/PagePicture.h"
 
+#include <QImage>
 #include <QStringList>
 
 /// Everything the reader shows of the document (each line of text, each picture, table, drawing
@@ -56,4 +59,20 @@ inline QStringList outsideTheirPage(HtmlView& view, const PageGeometry& g) {
 )js")
                                .arg(g.toScript());
     return view.evaluate(script).toStringList();
+}
+
+/// The picture of what `view` shows, taken once its page is painted (as --render takes it); a
+/// null picture when it is not painted in time.
+inline QImage paintedPicture(HtmlView& view) {
+    PagePicture taking(view, 30000);
+    QImage picture;
+    bool done = false;
+    QObject::connect(&taking, &PagePicture::taken, [&](const QImage& taken) {
+        picture = taken;
+        done = true;
+    });
+    QObject::connect(&taking, &PagePicture::failed, [&done] { done = true; });
+    taking.take();
+    waitUntil([&done] { return done; }, 40000);
+    return picture;
 }

@@ -4,6 +4,7 @@
 #include "app/SearchPanel.h"
 #include "book/BookSearch.h"
 #include "tests/EngineTestMain.h"
+#include "tests/PageChecks.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
@@ -165,8 +166,7 @@ struct Reader : ReaderWindow {
     }
     /// The pixels of the view drawn in the colour of found text.
     int foundPixels() const {
-        view()->waitForPaint();
-        const QImage shot = view()->webView()->grab().toImage();
+        const QImage shot = paintedPicture(*view());
         const QRgb found = qRgb(0xff, 0xd8, 0x4d); // the found text's background in layout.js
         int count = 0;
         for (int y = 0; y < shot.height(); ++y)
