@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QRectF>
 #include <QWebEngineView>
+#include <functional>
+#include <utility>
 
 // Books of pages laid out at a size of their own (picture books, comics, magazines) and books
 // whose pages turn from right to left, as a reader sees them: each such document one page,
@@ -111,6 +113,24 @@ QString text(const QRectF& r) {
 QWidget* documentWidget(ReaderWindow& r) {
     QWidget* proxy = r.window.htmlView()->webView()->focusProxy();
     return proxy ? proxy : r.window.htmlView()->webView();
+}
+
+/// What lays a book out anew, in turn: zooms in, out and back, and a new size of the view.
+QList<std::pair<const char*, std::function<void()>>> layoutChanges(ReaderWindow& r) {
+    return {
+        {"zoom in", [&r] { r.viewer().zoomIn(); }},
+        {"zoom out", [&r] { r.viewer().setZoom(0.8f); }},
+        {"zoom reset", [&r] { r.viewer().zoomReset(); }},
+        {"resize", [&r] { r.window.htmlView()->setFixedSize(700, 400); }},
+    };
+}
+
+/// Makes `change` and waits until the book is laid out and counted for it.
+void layOutAnew(ReaderWindow& r, const std::function<void()>& change) {
+    const PageGeometry before = r.viewer().geometry();
+    change();
+    WAIT_VERIFY(!(r.viewer().geometry() == before));
+    settle(r);
 }
 
 /// The reader window of two pages side by side in an 800 x 300 view that the spreads' tests
@@ -314,6 +334,102 @@ private slots:
         WAIT_COMPARE(r.page(), 2);
         QTest::keyClick(documentWidget(r), Qt::Key_Right);
         WAIT_COMPARE(r.page(), afterRight);
+    }
+
+    // A zoom or a new size lays the book out anew; the page shown stays shown, and in double
+    // page the spread that holds it, whether the table is remembered or counted again, and
+    // when its pages are counted after a document that flows into pages.
+    void zoomAndResizeKeepThePage_data() {
+        QTest::addColumn<bool>("spreads");
+        QTest::addColumn<QByteArray>("spine");
+        QTest::addColumn<bool>("textFirst");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("document");
+        const QByteArray rtl = " page-progression-direction=\"rtl\"";
+        QTest::newRow("one page") << false << QByteArray() << false << 5 << 5 << 5
+                                  << QString("p5.xhtml");
+        QTest::newRow("spread, from its right page")
+            << true << QByteArray() << false << 6 << 5 << 6 << QString("p5.xhtml");
+        QTest::newRow("spread, right to left")
+            << true << rtl << false << 4 << 3 << 4 << QString("p3.xhtml");
+        // The text is page 1; the pages after it pair from page 2.
+        QTest::newRow("one page after text")
+            << false << QByteArray() << true << 6 << 6 << 6 << QString("p5.xhtml");
+        QTest::newRow("spread after text")
+            << true << QByteArray() << true << 7 << 6 << 7 << QString("p5.xhtml");
+        QTest::newRow("spread after text, right to left")
+            << true << rtl << true << 5 << 4 << 5 << QString("p3.xhtml");
+    }
+    void zoomAndResizeKeepThePage() {
+        QFETCH(bool, spreads);
+        QFETCH(QByteArray, spine);
+        QFETCH(bool, textFirst);
+        QFETCH(int, asked);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(QString, document);
+        BookFolder folder;
+        ReaderWindow r(QSize(800, 300), spreads ? PageDisplay::Double : PageDisplay::Single);
+        QList<Page> pages;
+        if (textFirst)
+            pages.append({"text", linesChapter(2), "rendition:layout-reflowable"});
+        for (int i = 1; i <= 7; ++i) {
+            const QByteArray name = "p" + QByteArray::number(i);
+            pages.append({name, fixedPage("width=600,height=900", "<div>" + name + "</div>")});
+        }
+        openCounted(r.window, fixedBook(folder, pages, spine));
+        r.viewer().goToPage(asked);
+        WAIT_COMPARE(r.page(), first);
+        QCOMPARE(r.viewer().lastShownPage(), last);
+        const auto keepsThePage = [&](const char* change) {
+            const QByteArray where = QByteArray("after ") + change;
+            QVERIFY2(r.page() == first,
+                     qPrintable(where + ": page " + QByteArray::number(r.page())));
+            QVERIFY2(r.viewer().lastShownPage() == last, where.constData());
+            QVERIFY2(shownDocument(r) == document, qPrintable(where + ": " + shownDocument(r)));
+            if (spreads)
+                WAIT_VERIFY2(!shownPartner(r).isEmpty(), where.constData());
+        };
+        for (const auto& [change, apply] : layoutChanges(r)) {
+            layOutAnew(r, apply);
+            keepsThePage(change);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // A comic may also come as one document of pictures that flows into pages like text, with
+    // nothing but blanks between the pictures. Its place is the share of its pages before the
+    // page shown, which a zoom or a new size keeps.
+    void zoomAndResizeKeepAPageOfPictures_data() {
+        QTest::addColumn<int>("page");
+        QTest::newRow("first page") << 1;
+        QTest::newRow("third page") << 3;
+    }
+    void zoomAndResizeKeepAPageOfPictures() {
+        QFETCH(int, page);
+        BookFolder folder;
+        ReaderWindow r(QSize(400, 300));
+        QByteArray pictures;
+        for (int i = 0; i < 6; ++i)
+            pictures += "\n  <img src=\"pic.png\" alt=\"\" style=\"display: block\"/>";
+        const QString path = fixedBook(
+            folder,
+            {{"pictures", xhtml("<div>" + pictures + "\n</div>"), "rendition:layout-reflowable"},
+             {"words", linesChapter(3 * r.linesPerPage()), "rendition:layout-reflowable"}});
+        openCounted(r.window, path);
+        QCOMPARE(r.pageCount(), 9);
+        r.viewer().goToPage(page);
+        WAIT_COMPARE(r.page(), page);
+        for (const auto& [change, apply] : layoutChanges(r)) {
+            layOutAnew(r, apply);
+            QVERIFY2(r.page() == page, qPrintable(QStringLiteral("after %1: page %2 of %3")
+                                                      .arg(change)
+                                                      .arg(r.page())
+                                                      .arg(r.pageCount())));
+        }
     }
 };
 

@@ -673,11 +673,20 @@
     return low;
   }
 
+  // Whether any text of the document shows something: blanks between blocks have no boxes.
+  function showsText(doc) {
+    for (let walker = textNodes(doc), node = walker.nextNode(); node; node = walker.nextNode())
+      if (/\S/.test(node.data)) return true;
+    return false;
+  }
+
   function pageOfPlace(doc, win, g, fraction) {
     if (!isBookDocument(doc)) return 0;
-    const total = textLength(doc);
     const count = countColumns(doc, win, g);
-    if (total === 0) return Math.min(count - 1, Math.floor(fraction * count));
+    // Without text (pictures and blanks between them), placeOfPage gave the share of the pages
+    // before the page; the small step keeps rounding from falling onto the page before.
+    if (!showsText(doc)) return Math.min(count - 1, Math.floor(fraction * count + 1e-6));
+    const total = textLength(doc);
     // The small step keeps a place that is the top of a page from falling onto the page before
     // through rounding.
     let target = Math.min(total - 1, Math.max(0, Math.floor(fraction * total + 1e-6)));
