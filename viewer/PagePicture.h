@@ -20,7 +20,7 @@ class PagePicture : public QObject {
 public:
     /// How long a page may take to be painted before a picture written for the reader is given
     /// up.
-    static constexpr int LimitMs = 60000;
+    static constexpr int LimitMs = 120000;
     /// How often a picture that did not show the page yet is looked at again, besides each
     /// time the widget is painted.
     static constexpr int LookAgainMs = 100;
