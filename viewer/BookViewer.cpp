@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUrl>
@@ -36,6 +37,8 @@
 #include <cmath>
 
 namespace {
+
+Q_LOGGING_CATEGORY(pagesLog, "pagolin.pages")
 
 /// Holds the busy cursor while the book is counted one document after another.
 class BusyCursor {
@@ -95,6 +98,10 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
         emit countingFailed(message);
     });
     connect(&m_pages, &PageTable::changed, this, &BookViewer::pageChanged);
+    // Every document shown is a check of the count: the view pages it as the count did.
+    connect(m_presenter, &DocumentPresenter::documentPresented, this,
+            &BookViewer::documentPresented);
+    connect(&m_pages, &PageTable::changed, this, &BookViewer::checkShownPages);
     // A document the reader did not ask for through the viewer: a link followed in the book.
     connect(m_view, &HtmlView::documentComplete, this, [this] {
         if (!m_guard.isBusy())
@@ -294,6 +301,7 @@ bool BookViewer::beginTable(QByteArray& key) {
     takeGeometry();
     m_placer->setGeometry(m_pagedSize, m_geometry);
     m_counter->forgetUnfinished();
+    m_viewMismatches.clear();
     m_paginator->setBrowserTextSize(PagingTextSize);
     key = m_counter->keyFor(m_pagedSize, m_geometry);
     m_lastTableCached = m_counter->takeCached(key);
@@ -418,6 +426,47 @@ void BookViewer::runPendingStep() {
     std::function<void()> action = std::move(m_pending->action);
     m_pending.reset();
     m_guard.whenIdle(QStringLiteral("page"), action);
+}
+
+void BookViewer::documentPresented() {
+    m_uncheckedDocument =
+        isBookDocumentUrl(m_view->locationUrl()) ? m_navigator->shownDocument() : QString();
+    checkShownPages();
+}
+
+void BookViewer::checkShownPages() {
+    if (m_uncheckedDocument.isEmpty())
+        return;
+    const QString url = m_uncheckedDocument;
+    const int counted = m_pages.pageCountOf(url);
+    if (counted == 0)
+        return; // not counted yet (or not in the reading order): compared once it is
+    m_uncheckedDocument.clear();
+    // The presenter counted the pages as it laid the document out: no script runs here.
+    const int shown = m_presenter->shownPageCount();
+    if (shown == counted || !pagesComparable(url))
+        return;
+    const QString href = m_pages.row(m_pages.firstPageOf(url)).href;
+    if (m_viewMismatches.contains(href))
+        return;
+    m_viewMismatches << href;
+    qCWarning(pagesLog, "%s has %d pages in the view but %d in the page table", qPrintable(href),
+              shown, counted);
+}
+
+bool BookViewer::pagesComparable(const QString& url) const {
+    if (!m_presenter->m_loaded || m_presenter->shownPageCount() == 0 || !m_navigator->shows(url))
+        return false;
+    // A view whose size or pages changed lays out for a table still to come.
+    if (!(m_presenter->geometry() == m_geometry) || m_view->size() != m_pagedSize)
+        return false;
+    // Such documents stand in the table as one page each without being measured.
+    if (m_book.rendition().of(url).fixedLayout)
+        return false;
+    const QString key = documentKey(url);
+    return std::none_of(
+        m_counter->unfinished().cbegin(), m_counter->unfinished().cend(),
+        [&key](const QString& unfinished) { return documentKey(unfinished) == key; });
 }
 
 bool BookViewer::eventFilter(QObject* watched, QEvent* event) {
