@@ -195,6 +195,9 @@ signals:
     /// A link to a note was clicked: the note `text` is shown in a pop-up beside the link,
     /// whose area in the view is `link`; the page stays.
     void noteShown(const QString& text, const QRect& link);
+    /// The process of the engine that drew the page stopped; `message` says whether the page
+    /// was loaded again at the reader's place.
+    void rendererRestarted(const QString& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -255,6 +258,14 @@ private:
     /// The view has presented a document: its pages are compared with the table's count of it
     /// now, or once the count has reached it.
     void documentPresented();
+    /// The view's renderer stopped: the page shown is loaded again at the same place, unless it
+    /// stopped too often of late.
+    void rendererEnded();
+    /// True when the renderer may be started again: it has not stopped MaxRestartsPerMinute
+    /// times within the last minute.
+    bool mayRestartRenderer();
+    /// Turns the document shown to the page shown once more.
+    void turnToShownPage();
     /// Compares the pages of the document presented last with the table's count of it, once the
     /// table has counted it.
     void checkShownPages();
@@ -307,4 +318,6 @@ private:
     /// The document presented last while its pages are not compared with the table's yet.
     QString m_uncheckedDocument;
     QStringList m_viewMismatches;
+    /// When the view's renderer was last started again, on the monotonic clock.
+    QList<qint64> m_rendererRestarts;
 };
