@@ -510,6 +510,8 @@ void MainWindow::createViewerPanel() {
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::showReadingPlace);
     connect(m_viewer, &BookViewer::pageChanged, this, &MainWindow::updateActions);
     connect(m_viewer, &BookViewer::countingFailed, this, &showErrorBox);
+    connect(m_viewer, &BookViewer::rendererRestarted, this,
+            [this](const QString& message) { statusBar()->showMessage(message); });
     connect(m_contentsTree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
                 m_viewer->showTocEntry(now != nullptr, tocEntryOf(now), tocEntryOf(before));

@@ -79,7 +79,9 @@ int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
         .add(QStringLiteral("pages"), pagesJson(viewer.pageTable()))
         .add(QStringLiteral("elapsedMs"), std::move(elapsed))
         .add(QStringLiteral("cached"), opened.exitCode == 0 && viewer.lastTableCached())
-        .add(QStringLiteral("unfinished"), stringsJson(viewer.unfinishedDocuments()));
+        .add(QStringLiteral("unfinished"), stringsJson(viewer.unfinishedDocuments()))
+        .add(QStringLiteral("viewMismatches"), int(viewer.viewMismatches().size()))
+        .add(QStringLiteral("viewMismatchDocuments"), stringsJson(viewer.viewMismatches()));
     printJson(json);
     return opened.exitCode;
 }

@@ -11,6 +11,7 @@
 #include "viewer/EventWait.h"
 #include "viewer/FrameMeasurer.h"
 #include "viewer/HtmlView.h"
+#include "viewer/Paginator.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -18,6 +19,8 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace {
 
@@ -435,6 +438,60 @@ private slots:
         WAIT_COMPARE(r.page(), Chapters - 1);
         QVERIFY(
             r.window.htmlView()->locationUrl().endsWith(QString("c%1.xhtml").arg(Chapters - 1)));
+    }
+
+    // Every document shown in the view has as many pages there as the count gave it.
+    void theViewPagesEachDocumentAsTheCount() {
+        BookFolder folder;
+        Reader& r = sharedReader<Reader>();
+        r.window.openBook(variedBook(folder));
+        r.waitForCount();
+        const PageTable& table = r.viewer().pageTable();
+        for (const QString& url : pagingDocuments(r.book())) {
+            const int first = table.firstPageOf(url);
+            if (first == 0)
+                continue;
+            r.viewer().goToPage(first);
+            WAIT_COMPARE(r.page(), first);
+        }
+        QCOMPARE(r.viewer().viewMismatches(), QStringList());
+    }
+
+    // A document laid out in the view otherwise than it was counted is logged and listed,
+    // once per document.
+    void aDocumentPagedOtherwiseInTheViewIsReported() {
+        BookFolder folder;
+        Reader r;
+        r.window.openBook(longBook(folder, 4));
+        r.waitForCount();
+        QCOMPARE(r.pageCount(), 12);
+        // From now on the view's documents grow by a block far taller than a page.
+        QWebEngineScript taller;
+        taller.setName("taller");
+        taller.setInjectionPoint(QWebEngineScript::DocumentReady);
+        taller.setWorldId(QWebEngineScript::ApplicationWorld);
+        taller.setSourceCode("var block = document.createElement('div');"
+                             "block.style.height = '2000px';"
+                             "document.body.appendChild(block);");
+        r.window.htmlView()->page()->scripts().insert(taller);
+        const QRegularExpression warning(
+            "c[123]\\.xhtml has ([4-9]|\\d\\d+) pages in the view but 3 in the page table");
+        for (int logged = 1; logged <= 3; ++logged)
+            QTest::ignoreMessage(QtWarningMsg, warning);
+        // c2, c1, c2 again and c3: the second showing of c2 is not reported again.
+        for (const int page : {4, 1, 4, 7}) {
+            r.viewer().goToPage(page);
+            WAIT_COMPARE(r.page(), page);
+        }
+        QStringList documents;
+        for (const QString& href : r.viewer().viewMismatches())
+            documents << href.section('/', -1);
+        QCOMPARE(documents, QStringList({"c2.xhtml", "c1.xhtml", "c3.xhtml"}));
+        // A new table starts a new list.
+        r.window.htmlView()->page()->scripts().remove(taller);
+        r.window.openBook(longBook(folder, 4, "again.epub"));
+        r.waitForCount();
+        QCOMPARE(r.viewer().viewMismatches(), QStringList());
     }
 };
 

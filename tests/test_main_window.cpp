@@ -38,6 +38,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -71,6 +73,28 @@ QString styledBook(BookFolder& folder, const QByteArray& colour, const QString& 
     w.add("style.css", "p { color: " + colour + " }");
     return folder.write(w, name);
 }
+
+/// A book of two documents, c0.xhtml and c1.xhtml, of `lines` lines each (see linesChapter()).
+QString twoLongChapters(BookFolder& folder, int lines) {
+    const auto [manifest, spine] = manyDocuments(2, "c");
+    EpubWriter w;
+    w.container("content.opf")
+        .add("content.opf", opfXml("<dc:title>Two</dc:title>", manifest, spine))
+        .add("c0.xhtml", linesChapter(lines))
+        .add("c1.xhtml", linesChapter(lines, -1, "Word"));
+    return folder.write(w);
+}
+
+/// Ends the process that draws `view`'s page, as a crash would.
+bool killRenderer(HtmlView& view) {
+    const qint64 pid = view.page()->renderProcessPid();
+    return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
+const QString PageReloaded = QStringLiteral("The page's renderer stopped; the page was reloaded.");
+const QString PageNotReloaded = QStringLiteral(
+    "The page's renderer stopped again; the page was not reloaded. Turn the page or open the "
+    "book again to go on reading.");
 
 /// The text of a styledBook() document and the colour it is shown in.
 const QString TextAndColour = QStringLiteral("document.querySelector('p').textContent + ' ' + "
@@ -387,6 +411,46 @@ private slots:
         openCounted(w, sampleBook(folder));
         QVERIFY(w.htmlView()->locationUrl().endsWith(u"c1.xhtml"_qs));
         QCOMPARE(page->renderProcessPid(), started);
+    }
+
+    // A renderer that stops is started again with the page the reader was at, and the status
+    // bar says so; one that stops again and again is left alone after a few times, and a turn
+    // of the page starts it again.
+    void aStoppedRendererShowsThePageAgain() {
+        BookFolder folder;
+        ReaderWindow r;
+        HtmlView& view = *r.window.htmlView();
+        openCounted(r.window, twoLongChapters(folder, 3 * r.linesPerPage()));
+        QCOMPARE(r.pageCount(), 6);
+        r.viewer().goToPage(5);
+        WAIT_COMPARE(r.page(), 5);
+        QString url;
+        double place = 0;
+        QVERIFY(r.viewer().currentPlace(url, place));
+        QVERIFY2(url.endsWith("c1.xhtml"), qPrintable(url));
+        const QString words = r.viewer().wordsAtPlace(place);
+        QVERIFY2(words.startsWith("Word"), qPrintable(words));
+        for (int time = 1; time <= 3; ++time) {
+            r.window.statusBar()->clearMessage();
+            QVERIFY(killRenderer(view));
+            WAIT_COMPARE(r.window.statusBar()->currentMessage(), PageReloaded);
+            QCOMPARE(r.page(), 5);
+            QVERIFY(view.hasDocument());
+            WAIT_COMPARE(view.scrollLeft(), view.width());
+            QString urlAgain;
+            double placeAgain = -1;
+            QVERIFY(r.viewer().currentPlace(urlAgain, placeAgain));
+            QCOMPARE(urlAgain, url);
+            QCOMPARE(placeAgain, place);
+            QCOMPARE(r.viewer().wordsAtPlace(placeAgain), words);
+        }
+        QVERIFY(killRenderer(view));
+        WAIT_COMPARE(r.window.statusBar()->currentMessage(), PageNotReloaded);
+        WAIT_VERIFY(view.hasDocument() && !view.locationUrl().endsWith("c1.xhtml"));
+        r.viewer().turnPage(1);
+        WAIT_COMPARE(r.page(), 6);
+        QVERIFY(view.hasDocument());
+        WAIT_COMPARE(view.scrollLeft(), 2 * view.width());
     }
 
     // Two books whose stylesheets and pictures have the same paths, opened one after the other

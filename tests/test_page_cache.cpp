@@ -414,15 +414,19 @@ private slots:
         QVERIFY(first.json["pageCount"].toInt() >= 2);
         QCOMPARE(first.json["pages"].toArray().size(), first.json["pageCount"].toInt());
         for (const PaginateRun& run : {first, second}) {
+            // The view pages the document it shows as the table does, counted or remembered.
+            QCOMPARE(run.json["viewMismatches"], QJsonValue(0));
+            QCOMPARE(run.json["viewMismatchDocuments"], QJsonValue(QJsonArray()));
             const QJsonObject elapsed = run.json["elapsedMs"].toObject();
             QVERIFY(elapsed["firstPage"].toInteger() > 0);
             QVERIFY(elapsed["firstPage"].toInteger() >= elapsed["open"].toInteger());
             // The whole table is complete after the open, whichever way it was made.
             QVERIFY(elapsed["table"].toInteger() > elapsed["open"].toInteger());
             std::vector<qsizetype> places;
-            for (const char* key : {"\"status\"", "\"message\"", "\"viewHeight\"", "\"pageCount\"",
-                                    "\"pages\"", "\"elapsedMs\"", "\"open\"", "\"firstPage\"",
-                                    "\"paginate\"", "\"table\"", "\"cached\""})
+            for (const char* key :
+                 {"\"status\"", "\"message\"", "\"viewHeight\"", "\"pageCount\"", "\"pages\"",
+                  "\"elapsedMs\"", "\"open\"", "\"firstPage\"", "\"paginate\"", "\"table\"",
+                  "\"cached\"", "\"viewMismatches\""})
                 places.push_back(run.out.indexOf(key));
             QVERIFY2(places.front() >= 0 && std::is_sorted(places.begin(), places.end()),
                      run.out.constData());

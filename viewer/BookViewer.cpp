@@ -24,6 +24,7 @@
 #include <QEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUrl>
@@ -36,6 +37,12 @@
 #include <cmath>
 
 namespace {
+
+Q_LOGGING_CATEGORY(pagesLog, "pagolin.pages")
+
+// A renderer that stops again and again is started again this often in a minute at most.
+constexpr int MaxRestartsPerMinute = 3;
+constexpr qint64 MinuteMs = 60 * 1000;
 
 /// Holds the busy cursor while the book is counted one document after another.
 class BusyCursor {
@@ -95,6 +102,11 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
         emit countingFailed(message);
     });
     connect(&m_pages, &PageTable::changed, this, &BookViewer::pageChanged);
+    // Every document shown is a check of the count: the view pages it as the count did.
+    connect(m_presenter, &DocumentPresenter::documentPresented, this,
+            &BookViewer::documentPresented);
+    connect(&m_pages, &PageTable::changed, this, &BookViewer::checkShownPages);
+    connect(m_view, &HtmlView::rendererEnded, this, &BookViewer::rendererEnded);
     // A document the reader did not ask for through the viewer: a link followed in the book.
     connect(m_view, &HtmlView::documentComplete, this, [this] {
         if (!m_guard.isBusy())
@@ -294,6 +306,7 @@ bool BookViewer::beginTable(QByteArray& key) {
     takeGeometry();
     m_placer->setGeometry(m_pagedSize, m_geometry);
     m_counter->forgetUnfinished();
+    m_viewMismatches.clear();
     m_paginator->setBrowserTextSize(PagingTextSize);
     key = m_counter->keyFor(m_pagedSize, m_geometry);
     m_lastTableCached = m_counter->takeCached(key);
@@ -418,6 +431,114 @@ void BookViewer::runPendingStep() {
     std::function<void()> action = std::move(m_pending->action);
     m_pending.reset();
     m_guard.whenIdle(QStringLiteral("page"), action);
+}
+
+void BookViewer::documentPresented() {
+    m_uncheckedDocument =
+        isBookDocumentUrl(m_view->locationUrl()) ? m_navigator->shownDocument() : QString();
+    checkShownPages();
+}
+
+void BookViewer::checkShownPages() {
+    if (m_uncheckedDocument.isEmpty())
+        return;
+    const QString url = m_uncheckedDocument;
+    const int counted = m_pages.pageCountOf(url);
+    if (counted == 0)
+        return; // not counted yet (or not in the reading order): compared once it is
+    m_uncheckedDocument.clear();
+    // The presenter counted the pages as it laid the document out: no script runs here.
+    const int shown = m_presenter->shownPageCount();
+    if (shown == counted || !pagesComparable(url))
+        return;
+    const QString href = m_pages.row(m_pages.firstPageOf(url)).href;
+    if (m_viewMismatches.contains(href))
+        return;
+    m_viewMismatches << href;
+    qCWarning(pagesLog, "%s has %d pages in the view but %d in the page table", qPrintable(href),
+              shown, counted);
+}
+
+bool BookViewer::pagesComparable(const QString& url) const {
+    if (!m_presenter->m_loaded || m_presenter->shownPageCount() == 0 || !m_navigator->shows(url))
+        return false;
+    // A view whose size or pages changed lays out for a table still to come.
+    if (!(m_presenter->geometry() == m_geometry) || m_view->size() != m_pagedSize)
+        return false;
+    // Such documents stand in the table as one page each without being measured.
+    if (m_book.rendition().of(url).fixedLayout)
+        return false;
+    const QString key = documentKey(url);
+    return std::none_of(
+        m_counter->unfinished().cbegin(), m_counter->unfinished().cend(),
+        [&key](const QString& unfinished) { return documentKey(unfinished) == key; });
+}
+
+void BookViewer::rendererEnded() {
+    if (!mayRestartRenderer()) {
+        // The document is gone; the reader's next page loads it, as a new page of the view.
+        m_guard.whenIdle(QStringLiteral("renderer"), [this] { m_view->navigate(PlaceholderUrl); });
+        emit rendererRestarted(tr("The page's renderer stopped again; the page was not reloaded. "
+                                  "Turn the page or open the book again to go on reading."));
+        return;
+    }
+    // The place is the page shown: the document laid out again in the same pages has the same
+    // columns. The dead page cannot be asked for the place of its text.
+    const int page = m_currentPage;
+    const auto uncounted = m_uncountedPlace;
+    const quint64 generation = m_book.generation();
+    m_guard.whenIdle(QStringLiteral("renderer"), [=, this] {
+        if (m_book.generation() != generation)
+            return;
+        // A page the reader asked for meanwhile has loaded its document already.
+        if (!m_view->hasDocument()) {
+            const OperationGuard::Scope running(m_guard);
+            // Loaded again in place of the dead one, the document would be a reload to the
+            // engine, which puts back the scroll position it had kept over the page's own.
+            m_view->navigate(PlaceholderUrl);
+            waitForDocument(*m_view, *m_presenter);
+            if (m_book.generation() != generation)
+                return;
+            if (page > 0) {
+                m_currentPage = 0;
+                showPageNow(page);
+            } else if (uncounted) {
+                m_navigator->showDocument(uncounted->first);
+                if (m_book.generation() != generation)
+                    return;
+                showDocumentPage(uncounted->first, uncounted->second);
+            }
+        }
+        emit rendererRestarted(tr("The page's renderer stopped; the page was reloaded."));
+        // A new renderer may lay the document out before it has the view's size, which leaves
+        // the page turned back to the first: the page is turned once more when drawn.
+        m_view->whenDrawn([this, generation] {
+            m_guard.whenIdle(QStringLiteral("renderer"), [this, generation] {
+                if (m_book.generation() == generation)
+                    turnToShownPage();
+            });
+        });
+    });
+}
+
+void BookViewer::turnToShownPage() {
+    const OperationGuard::Scope running(m_guard);
+    if (m_currentPage >= 1 && m_currentPage <= m_pages.count()) {
+        const PageInfo& row = m_pages.row(m_currentPage);
+        if (m_navigator->shows(row.href))
+            m_navigator->showDocumentPage(row.relPage - 1);
+    } else if (m_uncountedPlace && m_navigator->shows(m_uncountedPlace->first)) {
+        m_navigator->showDocumentPage(m_uncountedPlace->second);
+    }
+}
+
+bool BookViewer::mayRestartRenderer() {
+    const qint64 now = monotonicNow();
+    m_rendererRestarts.removeIf([now](qint64 at) { return now - at >= MinuteMs; });
+    if (m_rendererRestarts.size() >= MaxRestartsPerMinute)
+        return false;
+    m_rendererRestarts << now;
+    return true;
 }
 
 bool BookViewer::eventFilter(QObject* watched, QEvent* event) {

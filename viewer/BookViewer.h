@@ -89,6 +89,12 @@ public:
     bool lastTableCached() const { return m_lastTableCached; }
     /// Documents of the page table that did not load in time and stand as one page each.
     QStringList unfinishedDocuments() const;
+    /// The documents the view showed, since the page table was last begun, with another number
+    /// of pages than the table gives them, each once. Each is also logged as a warning under
+    /// "pagolin.pages". Only documents shown in the view's size and pages the table was counted
+    /// for are compared; those laid out at a size of their own and those that did not load in
+    /// time are not.
+    const QStringList& viewMismatches() const { return m_viewMismatches; }
     /// Turns the cache of page tables on (the default) or off for reading and writing.
     void setUseCache(bool use);
     /// How long a document may take to load before it is given up and stands as one page:
@@ -189,6 +195,9 @@ signals:
     /// A link to a note was clicked: the note `text` is shown in a pop-up beside the link,
     /// whose area in the view is `link`; the page stays.
     void noteShown(const QString& text, const QRect& link);
+    /// The process of the engine that drew the page stopped; `message` says whether the page
+    /// was loaded again at the reader's place.
+    void rendererRestarted(const QString& message);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -246,6 +255,23 @@ private:
     /// Runs `action` once `ready` holds or counting has ended; replaces an earlier step.
     void whenCounted(std::function<bool()> ready, std::function<void()> action);
     void runPendingStep();
+    /// The view has presented a document: its pages are compared with the table's count of it
+    /// now, or once the count has reached it.
+    void documentPresented();
+    /// The view's renderer stopped: the page shown is loaded again at the same place, unless it
+    /// stopped too often of late.
+    void rendererEnded();
+    /// True when the renderer may be started again: it has not stopped MaxRestartsPerMinute
+    /// times within the last minute.
+    bool mayRestartRenderer();
+    /// Turns the document shown to the page shown once more.
+    void turnToShownPage();
+    /// Compares the pages of the document presented last with the table's count of it, once the
+    /// table has counted it.
+    void checkShownPages();
+    /// True when the view lays out `url` as the table's count did: in the same pages of the
+    /// same size, a document of pages that flow.
+    bool pagesComparable(const QString& url) const;
 
     Book& m_book;
     QWebEngineProfile* m_profile = nullptr;
@@ -289,4 +315,9 @@ private:
     /// The place a new layout keeps: taken at the first change of layout and kept through the
     /// next ones until the reader moves, so that a change and its undoing come back to it.
     std::optional<std::pair<QString, double>> m_layoutPlace;
+    /// The document presented last while its pages are not compared with the table's yet.
+    QString m_uncheckedDocument;
+    QStringList m_viewMismatches;
+    /// When the view's renderer was last started again, on the monotonic clock.
+    QList<qint64> m_rendererRestarts;
 };

@@ -88,4 +88,5 @@ void DocumentPresenter::documentCompleted() {
     if (navigation != m_navigations)
         return;
     m_loaded = true;
+    emit documentPresented();
 }

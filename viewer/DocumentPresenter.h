@@ -48,6 +48,11 @@ public:
     /// False from the start of a navigation until its document has been presented.
     bool m_loaded = false;
 
+signals:
+    /// The document shown has been laid out in pages after its load and marked loaded;
+    /// shownPageCount() holds its pages.
+    void documentPresented();
+
 private:
     HtmlView* m_view;
     PageGeometry m_geometry;

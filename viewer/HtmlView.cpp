@@ -162,6 +162,15 @@ void HtmlView::connectPage() {
         if (m_load.urlChanged(url))
             completeLater();
     });
+    connect(p, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                // Nothing of the document is left: a navigation to its URL must load it anew.
+                forgetDocument();
+                QMetaObject::invokeMethod(
+                    this, [this] { emit rendererEnded(); }, Qt::QueuedConnection);
+            });
     connect(p, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& r) {
         // A link that asks for a new window is followed like any other link, in this view.
         const QUrl url = r.requestedUrl();

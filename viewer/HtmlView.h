@@ -127,6 +127,10 @@ signals:
     /// One of the reader's own scripts in the document reported `message` ("pagolin:" and what
     /// follows). Emitted from the event loop.
     void scriptMessage(const QString& message);
+    /// The engine's process that drew the document ended otherwise than normally (it crashed or
+    /// was killed): the document is gone, and the view shows it again only once it is loaded
+    /// again (hasDocument() is false until then). Emitted from the event loop.
+    void rendererEnded();
 
 private:
     void startLoad(const QUrl& url);
