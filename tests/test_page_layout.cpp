@@ -10,6 +10,7 @@
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
+#include "viewer/PagePicture.h"
 #include "viewer/Zoom.h"
 
 #include <QAction>
@@ -508,6 +509,31 @@ private slots:
             QVERIFY2(ink > 1000,
                      qPrintable(QStringLiteral("page %1: %2 dark pixels").arg(page).arg(ink)));
         }
+    }
+
+    // A page whose letters never show in the view's picture is never taken as painted: the
+    // picture is given up at the limit (what --render reports as an error), and a page whose
+    // letters show is taken.
+    void aPictureIsTakenOnlyWhenTheLettersShow_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("letters shown") << QByteArray() << true;
+        QTest::newRow("letters never shown")
+            << QByteArray("<style>body { opacity: 0; }</style>") << false;
+    }
+    void aPictureIsTakenOnlyWhenTheLettersShow() {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, taken);
+        BookFolder folder;
+        ReaderWindow& r = sharedReader();
+        openCounted(r.window, oneChapter(folder, prose(10), head));
+        PagePicture taking(*r.window.htmlView(), 3000);
+        std::optional<bool> answer;
+        QObject::connect(&taking, &PagePicture::taken, [&answer] { answer = true; });
+        QObject::connect(&taking, &PagePicture::failed, [&answer] { answer = false; });
+        taking.take();
+        WAIT_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(*answer, taken);
     }
 
     void renderRefusesAnUnknownTheme() {

@@ -5,7 +5,6 @@
 
 #include <QChildEvent>
 #include <QEvent>
-
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
