@@ -1,11 +1,9 @@
 #include "app/Downloader.h"
 
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 namespace {
 
@@ -31,108 +29,147 @@ QString httpFailure(QNetworkReply* reply) {
 
 } // namespace
 
-Downloader::Downloader() {
+Downloader::Downloader(QObject* parent) : QObject(parent) {
     m_manager.setProxyFactory(new UserProxyFactory);
 }
 
-std::unique_ptr<QNetworkReply> Downloader::start(const QUrl& url) {
+Downloader::~Downloader() {
+    dropReply();
+}
+
+void Downloader::fetch(const QUrl& url, qint64 maxSize) {
+    begin();
+    m_maxSize = maxSize;
+    start(url);
+}
+
+void Downloader::downloadToFile(const QUrl& url, const QString& fileName) {
+    begin();
+    // The body goes to a temporary file beside the target, which replaces the target only when
+    // everything arrived; a file of the same name is replaced, never written through.
+    m_file = std::make_unique<QSaveFile>(fileName);
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        m_error = m_file->errorString();
+        m_file.reset();
+        finishLater();
+        return;
+    }
+    start(url);
+    connect(m_reply, &QNetworkReply::readyRead, this, &Downloader::saveChunk);
+}
+
+void Downloader::begin() {
+    // A request still running is given up without a word: only the newest one is answered.
+    dropReply();
+    m_file.reset();
+    ++m_serial;
+    m_running = true;
+    m_cancelled = false;
+    m_maxSize = -1;
+    m_body = QByteArray();
+    m_saved = 0;
+    m_error.clear();
+}
+
+void Downloader::start(const QUrl& url) {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("MyApp"));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setTransferTimeout(StallTimeout);
-    m_cancelled = false;
-    m_error.clear();
-    std::unique_ptr<QNetworkReply> reply(m_manager.get(request));
-    m_reply = reply.get();
-    connect(reply.get(), &QNetworkReply::downloadProgress, this, &Downloader::progress);
-    return reply;
+    m_reply = m_manager.get(request);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::progress);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &Downloader::limitSize);
+    connect(m_reply, &QNetworkReply::finished, this, &Downloader::replyFinished);
 }
 
-void Downloader::wait(QNetworkReply* reply) {
-    if (reply->isFinished())
+void Downloader::limitSize(qint64 received) {
+    if (m_maxSize < 0 || received <= m_maxSize || !m_error.isEmpty())
         return;
-    QEventLoop loop;
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec(m_allowUserInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-}
-
-bool Downloader::succeeded(QNetworkReply* reply) {
-    if (m_cancelled) {
-        m_error.clear();
-        return false;
-    }
-    if (!m_error.isEmpty())
-        return false;
-    m_error = httpFailure(reply);
-    if (!m_error.isEmpty() || reply->error() == QNetworkReply::NoError)
-        return m_error.isEmpty();
-    // Nothing here aborted the reply, so the transfer timeout did.
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        m_error = QStringLiteral("the server stopped answering");
-    else
-        m_error = reply->errorString();
-    return false;
-}
-
-void Downloader::cancel() {
-    if (!m_reply || m_reply->isFinished())
-        return;
-    m_cancelled = true;
+    m_error = QStringLiteral("the server sent more than %1 bytes").arg(m_maxSize);
     m_reply->abort();
 }
 
-QByteArray Downloader::fetch(const QUrl& url, qint64 maxSize) {
-    const std::unique_ptr<QNetworkReply> reply = start(url);
-    QNetworkReply* r = reply.get();
-    connect(r, &QNetworkReply::downloadProgress, r, [this, r, maxSize](qint64 received) {
-        if (received <= maxSize || !m_error.isEmpty())
-            return;
-        m_error = QStringLiteral("the server sent more than %1 bytes").arg(maxSize);
-        r->abort();
-    });
-    wait(r);
-    if (!succeeded(r))
-        return {};
-    QByteArray body = r->readAll();
-    if (body.isNull())
-        body = QByteArray("");
-    return body;
+void Downloader::saveChunk() {
+    if (!m_reply || !m_reply->isOpen() || !m_error.isEmpty())
+        return;
+    const QByteArray chunk = m_reply->readAll();
+    if (chunk.isEmpty())
+        return;
+    if (m_file->write(chunk) != chunk.size()) {
+        m_error = m_file->errorString();
+        m_reply->abort();
+        return;
+    }
+    m_saved += chunk.size();
 }
 
-qint64 Downloader::downloadToFile(const QUrl& url, const QString& fileName) {
-    // The body goes to a temporary file beside the target, which replaces the target only when
-    // everything arrived; a file of the same name is replaced, never written through.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_error = file.errorString();
-        return -1;
-    }
-    const std::unique_ptr<QNetworkReply> reply = start(url);
-    QNetworkReply* r = reply.get();
-    qint64 saved = 0;
-    auto save = [this, r, &file, &saved] {
-        if (!r->isOpen())
-            return;
-        const QByteArray chunk = r->readAll();
-        if (!m_error.isEmpty() || chunk.isEmpty())
-            return;
-        if (file.write(chunk) != chunk.size()) {
-            m_error = file.errorString();
-            r->abort();
-            return;
+void Downloader::replyFinished() {
+    if (m_file)
+        saveChunk(); // what arrived since the last readyRead
+    judge();
+    if (m_error.isEmpty() && !m_cancelled) {
+        if (m_file) {
+            if (!m_file->commit())
+                m_error = m_file->errorString();
+        } else {
+            m_body = m_reply->readAll();
+            if (m_body.isNull())
+                m_body = QByteArray("");
         }
-        saved += chunk.size();
-    };
-    connect(r, &QNetworkReply::readyRead, r, save);
-    wait(r);
-    save();
-    if (!succeeded(r))
-        return -1;
-    if (!file.commit()) {
-        m_error = file.errorString();
-        return -1;
     }
-    return saved;
+    // Not committed, the temporary file goes and the target stays as it was.
+    m_file.reset();
+    dropReply();
+    finishLater();
+}
+
+void Downloader::judge() {
+    if (m_cancelled) {
+        m_error.clear();
+        return;
+    }
+    if (!m_error.isEmpty())
+        return;
+    m_error = httpFailure(m_reply);
+    if (!m_error.isEmpty() || m_reply->error() == QNetworkReply::NoError)
+        return;
+    // Nothing here aborted the reply, so the transfer timeout did.
+    if (m_reply->error() == QNetworkReply::OperationCanceledError)
+        m_error = QStringLiteral("the server stopped answering");
+    else
+        m_error = m_reply->errorString();
+}
+
+void Downloader::finishLater() {
+    // A reply that is aborted ends inside abort(), so inside cancel() or a progress report; the
+    // caller hears of it from the event loop instead, where it may delete what it likes.
+    const quint64 serial = m_serial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial != m_serial)
+                return; // a newer request has started since
+            m_running = false;
+            emit finished();
+        },
+        Qt::QueuedConnection);
+}
+
+void Downloader::dropReply() {
+    if (!m_reply)
+        return;
+    disconnect(m_reply, nullptr, this, nullptr);
+    m_reply->abort();
+    // It may be the sender of the signal being handled.
+    m_reply->deleteLater();
+    m_reply = nullptr;
+}
+
+void Downloader::cancel() {
+    if (!m_reply)
+        return;
+    m_cancelled = true;
+    m_reply->abort();
 }

@@ -15,6 +15,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
+#include <utility>
 
 namespace {
 
@@ -46,27 +48,67 @@ QByteArray patched(QByteArray program, int offset, char value) {
     return program;
 }
 
-/// What the command asked of the application at its end.
+/// What the command asked of the application at its end, and whether it has ended.
 struct Ending {
     int quits = 0;
     QStringList started;
+    int ends = 0;
     UpdateHooks hooks() {
-        return {[this] { ++quits; }, [this](const QString& exe) { started << exe; }};
+        return {[this] { ++quits; }, [this](const QString& exe) { started << exe; },
+                [this] { ++ends; }};
     }
 };
 
-/// Runs the command and returns the message of the error it raised, empty when none.
-QString runCommand(const UpdateHooks& hooks) {
-    try {
-        checkForUpdates(nullptr, hooks);
-    } catch (const Error& e) {
-        return e.message();
-    }
-    return {};
+/// Starts the command and waits for its end; false when it did not end.
+bool runCommand(Ending& ending, QWidget* window = nullptr) {
+    checkForUpdates(window, ending.hooks());
+    return QTest::qWaitFor([&ending] { return ending.ends > 0; }, 60000) && ending.ends == 1;
 }
 
-const QByteArray LatestText = "You have the latest version installed.";
-const QByteArray OfferText = "New version available, would you like to download and install it?";
+/// The boxes the command showed: its messages as they stand, error boxes marked "error: ".
+QStringList shownBoxes(const MessageBoxRecorder& boxes) {
+    QStringList out;
+    for (const MessageBoxRequest& r : boxes.shown)
+        out << (r.icon == QMessageBox::Critical ? QStringLiteral("error: ") : QString()) + r.text;
+    return out;
+}
+
+/// A web server on the loopback host that holds each request until answer() is called.
+class HoldingServer : public QObject {
+public:
+    HoldingServer() {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = m_server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                requests << socket->readAll();
+                m_waiting << socket;
+            });
+        });
+    }
+    QByteArray url() const {
+        return "http://127.0.0.1:" + QByteArray::number(m_server.serverPort());
+    }
+    /// Answers every request held so far with `body`.
+    void answer(const QByteArray& body) {
+        for (QTcpSocket* socket : std::exchange(m_waiting, {})) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                          "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        }
+    }
+
+    QList<QByteArray> requests;
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket*> m_waiting;
+};
+
+const QString LatestText = QStringLiteral("You have the latest version installed.");
+const QString OfferText =
+    QStringLiteral("New version available, would you like to download and install it?");
+const QString SetupErrorBox = QStringLiteral("error: Error downloding setup.");
 
 /// Presses Cancel on the first progress dialog that comes up.
 class CancelProgress : public QObject {
@@ -167,25 +209,24 @@ private slots:
         MessageBoxRecorder boxes(QMessageBox::No);
         Ending ending;
 
-        const QString error = runCommand(ending.hooks());
+        QVERIFY(runCommand(ending));
         switch (outcome) {
         case Outcome::Latest:
-            QCOMPARE(error, QString());
-            QCOMPARE(boxes.texts(), QStringList{LatestText});
+            QCOMPARE(shownBoxes(boxes), QStringList{LatestText});
             QCOMPARE(boxes.shown.at(0).buttons, QMessageBox::Ok);
             break;
         case Outcome::Offered:
-            QCOMPARE(error, QString());
-            QCOMPARE(boxes.texts(), QStringList{OfferText});
+            QCOMPARE(shownBoxes(boxes), QStringList{OfferText});
             QCOMPARE(boxes.shown.at(0).buttons, QMessageBox::Yes | QMessageBox::No);
             break;
         case Outcome::CheckFailed:
-            QVERIFY(boxes.shown.isEmpty());
-            QCOMPARE(error, page.isNull()
-                                ? QStringLiteral("Cannot check for updates: the server answered "
-                                                 "404 File not found")
-                                : QStringLiteral("Cannot check for updates: the server sent more "
-                                                 "than 1048576 bytes"));
+            QCOMPARE(shownBoxes(boxes),
+                     QStringList{page.isNull() ? QStringLiteral("error: Cannot check for updates: "
+                                                                "the server answered 404 File not "
+                                                                "found.")
+                                               : QStringLiteral("error: Cannot check for updates: "
+                                                                "the server sent more than "
+                                                                "1048576 bytes.")});
             break;
         }
         // Nothing is left in the temporary folder: the page is read in memory, and "No"
@@ -203,10 +244,12 @@ private slots:
         qputenv("PAGOLIN_UPDATE_URL", "http://127.0.0.1:" + QByteArray::number(port));
         MessageBoxRecorder boxes(QMessageBox::Yes);
         Ending ending;
-        const QString error = runCommand(ending.hooks());
-        QVERIFY2(error.startsWith(QStringLiteral("Cannot check for updates: ")), qPrintable(error));
+        QVERIFY(runCommand(ending));
+        QCOMPARE(boxes.shown.size(), 1);
+        const QString error = shownBoxes(boxes).at(0);
+        QVERIFY2(error.startsWith(QStringLiteral("error: Cannot check for updates: ")),
+                 qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("refused")), qPrintable(error));
-        QVERIFY(boxes.shown.isEmpty());
     }
 
     void theInstallerIsCheckedBeforeItStarts_data() {
@@ -255,17 +298,16 @@ private slots:
         MessageBoxRecorder boxes(QMessageBox::Yes);
         Ending ending;
 
-        const QString error = runCommand(ending.hooks());
-        QCOMPARE(boxes.texts(), QStringList{OfferText});
+        QVERIFY(runCommand(ending));
         QVERIFY(!QFile::exists(tmp));
         if (!valid) {
-            QCOMPARE(error, QStringLiteral("Error downloding setup"));
+            QCOMPARE(shownBoxes(boxes), (QStringList{OfferText, SetupErrorBox}));
             QCOMPARE(fileBytes(exe), QByteArray("stale installer"));
             QCOMPARE(ending.quits, 0);
             QVERIFY(ending.started.isEmpty());
             return;
         }
-        QCOMPARE(error, QString());
+        QCOMPARE(shownBoxes(boxes), QStringList{OfferText});
         QCOMPARE(fileBytes(exe), installer);
         QCOMPARE(QFile::permissions(exe), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                               QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
@@ -302,11 +344,11 @@ private slots:
         MessageBoxRecorder boxes(QMessageBox::Yes);
         Ending ending;
 
-        const QString error = runCommand(ending.hooks());
+        const bool ended = runCommand(ending);
         qApp->removeEventFilter(&cancel);
+        QVERIFY(ended);
         QVERIFY(cancel.seen);
-        QCOMPARE(error, QString());
-        QCOMPARE(boxes.texts(), QStringList{OfferText});
+        QCOMPARE(shownBoxes(boxes), QStringList{OfferText});
         QCOMPARE(QDir(m_temp->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList());
         QCOMPARE(ending.quits, 0);
@@ -316,6 +358,56 @@ private slots:
             QVERIFY2(request.contains("\r\nUser-Agent: MyApp\r\n"), request.constData());
             QVERIFY2(request.contains("\r\nCache-Control: no-cache\r\n"), request.constData());
         }
+    }
+
+    // The command returns at once and the window goes on while the version page comes; a
+    // second check asked for meanwhile does nothing, and one asked for afterwards runs.
+    void aCheckRunsAloneWhileTheWindowGoesOn() {
+        HoldingServer server;
+        qputenv("PAGOLIN_UPDATE_URL", server.url());
+        MessageBoxRecorder boxes(QMessageBox::No);
+        Ending first;
+        Ending meanwhile;
+        checkForUpdates(nullptr, first.hooks());
+        QTRY_COMPARE(server.requests.size(), 1);
+        checkForUpdates(nullptr, meanwhile.hooks());
+        QVERIFY(boxes.shown.isEmpty());
+        QCOMPARE(first.ends, 0);
+
+        server.answer("version=1.0\n");
+        QTRY_COMPARE(first.ends, 1);
+        QCOMPARE(shownBoxes(boxes), QStringList{LatestText});
+
+        Ending afterwards;
+        checkForUpdates(nullptr, afterwards.hooks());
+        QTRY_COMPARE(server.requests.size(), 2);
+        server.answer("version=2\n");
+        QTRY_COMPARE(afterwards.ends, 1);
+        QCOMPARE(shownBoxes(boxes), (QStringList{LatestText, OfferText}));
+        QCOMPARE(server.requests.size(), 2);
+        QCOMPARE(meanwhile.ends, 0);
+    }
+
+    // A window closed while its check waits takes the check with it: the answer that comes
+    // later shows nothing, and the next check runs.
+    void aCheckEndsWithItsWindow() {
+        HoldingServer server;
+        qputenv("PAGOLIN_UPDATE_URL", server.url());
+        MessageBoxRecorder boxes(QMessageBox::No);
+        Ending closed;
+        auto window = std::make_unique<QWidget>();
+        checkForUpdates(window.get(), closed.hooks());
+        QTRY_COMPARE(server.requests.size(), 1);
+        window.reset();
+        server.answer("version=2\n");
+
+        Ending next;
+        checkForUpdates(nullptr, next.hooks());
+        QTRY_COMPARE(server.requests.size(), 2);
+        server.answer("version=1.0\n");
+        QTRY_COMPARE(next.ends, 1);
+        QCOMPARE(shownBoxes(boxes), QStringList{LatestText});
+        QCOMPARE(closed.ends, 0);
     }
 
 private:
