@@ -3,35 +3,7 @@
 #include "app/MessageBoxes.h"
 #include "book/Book.h"
 
-#include <QEventLoop>
 #include <QHash>
-#include <QProcess>
-
-namespace {
-
-// Waits for the tool with the window painted but deaf to input, so no second command can start
-// while the first one is still handing its message over.
-int runMailTool(const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            loop.quit();
-    });
-    process.start(QStringLiteral("xdg-email"), arguments);
-    if (process.state() != QProcess::NotRunning)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (process.error() == QProcess::FailedToStart)
-        return MailResult::ToolMissing;
-    if (process.exitStatus() == QProcess::CrashExit)
-        return MailResult::ToolCrashed;
-    const int status = process.exitCode();
-    return status == 0 ? MailResult::Sent : MailResult::ExitStatusBase + status;
-}
-
-} // namespace
 
 QString mailFailureText(int result) {
     // What each result of the mail tool means, in the words of its manual.
@@ -53,7 +25,7 @@ QString mailFailureText(int result) {
     return said.isEmpty() ? code : said + u' ' + code;
 }
 
-int sendBookByMail(const QString& subject, const QString& text, const QString& attachment) {
+MailSender::MailSender(const QString& subject, const QString& text, const QString& attachment) {
     QStringList arguments;
     if (!subject.isEmpty())
         arguments << QStringLiteral("--subject") << subject;
@@ -61,18 +33,52 @@ int sendBookByMail(const QString& subject, const QString& text, const QString& a
         arguments << QStringLiteral("--body") << text;
     if (!attachment.isEmpty())
         arguments << QStringLiteral("--attach") << attachment;
-    const int result = runMailTool(arguments);
-    if (result != MailResult::Sent)
-        showError(mailFailureText(result));
-    return result;
+    start(arguments);
 }
 
-void mailBook(const Book& book) {
+void MailSender::start(const QStringList& arguments) {
+    m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(&m_process, &QProcess::finished, this, &MailSender::toolFinished);
+    connect(&m_process, &QProcess::errorOccurred, this, &MailSender::toolFailed);
+    m_process.start(QStringLiteral("xdg-email"), arguments);
+}
+
+void MailSender::toolFinished(int exitCode, QProcess::ExitStatus status) {
+    if (status == QProcess::CrashExit)
+        reportLater(MailResult::ToolCrashed);
+    else
+        reportLater(exitCode == 0 ? MailResult::Sent : MailResult::ExitStatusBase + exitCode);
+}
+
+void MailSender::toolFailed(QProcess::ProcessError error) {
+    // Other errors of a started tool end in finished() as well.
+    if (error == QProcess::FailedToStart)
+        reportLater(MailResult::ToolMissing);
+}
+
+void MailSender::reportLater(int result) {
+    // A tool that cannot be started may fail inside start(), before the caller has connected.
+    QMetaObject::invokeMethod(
+        this,
+        [this, result] {
+            if (result != MailResult::Sent)
+                showError(mailFailureText(result));
+            emit finished(result);
+            deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+MailSender* sendBookByMail(const QString& subject, const QString& text, const QString& attachment) {
+    return new MailSender(subject, text, attachment);
+}
+
+MailSender* mailBook(const Book& book) {
     if (!book.isOpen()) {
         showMessage(QStringLiteral("Please open epub book first."));
-        return;
+        return nullptr;
     }
-    sendBookByMail(QStringLiteral("Ebook for you"),
-                   QStringLiteral("Hi. You can find the ebook attached to this email"),
-                   book.archive()->fileName());
+    return sendBookByMail(QStringLiteral("Ebook for you"),
+                          QStringLiteral("Hi. You can find the ebook attached to this email"),
+                          book.archive()->fileName());
 }

@@ -5,6 +5,8 @@
 #include "tests/TestBooks.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +30,14 @@ public:
         QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("PATH", QFile::encodeName(m_dir.path()) + ":" + m_oldPath);
     }
+    /// A shell command that waits until release() is called.
+    QByteArray waitForRelease() const {
+        return "while [ ! -e '" + QFile::encodeName(goFile()) + "' ]; do sleep 0.05; done";
+    }
+    void release() {
+        QFile go(goFile());
+        QVERIFY(go.open(QIODevice::WriteOnly));
+    }
     /// Leaves only this folder, without any mail tool, on PATH.
     void removeAll() { qputenv("PATH", QFile::encodeName(m_dir.path())); }
 
@@ -41,6 +51,7 @@ public:
 
 private:
     QString argsFile() const { return m_dir.filePath(QStringLiteral("arguments")); }
+    QString goFile() const { return m_dir.filePath(QStringLiteral("go")); }
 
     QTemporaryDir m_dir;
     QByteArray m_oldPath;
@@ -55,6 +66,16 @@ std::unique_ptr<Book> openBook(BookFolder& folder, const QString& name) {
     auto book = std::make_unique<Book>();
     book->openBook(folder.write(w, name));
     return book;
+}
+
+/// Waits for `sender` to report and returns its result; -1000 when it did not report.
+int resultOf(MailSender* sender) {
+    if (!sender)
+        return -1000;
+    QSignalSpy reported(sender, &MailSender::finished);
+    if (!reported.wait(30000) || reported.size() != 1)
+        return -1000;
+    return reported.at(0).at(0).toInt();
 }
 
 } // namespace
@@ -94,9 +115,10 @@ private slots:
         BookFolder folder;
         const auto book = openBook(folder, QStringLiteral("my b\u00f6ok & more.epub"));
 
-        QCOMPARE(sendBookByMail(QStringLiteral("Ebook for you"),
-                                QStringLiteral("Hi. You can find the ebook attached to this email"),
-                                book->archive()->fileName()),
+        QCOMPARE(resultOf(sendBookByMail(
+                     QStringLiteral("Ebook for you"),
+                     QStringLiteral("Hi. You can find the ebook attached to this email"),
+                     book->archive()->fileName())),
                  result);
         QCOMPARE(tool.arguments(),
                  (QStringList{"--subject", "Ebook for you", "--body",
@@ -119,9 +141,9 @@ private slots:
         MessageBoxRecorder boxes;
         BookFolder folder;
         const auto book = openBook(folder, QStringLiteral("book.epub"));
-        QCOMPARE(
-            sendBookByMail(QStringLiteral("s"), QStringLiteral("t"), book->archive()->fileName()),
-            -1);
+        QCOMPARE(resultOf(sendBookByMail(QStringLiteral("s"), QStringLiteral("t"),
+                                         book->archive()->fileName())),
+                 -1);
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.shown.at(0).text,
                  QStringLiteral("The program xdg-email, which hands the book to the mail program, "
@@ -134,9 +156,33 @@ private slots:
         MessageBoxRecorder boxes;
         BookFolder folder;
         const auto book = openBook(folder, QStringLiteral("book.epub"));
-        mailBook(*book);
+        QCOMPARE(resultOf(mailBook(*book)), 0);
         QCOMPARE(tool.arguments().mid(4), (QStringList{"--attach", folder.path("book.epub")}));
         QVERIFY(boxes.shown.isEmpty());
+    }
+
+    // The window goes on while the tool runs (some mail programs keep it until the message is
+    // sent), and the error box comes when it ends.
+    void theToolRunsWhileTheWindowGoesOn() {
+        MailToolStandIn tool;
+        tool.install(tool.waitForRelease() + "; exit 4");
+        MessageBoxRecorder boxes;
+        BookFolder folder;
+        const auto book = openBook(folder, QStringLiteral("book.epub"));
+        QPointer<MailSender> sender = mailBook(*book);
+        QVERIFY(sender);
+        QSignalSpy reported(sender.data(), &MailSender::finished);
+        QTRY_COMPARE(tool.arguments().size(), 6);
+        QVERIFY(reported.isEmpty());
+        QVERIFY(boxes.shown.isEmpty());
+
+        tool.release();
+        QVERIFY(reported.wait(30000));
+        QCOMPARE(reported.at(0).at(0).toInt(), 104);
+        QCOMPARE(boxes.texts(), QStringList{"The mail program could not take the message. "
+                                            "Error sending mail (104)."});
+        // The sender goes once it has reported.
+        QTRY_VERIFY(sender.isNull());
     }
 
     void theCommandWithoutABookOnlySaysSo() {
@@ -144,7 +190,7 @@ private slots:
         tool.install("exit 0");
         MessageBoxRecorder boxes;
         Book closed;
-        mailBook(closed);
+        QCOMPARE(mailBook(closed), nullptr);
         QVERIFY(tool.arguments().isEmpty());
         QCOMPARE(boxes.shown.size(), 1);
         QCOMPARE(boxes.shown.at(0).icon, QMessageBox::NoIcon);
