@@ -3,11 +3,13 @@
 #include "app/CommandLine.h"
 #include "app/HeadlessOpen.h"
 #include "app/MainWindow.h"
+#include "app/ViewerSteps.h"
 #include "book/BookSearch.h"
 #include "book/BookUrls.h"
 #include "util/OrderedJson.h"
 #include "viewer/BookViewer.h"
-#include "viewer/EventWait.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -26,6 +28,15 @@ OrderedJson hitJson(const BookSearch& search, const PageTable& pages, const Book
     return json;
 }
 
+void printHits(const CommandLine& cl, const HeadlessOpen& opened, const OrderedJson& hits) {
+    OrderedJson json = OrderedJson::object();
+    json.add(QStringLiteral("status"), opened.status)
+        .add(QStringLiteral("message"), opened.message)
+        .add(QStringLiteral("text"), cl.findText)
+        .add(QStringLiteral("hits"), hits);
+    printJson(json);
+}
+
 } // namespace
 
 int runFindCommand(const CommandLine& cl) {
@@ -34,23 +45,24 @@ int runFindCommand(const CommandLine& cl) {
     BookViewer& viewer = *window.bookViewer();
     viewer.setPageDisplay(PageDisplay::Automatic);
     const HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);
-    // Every hit is given with its page: the whole book is counted first.
-    processEventsUntil([&viewer] { return viewer.isSettled(); });
-    OrderedJson hits = OrderedJson::array();
     BookSearch& search = viewer.bookSearch();
-    if (opened.exitCode == 0) {
-        search.start(TextQuery(cl.findText, {cl.matchCase, cl.wholeWords}));
-        // And every hit with its page: the pages of its document are placed.
-        processEventsUntil(
-            [&search, &viewer] { return !search.isRunning() && !viewer.isPlacingText(); });
+    const auto finish = [&] {
+        OrderedJson hits = OrderedJson::array();
         for (const BookHit& hit : search.hits())
             hits.append(hitJson(search, viewer.pageTable(), hit));
-    }
-    OrderedJson json = OrderedJson::object();
-    json.add(QStringLiteral("status"), opened.status)
-        .add(QStringLiteral("message"), opened.message)
-        .add(QStringLiteral("text"), cl.findText)
-        .add(QStringLiteral("hits"), std::move(hits));
-    printJson(json);
-    return opened.exitCode;
+        printHits(cl, opened, hits);
+        QCoreApplication::exit(opened.exitCode);
+    };
+    // Every hit is given with its page: the whole book is counted first, and the pages of each
+    // document with hits are placed.
+    whenSettled(viewer, [&] {
+        if (opened.exitCode != 0) {
+            printHits(cl, opened, OrderedJson::array());
+            QCoreApplication::exit(opened.exitCode);
+            return;
+        }
+        search.start(TextQuery(cl.findText, {cl.matchCase, cl.wholeWords}));
+        whenSearched(viewer, search, finish);
+    });
+    return QCoreApplication::exec();
 }

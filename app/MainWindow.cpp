@@ -220,30 +220,18 @@ void MainWindow::applyTextChoice(const TextChoice& choice) {
 }
 
 void MainWindow::addBookmark() {
-    OperationGuard& guard = m_viewer->guard();
-    if (guard.isBusy()) {
-        // A page turn still runs: the bookmark is for the page it shows.
-        guard.whenIdle(QStringLiteral("bookmark"), [this] { addBookmark(); });
-        return;
-    }
-    const OperationGuard::Scope running(guard);
-    Bookmark b;
-    if (!m_viewer->currentPlace(b.documentUrl, b.place))
-        return;
-    // The page is found again by the text at its top, and the caption is that text.
-    QString shown;
-    int to = 0;
-    if (m_viewer->shownText(shown, b.textPlace, to) &&
-        documentKey(shown) == documentKey(b.documentUrl))
-        b.caption = m_viewer->wordsAtTextPlace(b.textPlace);
-    else
-        b.textPlace = -1;
-    if (b.textPlace < 0)
-        b.caption = m_viewer->wordsAtPlace(b.place);
-    b.chapter = m_chapterTitle;
-    knowBookmarkPage(b, m_viewer->currentPage());
-    m_bookmarks->add(b);
-    statusBar()->showMessage(tr("Bookmark added"), 3000);
+    // The bookmark is for the page shown once the page asked for last is.
+    m_viewer->describeShownPage([this](const BookViewer::ShownPage& page) {
+        Bookmark b;
+        b.documentUrl = page.documentUrl;
+        b.place = page.place;
+        b.textPlace = page.textPlace;
+        b.caption = page.words;
+        b.chapter = m_chapterTitle;
+        knowBookmarkPage(b, page.page);
+        m_bookmarks->add(b);
+        statusBar()->showMessage(tr("Bookmark added"), 3000);
+    });
 }
 
 void MainWindow::placeBookmarks() {
@@ -417,8 +405,7 @@ void MainWindow::createSearchTab() {
     TextSearch& search = m_viewer->textSearch();
     connect(m_searchPanel, &SearchPanel::searchRequested, this, &MainWindow::find);
     connect(m_searchPanel, &SearchPanel::hitActivated, this, [this](int index) {
-        m_viewer->guard().whenIdle(QStringLiteral("find"),
-                                   [this, index] { m_viewer->textSearch().showHit(index); });
+        m_viewer->textSearch().showHit(index);
     });
     connect(&search, &TextSearch::hitShown, m_searchPanel, &SearchPanel::markHit);
     connect(&search, &TextSearch::message, this, &MainWindow::showSearchNote);
@@ -807,20 +794,7 @@ void MainWindow::acceptBookDrops() {
 }
 
 void MainWindow::openNow(const QString& path, bool remember) {
-    OperationGuard& guard = m_viewer->guard();
-    PaintTrace::mark("open", guard.isBusy() ? QStringLiteral("later") : QString());
-    if (guard.isBusy()) {
-        // The running operation still uses the book: open once it has ended.
-        guard.whenIdle(QStringLiteral("open"), [this, path, remember] {
-            try {
-                openNow(path, remember);
-            } catch (const std::exception& e) {
-                showErrorBox(QString::fromUtf8(e.what()));
-            }
-        });
-        return;
-    }
-    const OperationGuard::Scope running(guard);
+    PaintTrace::mark("open");
     QElapsedTimer clock;
     clock.start();
     m_openMs = m_paginateMs = m_openEndedAt = 0;
@@ -982,23 +956,24 @@ void MainWindow::find(const FindRequest& request) {
     // The list shows every hit where the reader can see it.
     if (!m_contentsPanel->isHidden())
         m_sideTabs->setCurrentWidget(m_searchPanel);
-    // A search asked for while another operation waits runs once that one has ended.
-    m_viewer->guard().whenIdle(QStringLiteral("find"), [this, request] {
+    // From the page asked for last, once it is shown.
+    m_viewer->navigator().whenIdle([this, request] {
         m_viewer->textSearch().find(request.text, request.options);
         updateActions();
     });
 }
 
 void MainWindow::findNext(int direction) {
-    m_viewer->guard().whenIdle(QStringLiteral("find"), [this, direction] {
-        // With nothing typed, the text selected is looked for.
-        QString text = m_findText;
-        if (text.isEmpty() && m_book.isOpen()) {
-            const OperationGuard::Scope running(m_viewer->guard());
-            text = htmlView()->selectionText();
-        }
+    const auto findText = [this, direction](const QString& text) {
         m_viewer->textSearch().findNext(text, m_viewer->textSearch().options(), direction);
         updateActions();
+    };
+    m_viewer->navigator().whenIdle([this, findText] {
+        // With nothing typed, the text selected is looked for.
+        if (!m_findText.isEmpty() || !m_book.isOpen())
+            findText(m_findText);
+        else
+            htmlView()->selectionText(findText);
     });
 }
 
@@ -1031,8 +1006,10 @@ void MainWindow::offerPdf() {
                                                             tr("PDF file (*.pdf)"));
     if (path.isEmpty())
         return;
-    if (!m_viewer->printToPdf(path))
-        showError(tr("The PDF file %1 could not be written.").arg(path));
+    m_viewer->printToPdf(path, [this, path](bool written) {
+        if (!written)
+            showError(tr("The PDF file %1 could not be written.").arg(path));
+    });
 }
 
 void MainWindow::goHome() {
@@ -1040,13 +1017,6 @@ void MainWindow::goHome() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    OperationGuard& guard = m_viewer->guard();
-    if (guard.isBusy()) {
-        // Closing now would free what the running operation uses: close once it has ended.
-        event->ignore();
-        guard.whenIdle(QStringLiteral("close"), [this] { close(); });
-        return;
-    }
     rememberPlace();
     keepPlacement();
     QMainWindow::closeEvent(event);

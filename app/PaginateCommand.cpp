@@ -3,12 +3,14 @@
 #include "app/CommandLine.h"
 #include "app/HeadlessOpen.h"
 #include "app/MainWindow.h"
+#include "app/ViewerSteps.h"
 #include "util/OrderedJson.h"
 #include "viewer/BookViewer.h"
-#include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -52,6 +54,31 @@ qint64 paginateMs(const MainWindow& window, const BookViewer& viewer) {
     return completedAt > 0 && openedAt > 0 ? completedAt - openedAt : window.lastPaginateMs();
 }
 
+void printPages(const MainWindow& window, const BookViewer& viewer, const HeadlessOpen& opened,
+                const QElapsedTimer& sinceStart) {
+    OrderedJson elapsed = OrderedJson::object();
+    elapsed.add(QStringLiteral("open"), window.lastOpenMs())
+        .add(QStringLiteral("firstPage"), sinceStartMs(viewer.firstPageShownAt(), sinceStart))
+        .add(QStringLiteral("paginate"), paginateMs(window, viewer))
+        .add(QStringLiteral("table"), sinceStartMs(viewer.tableCompletedAt(), sinceStart));
+    // The height of a page in the document's own pixels.
+    const HtmlView& view = *viewer.view();
+    const int viewHeight = qRound(view.height() / view.page()->zoomFactor());
+    OrderedJson json = OrderedJson::object();
+    json.add(QStringLiteral("status"), opened.status)
+        .add(QStringLiteral("message"), opened.message)
+        .add(QStringLiteral("viewHeight"), opened.exitCode == 0 ? viewHeight : 0)
+        .add(QStringLiteral("pageSize"), pageSizeJson(viewer.geometry()))
+        .add(QStringLiteral("pageCount"), viewer.pageCount())
+        .add(QStringLiteral("pages"), pagesJson(viewer.pageTable()))
+        .add(QStringLiteral("elapsedMs"), std::move(elapsed))
+        .add(QStringLiteral("cached"), opened.exitCode == 0 && viewer.lastTableCached())
+        .add(QStringLiteral("unfinished"), stringsJson(viewer.unfinishedDocuments()))
+        .add(QStringLiteral("viewMismatches"), int(viewer.viewMismatches().size()))
+        .add(QStringLiteral("viewMismatchDocuments"), stringsJson(viewer.viewMismatches()));
+    printJson(json);
+}
+
 } // namespace
 
 int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
@@ -62,26 +89,10 @@ int runPaginateCommand(const CommandLine& cl, const QElapsedTimer& sinceStart) {
     viewer.setUseCache(cl.useCache);
     viewer.setSequential(cl.sequential);
     const HeadlessOpen opened = openHeadless(window, cl.file, cl.viewSize);
-    // The table printed is the whole one: the count in the background is waited for.
-    processEventsUntil([&viewer] { return viewer.isSettled(); });
-    OrderedJson elapsed = OrderedJson::object();
-    elapsed.add(QStringLiteral("open"), window.lastOpenMs())
-        .add(QStringLiteral("firstPage"), sinceStartMs(viewer.firstPageShownAt(), sinceStart))
-        .add(QStringLiteral("paginate"), paginateMs(window, viewer))
-        .add(QStringLiteral("table"), sinceStartMs(viewer.tableCompletedAt(), sinceStart));
-    OrderedJson json = OrderedJson::object();
-    json.add(QStringLiteral("status"), opened.status)
-        .add(QStringLiteral("message"), opened.message)
-        .add(QStringLiteral("viewHeight"),
-             opened.exitCode == 0 ? window.htmlView()->viewHeight() : 0)
-        .add(QStringLiteral("pageSize"), pageSizeJson(viewer.geometry()))
-        .add(QStringLiteral("pageCount"), viewer.pageCount())
-        .add(QStringLiteral("pages"), pagesJson(viewer.pageTable()))
-        .add(QStringLiteral("elapsedMs"), std::move(elapsed))
-        .add(QStringLiteral("cached"), opened.exitCode == 0 && viewer.lastTableCached())
-        .add(QStringLiteral("unfinished"), stringsJson(viewer.unfinishedDocuments()))
-        .add(QStringLiteral("viewMismatches"), int(viewer.viewMismatches().size()))
-        .add(QStringLiteral("viewMismatchDocuments"), stringsJson(viewer.viewMismatches()));
-    printJson(json);
-    return opened.exitCode;
+    // The table printed is the whole one: the count in the background is followed to its end.
+    whenSettled(viewer, [&] {
+        printPages(window, viewer, opened, sinceStart);
+        QCoreApplication::exit(opened.exitCode);
+    });
+    return QCoreApplication::exec();
 }

@@ -2,12 +2,14 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessOpen.h"
+#include "app/MainWindow.h"
 #include "app/RenderCommand.h"
 #include "book/Book.h"
 #include "book/BookCover.h"
 #include "util/Error.h"
 #include "util/OrderedJson.h"
 
+#include <QCoreApplication>
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -85,8 +87,8 @@ Thumbnail fromCoverPicture(const CommandLine& cl) {
     return thumbnail;
 }
 
-/// Page 1 as the reader shows it on a page of a usual size, fitted into the thumbnail.
-Thumbnail fromFirstPage(const CommandLine& cl) {
+/// How page 1 is shown for a thumbnail.
+CommandLine firstPageOptions(const CommandLine& cl) {
     CommandLine page = cl;
     page.page = 1;
     page.pageDisplay = QStringLiteral("single");
@@ -94,9 +96,21 @@ Thumbnail fromFirstPage(const CommandLine& cl) {
     page.useCache = false;
     const int height = std::max(cl.thumbnailSize, 800);
     page.viewSize = QSize(height * 3 / 4, height);
-    RenderedPage rendered = renderPage(page, false);
-    return {rendered.opened, QString(), fitInto(rendered.picture, cl.thumbnailSize)};
+    return page;
 }
+
+/// Page 1 as the reader shows it on a page of a usual size, fitted into the thumbnail.
+Thumbnail fromFirstPage(const CommandLine& cl) {
+    MainWindow window;
+    Thumbnail thumbnail;
+    renderPage(firstPageOptions(cl), window, false, [&](const RenderedPage& rendered) {
+        thumbnail = {rendered.opened, QString(), fitInto(rendered.picture, cl.thumbnailSize)};
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    return thumbnail;
+}
+
 
 bool writePng(const QImage& picture, const QString& path) {
     // Written whole or not at all: a file manager must never take half a picture.

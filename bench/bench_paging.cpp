@@ -4,11 +4,11 @@
 //   bench_paging [--quick]        --quick: only the books of 10 and 100 chapters
 
 #include "app/MainWindow.h"
+#include "tests/ViewScript.h"
 #include "bench/BenchBooks.h"
 #include "bench/BenchWindowMain.h"
 #include "viewer/BookViewer.h"
-#include "viewer/DocumentWait.h"
-#include "viewer/EventWait.h"
+#include "tests/Waits.h"
 #include "viewer/HtmlView.h"
 
 #include <QCoreApplication>
@@ -180,7 +180,7 @@ double scriptRoundTripMs(HtmlView& view) {
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < Runs; ++i)
-        view.evaluate(QStringLiteral("0"));
+        evaluate(view, QStringLiteral("0"));
     return double(clock.nsecsElapsed()) / 1e6 / Runs;
 }
 
@@ -220,7 +220,7 @@ qint64 paginateMs(const MainWindow& window) {
 // figures in `r`.
 void openBook(MainWindow& window, const QString& path, Result& r) {
     // The placeholder page the window starts with is not part of the open.
-    waitForDocument(*window.htmlView(), window.bookViewer()->presenter());
+    waitUntil([&window] { return window.bookViewer()->isSettled(); }, 60000);
     LoadPhases phases(*window.htmlView());
     phases.start();
     window.openBook(path);
@@ -228,14 +228,14 @@ void openBook(MainWindow& window, const QString& path, Result& r) {
     // its own: only the loads in the view until then are split into phases.
     phases.stop();
     BookViewer& viewer = *window.bookViewer();
-    processEventsUntil([&viewer] { return !viewer.isCounting(); });
+    waitUntil([&viewer] { return viewer.isSettled(); }, 24 * 3600 * 1000);
     if (window.book().filePath().isEmpty())
         throw std::runtime_error("the book did not open");
     keepPhases(r, phases);
     r.openMs = window.lastOpenMs();
     r.paginateMs = paginateMs(window);
     r.pages = window.bookViewer()->pageCount();
-    r.viewHeight = window.htmlView()->viewHeight();
+    r.viewHeight = viewHeight(*window.htmlView());
 }
 
 void turnPages(MainWindow& window, Result& r) {

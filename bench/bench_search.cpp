@@ -16,7 +16,7 @@
 #include "bench/BenchWindowMain.h"
 #include "book/BookSearch.h"
 #include "viewer/BookViewer.h"
-#include "viewer/EventWait.h"
+#include "tests/Waits.h"
 #include "viewer/HtmlView.h"
 #include "viewer/TextSearch.h"
 
@@ -55,7 +55,7 @@ struct Timing {
 void waitFor(const std::function<bool()>& done, const char* what) {
     QElapsedTimer clock;
     clock.start();
-    processEventsUntil([&] { return done() || clock.elapsed() > TimeoutMs; });
+    waitUntil([&] { return done() || clock.elapsed() > TimeoutMs; }, int(TimeoutMs) + 1000);
     if (!done())
         throw std::runtime_error(std::string("timed out waiting for ") + what);
 }

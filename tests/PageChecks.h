@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "viewer/HtmlView.h"
 #include "viewer/PageLayout.h"
@@ -58,7 +59,7 @@ inline QStringList outsideTheirPage(HtmlView& view, const PageGeometry& g) {
 })(%1)
 )js")
                                .arg(g.toScript());
-    return view.evaluate(script).toStringList();
+    return evaluate(view, script).toStringList();
 }
 
 /// The picture of what `view` shows, taken once its page is painted (as --render takes it); a

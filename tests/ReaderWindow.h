@@ -119,10 +119,15 @@ inline ReaderWindow& readerFor(QSize view, PageDisplay display, std::optional<Re
 /// waited for its pages has run.
 inline void openCounted(MainWindow& window, const QString& path) {
     window.openBook(path);
-    // An open asked for while another operation waits is made once it has ended.
-    WAIT_VERIFY_WITH_TIMEOUT(!window.bookViewer()->guard().isPending(QStringLiteral("open")),
-                             60000);
     WAIT_VERIFY_WITH_TIMEOUT(window.bookViewer()->isSettled(), 60000);
+}
+
+/// The first words of the page shown, as a bookmark takes them.
+inline QString shownWords(BookViewer& viewer) {
+    auto words = std::make_shared<std::optional<QString>>();
+    viewer.describeShownPage([words](const BookViewer::ShownPage& page) { *words = page.words; });
+    waitUntil([&words] { return words->has_value(); }, 20000);
+    return words->value_or(QString());
 }
 
 /// The page table as lines "page relPage [pageDocStart] document".

@@ -1,6 +1,7 @@
 #include "app/BookmarkList.h"
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
+#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
@@ -63,8 +64,7 @@ QString book(BookFolder& folder, int firstPages, int more, bool withToc = true) 
 /// The words at the top left of the page the view shows.
 QString wordsShown(ReaderWindow& r) {
     const PageGeometry& g = r.viewer().geometry();
-    return r.window.htmlView()
-        ->evaluate(QStringLiteral("(function () {"
+    return evaluate(*r.window.htmlView(), QStringLiteral("(function () {"
                                   "  const r = document.caretRangeFromPoint(%1, %2);"
                                   "  return r ? r.startContainer.data : '';"
                                   "})()")
@@ -102,7 +102,7 @@ private slots:
         for (int page : {6, 3}) {
             r.viewer().goToPage(page);
             WAIT_COMPARE(r.page(), page);
-            WAIT_VERIFY(!r.viewer().guard().isBusy());
+            WAIT_VERIFY(r.viewer().navigator().isIdle());
             const QString shown = wordsShown(r);
             QVERIFY(shown.startsWith("Line "));
             r.window.action(Command::AddBookmark)->trigger();

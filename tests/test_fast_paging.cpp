@@ -2,13 +2,14 @@
 #include "app/MessageBoxes.h"
 #include "book/Book.h"
 #include "book/Pagination.h"
+#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
 #include "tests/Waits.h"
 #include "viewer/BookViewer.h"
-#include "viewer/EventWait.h"
+#include "tests/Waits.h"
 #include "viewer/FrameMeasurer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/Paginator.h"
@@ -232,7 +233,7 @@ private slots:
         for (int time = 1; time <= 2; ++time) {
             r.window.openBook(path);
             QCOMPARE(r.page(), 1);
-            processEventsUntil([&] { return !viewer.isCounting(); });
+            waitUntil([&] { return !viewer.isCounting(); }, 600000);
             QCOMPARE(pageRows(viewer.pageTable()), reference);
             QCOMPARE(viewer.pageCount(), referenceCount);
             QCOMPARE(r.box(), QString("1 / %1").arg(referenceCount));
@@ -275,7 +276,7 @@ private slots:
         r.viewer().goToPage(LongBookPages - 1);
         r.waitForCount();
         QCOMPARE(r.page(), LongBookPages - 1);
-        QCOMPARE(r.window.htmlView()->scrollLeft(), View.width());
+        QCOMPARE(scrollLeft(*r.window.htmlView()), View.width());
         QCOMPARE(r.box(), QString("%1 / %2").arg(LongBookPages - 1).arg(LongBookPages));
     }
 
@@ -297,7 +298,7 @@ private slots:
         QVERIFY(r.viewer().isCounting());
         r.window.action(Command::NextPage)->trigger();
         WAIT_COMPARE(r.page(), 2);
-        QCOMPARE(r.window.htmlView()->scrollLeft(), View.width());
+        QCOMPARE(scrollLeft(*r.window.htmlView()), View.width());
         r.waitForCount();
         QCOMPARE(r.page(), 2);
     }
@@ -330,12 +331,12 @@ private slots:
         QVERIFY(r.viewer().isCounting());
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(0));
-        WAIT_VERIFY(!r.viewer().guard().isBusy());
+        WAIT_VERIFY(r.viewer().navigator().isIdle());
         r.window.setFindText("Needle");
         r.window.action(Command::FindNext)->trigger();
         r.waitForCount();
         WAIT_COMPARE(r.page(), LongBookPages - 2);
-        QCOMPARE(r.window.htmlView()->selectionText(), QString("Needle"));
+        QCOMPARE(selectionText(*r.window.htmlView()), QString("Needle"));
     }
 
     // Another book replaces the one being counted: none of the first book's rows remain.

@@ -1,4 +1,5 @@
 #include "app/MessageBoxes.h"
+#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
@@ -75,9 +76,7 @@ QString fixedBook(BookFolder& folder, const QList<Page>& pages, const QByteArray
 /// Where the view shows `element` (a script expression), in view pixels.
 QRectF shownRect(ReaderWindow& r, const QString& element) {
     const QString json =
-        r.viewer()
-            .view()
-            ->evaluate(QStringLiteral("(function (e) { if (!e) return ''; const b = "
+        evaluate(*r.viewer().view(), QStringLiteral("(function (e) { if (!e) return ''; const b = "
                                       "e.getBoundingClientRect(); return JSON.stringify([b.left, "
                                       "b.top, b.width, b.height]); })(%1)")
                            .arg(element))
@@ -182,7 +181,7 @@ private slots:
         QVERIFY2(near(shown, expected), qPrintable(text(shown)));
         // Nothing scrolls: the page is all there is.
         QCOMPARE(
-            r.viewer().view()->evaluate(QStringLiteral("window.scrollX + window.scrollY")).toInt(),
+            evaluate(*r.viewer().view(), QStringLiteral("window.scrollX + window.scrollY")).toInt(),
             0);
     }
 
@@ -297,11 +296,11 @@ private slots:
         QVERIFY2(lineAt(lines + 1).right() <= 400, qPrintable(text(lineAt(lines + 1))));
         const QString pageOfMark =
             LayoutScripts::call(QStringLiteral("pageOfElement"), r.viewer().geometry(), {"'mark'"});
-        QCOMPARE(r.viewer().view()->evaluate(pageOfMark).toInt(), 2);
+        QCOMPARE(evaluate(*r.viewer().view(), pageOfMark).toInt(), 2);
         r.viewer().turnPage(1);
         WAIT_COMPARE(r.page(), 3);
         QVERIFY2(lineAt(2 * lines + 1).left() >= 400, qPrintable(text(lineAt(2 * lines + 1))));
-        QCOMPARE(r.viewer().view()->evaluate(pageOfMark).toInt(), 2);
+        QCOMPARE(evaluate(*r.viewer().view(), pageOfMark).toInt(), 2);
     }
 
     // In a book whose pages turn from right to left, Left goes on and Right goes back; the

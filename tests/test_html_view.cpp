@@ -1,5 +1,6 @@
 // The book view on the web engine: loading and its ready state, DOM access with the book's own
 // scripts off, presentation of each document, links, copy and print.
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "viewer/DocumentPresenter.h"
 #include "viewer/DocumentPrinter.h"
@@ -105,7 +106,7 @@ struct Viewer {
             LoadTimeout);
     }
     int offsetTop(const QString& id) {
-        return view.evaluate(u"document.getElementById('%1').offsetTop"_qs.arg(id)).toInt();
+        return evaluate(view, u"document.getElementById('%1').offsetTop"_qs.arg(id)).toInt();
     }
     // Clicks the document at `pos` as the user does.
     void click(QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
@@ -156,7 +157,7 @@ private slots:
         QCOMPARE(v.view.readyState(), 0);
         QVERIFY(!v.view.isBusy());
         QVERIFY(!v.view.hasDocument());
-        QVERIFY(!v.view.evaluate(u"1 + 1"_qs).isValid());
+        QVERIFY(!evaluate(v.view, u"1 + 1"_qs).isValid());
 
         QStringList before;
         connect(&v.view, &HtmlView::beforeNavigate, this,
@@ -194,7 +195,7 @@ private slots:
         QSignalSpy complete(&v.view, &HtmlView::documentComplete);
         QVERIFY(v.load(u"sections.html#s2"_qs));
         QCOMPARE(complete.count(), 1);
-        QCOMPARE(v.view.scrollTop(), v.offsetTop(u"s2"_qs));
+        QCOMPARE(scrollTop(v.view), v.offsetTop(u"s2"_qs));
     }
 
     void newerNavigationReplacesAPendingOne() {
@@ -206,7 +207,7 @@ private slots:
         QVERIFY(v.load(u"b.html"_qs));
         m_server.releaseHeld();
         QCOMPARE(v.view.locationUrl(), Root + u"b.html"_qs);
-        QVERIFY(v.view.evaluate(u"!!document.getElementById('b')"_qs).toBool());
+        QVERIFY(evaluate(v.view, u"!!document.getElementById('b')"_qs).toBool());
         QVERIFY(!v.view.isBusy());
         QCOMPARE(complete.count(), 1);
     }
@@ -214,10 +215,10 @@ private slots:
     void evaluateRunsWhileTheBookScriptsDoNot() {
         Viewer v(m_profile);
         QVERIFY(v.load(u"script.html"_qs));
-        QCOMPARE(v.view.evaluate(u"document.title"_qs).toString(), u"Test"_qs);
-        QCOMPARE(v.view.evaluate(u"document.title = 'ours'; document.title"_qs).toString(),
+        QCOMPARE(evaluate(v.view, u"document.title"_qs).toString(), u"Test"_qs);
+        QCOMPARE(evaluate(v.view, u"document.title = 'ours'; document.title"_qs).toString(),
                  u"ours"_qs);
-        QCOMPARE(v.view.evaluate(u"6 * 7"_qs).toInt(), 42);
+        QCOMPARE(evaluate(v.view, u"6 * 7"_qs).toInt(), 42);
     }
 
     void viewDestroyedDuringEvaluate() {
@@ -231,7 +232,7 @@ private slots:
         QTimer::singleShot(0, this, [view] { delete view; });
         // The script outlasts the timer, so the view goes away while evaluate waits.
         const QVariant result =
-            view->evaluate(u"const end = Date.now() + 500; while (Date.now() < end) {} 1"_qs);
+            evaluate(*view, u"const end = Date.now() + 500; while (Date.now() < end) {} 1"_qs);
         QVERIFY(!result.isValid());
         QVERIFY(guard.isNull());
     }
@@ -240,7 +241,7 @@ private slots:
         Viewer v(m_profile);
         QVERIFY(v.load(u"picture.svg"_qs));
         QVERIFY(v.view.hasDocument());
-        QVERIFY(!v.view.hasBody());
+        QVERIFY(!hasBody(v.view));
     }
 
     void aboutUrlIsRewrittenAndLoads() {
@@ -305,10 +306,10 @@ private slots:
         v.view.copy(); // no document yet: nothing happens
         QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
         QVERIFY(v.load(u"words.html"_qs));
-        v.view.evaluate(u"const r = document.createRange();"
+        evaluate(v.view, u"const r = document.createRange();"
                         "r.selectNodeContents(document.getElementById('w'));"
                         "getSelection().removeAllRanges(); getSelection().addRange(r);"_qs);
-        QCOMPARE(v.view.selectionText(), u"Hello words"_qs);
+        QCOMPARE(selectionText(v.view), u"Hello words"_qs);
         v.view.copy();
         WAIT_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), u"Hello words"_qs,
                                   LoadTimeout);
@@ -317,10 +318,10 @@ private slots:
     void printsToPdf() {
         Viewer v(m_profile);
         QTemporaryDir dir;
-        QVERIFY(!v.view.printToPdf(dir.filePath(u"none.pdf"_qs))); // no document
+        QVERIFY(!printedToPdf(v.view, dir.filePath(u"none.pdf"_qs))); // no document
         QVERIFY(v.load(u"words.html"_qs));
         const QString path = dir.filePath(u"words.pdf"_qs);
-        QVERIFY(v.view.printToPdf(path));
+        QVERIFY(printedToPdf(v.view, path));
         checkPdf(path, true);
     }
 
@@ -365,7 +366,7 @@ private:
     // Input reaches the document only once the engine has drawn it.
     void settleInput(Viewer& v) {
         QVERIFY(QTest::qWaitForWindowExposed(&v.view));
-        v.view.evaluate(u"new Promise(r => requestAnimationFrame(r)); 0"_qs);
+        evaluate(v.view, u"new Promise(r => requestAnimationFrame(r)); 0"_qs);
         WAIT_VERIFY_WITH_TIMEOUT(v.view.webView()->focusProxy(), LoadTimeout);
     }
 
@@ -384,7 +385,7 @@ private:
             WAIT_COMPARE_WITH_TIMEOUT(v.view.locationUrl(), location, LoadTimeout);
         QVERIFY(v.settle());
         if (opened.isEmpty() && location == Root + u"links.html"_qs)
-            v.view.evaluate(u"0"_qs); // a round trip to the document after the click
+            evaluate(v.view, u"0"_qs); // a round trip to the document after the click
         QCOMPARE(v.view.locationUrl(), location);
         QCOMPARE(v.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
         QVERIFY(!v.view.isBusy());

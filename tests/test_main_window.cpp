@@ -5,6 +5,7 @@
 #include "app/SettingsStore.h"
 #include "app/WindowPlacement.h"
 #include "book/BookSearch.h"
+#include "tests/ViewScript.h"
 #include "tests/BrokenBooks.h"
 #include "tests/EngineTestMain.h"
 #include "tests/MessageBoxRecorder.h"
@@ -310,7 +311,7 @@ private slots:
         r.window.action(Command::ShowContents)->trigger();
         QTreeWidget* tree = r.window.tree();
         const auto settled = [&r] {
-            return r.viewer().isSettled() && !r.viewer().guard().isBusy() &&
+            return r.viewer().isSettled() &&
                    !r.viewer().bookSearch().isRunning();
         };
         const auto click = [&](QAbstractItemView* list, const QModelIndex& index) {
@@ -428,7 +429,7 @@ private slots:
         double place = 0;
         QVERIFY(r.viewer().currentPlace(url, place));
         QVERIFY2(url.endsWith("c1.xhtml"), qPrintable(url));
-        const QString words = r.viewer().wordsAtPlace(place);
+        const QString words = shownWords(r.viewer());
         QVERIFY2(words.startsWith("Word"), qPrintable(words));
         for (int time = 1; time <= 3; ++time) {
             r.window.statusBar()->clearMessage();
@@ -436,13 +437,13 @@ private slots:
             WAIT_COMPARE(r.window.statusBar()->currentMessage(), PageReloaded);
             QCOMPARE(r.page(), 5);
             QVERIFY(view.hasDocument());
-            WAIT_COMPARE(view.scrollLeft(), view.width());
+            WAIT_COMPARE(scrollLeft(view), view.width());
             QString urlAgain;
             double placeAgain = -1;
             QVERIFY(r.viewer().currentPlace(urlAgain, placeAgain));
             QCOMPARE(urlAgain, url);
             QCOMPARE(placeAgain, place);
-            QCOMPARE(r.viewer().wordsAtPlace(placeAgain), words);
+            QCOMPARE(shownWords(r.viewer()), words);
         }
         QVERIFY(killRenderer(view));
         WAIT_COMPARE(r.window.statusBar()->currentMessage(), PageNotReloaded);
@@ -450,7 +451,7 @@ private slots:
         r.viewer().turnPage(1);
         WAIT_COMPARE(r.page(), 6);
         QVERIFY(view.hasDocument());
-        WAIT_COMPARE(view.scrollLeft(), 2 * view.width());
+        WAIT_COMPARE(scrollLeft(view), 2 * view.width());
     }
 
     // Two books whose stylesheets and pictures have the same paths, opened one after the other
@@ -461,7 +462,7 @@ private slots:
         const QString first = styledBook(folder, "rgb(255, 0, 0)", "first.epub");
         const QString second = styledBook(folder, "rgb(0, 0, 255)", "second.epub");
         ReaderWindow r;
-        const auto colour = [&] { return r.window.htmlView()->evaluate(TextAndColour).toString(); };
+        const auto colour = [&] { return evaluate(*r.window.htmlView(), TextAndColour).toString(); };
         openCounted(r.window, first);
         QCOMPARE(colour(), QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
         openCounted(r.window, second);
@@ -482,9 +483,9 @@ private slots:
         ReaderWindow two;
         openCounted(one.window, first);
         openCounted(two.window, second);
-        QCOMPARE(one.window.htmlView()->evaluate(TextAndColour).toString(),
+        QCOMPARE(evaluate(*one.window.htmlView(), TextAndColour).toString(),
                  QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
-        QCOMPARE(two.window.htmlView()->evaluate(TextAndColour).toString(),
+        QCOMPARE(evaluate(*two.window.htmlView(), TextAndColour).toString(),
                  QString("rgb(0, 0, 255) rgb(0, 0, 255)"));
         const QUrl url("epub://local/c1.xhtml");
         QCOMPARE(loadAndEvaluate(one.window.htmlView()->page()->profile(), url, TextAndColour),

@@ -1,5 +1,6 @@
 #include "app/MessageBoxes.h"
 #include "protocol/ReaderFiles.h"
+#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
@@ -104,7 +105,7 @@ QJsonObject mathShown(HtmlView& view) {
 })()
 )js")
                                .arg(QString::fromLatin1(MathNs));
-    return QJsonDocument::fromJson(view.evaluate(script).toString().toUtf8()).object();
+    return QJsonDocument::fromJson(evaluate(view, script).toString().toUtf8()).object();
 }
 
 /// Opens the book of mathBook() in `r`, counts it and shows the chapter with mathematics;
@@ -119,8 +120,7 @@ int showMathChapter(ReaderWindow& r, BookFolder& folder) {
 
 /// The pages the view lays the document shown out in.
 int viewPages(ReaderWindow& r) {
-    return r.window.htmlView()
-        ->evaluate(LayoutScripts::call(QStringLiteral("pageCount"), r.viewer().geometry()))
+    return evaluate(*r.window.htmlView(), LayoutScripts::call(QStringLiteral("pageCount"), r.viewer().geometry()))
         .toInt();
 }
 
@@ -199,8 +199,7 @@ private slots:
         // Drawn, the formulas took more room than their tokens in a row.
         if (m_drawnPages)
             QVERIFY2(count < m_drawnPages, qPrintable(QString::number(count)));
-        QVERIFY(r.window.htmlView()
-                    ->evaluate("document.body.innerText")
+        QVERIFY(evaluate(*r.window.htmlView(), "document.body.innerText")
                     .toString()
                     .contains("stands inside this sentence"));
     }

@@ -1,4 +1,5 @@
 #include "tests/EngineTestMain.h"
+#include "tests/ViewScript.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/Waits.h"
@@ -50,7 +51,7 @@ struct Reader : ReaderWindow {
 };
 
 void clickLink(ReaderWindow& r) {
-    r.window.htmlView()->evaluate("document.getElementById('link').click()");
+    evaluate(*r.window.htmlView(), "document.getElementById('link').click()");
 }
 
 } // namespace
@@ -127,7 +128,7 @@ private slots:
                 qAbs(linkOnScreen.top() - popup->geometry().bottom()) < 20);
         waitFor(100);
         QCOMPARE(r.window.htmlView()->locationUrl(), location);
-        QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
+        QCOMPARE(scrollLeft(*r.window.htmlView()), 0);
         QCOMPARE(r.page(), 1);
 
         // Esc closes it; the next page is the chapter's second.
@@ -146,8 +147,7 @@ private slots:
         const QByteArray note =
             "<aside " + Ops + " epub:type=\"footnote\" id=\"n\"><p>Clicked note.</p></aside>";
         openCounted(r.window, noteBook(folder, chapterWithLink(link, 3, note), xhtml("<p>N</p>")));
-        const QVariantList box = r.window.htmlView()
-                                     ->evaluate("(function () { const r = document.getElementById("
+        const QVariantList box = evaluate(*r.window.htmlView(), "(function () { const r = document.getElementById("
                                                 "'link').getBoundingClientRect(); return [r.left "
                                                 "+ r.width / 2, r.top + r.height / 2]; })()")
                                      .toList();

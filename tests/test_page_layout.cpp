@@ -1,5 +1,6 @@
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
+#include "tests/ViewScript.h"
 #include "tests/BusyCores.h"
 #include "tests/EngineTestMain.h"
 #include "tests/PageChecks.h"
@@ -136,7 +137,7 @@ private slots:
         QVERIFY2(r.pageCount() >= 3, qPrintable(QString::number(r.pageCount())));
         HtmlView& view = *r.window.htmlView();
         const QString scaled =
-            view.evaluate("document.querySelector('table').style.zoom").toString();
+            evaluate(view, "document.querySelector('table').style.zoom").toString();
         QVERIFY2(scaled.isEmpty(), qPrintable(scaled));
         const QStringList problems = outsideTheirPage(view, r.viewer().geometry());
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(" | ")));
@@ -159,7 +160,7 @@ private slots:
                                " range.selectNodeContents(document.getElementById('n%1'));"
                                " return range.getClientRects().length; })()")
                     .arg(i);
-            QCOMPARE(r.window.htmlView()->evaluate(lines).toInt(), 1);
+            QCOMPARE(evaluate(*r.window.htmlView(), lines).toInt(), 1);
         }
     }
 
@@ -190,9 +191,9 @@ private slots:
         QVERIFY(r.pageCount() >= 2);
         HtmlView& view = *r.window.htmlView();
         QCOMPARE(
-            view.evaluate("getComputedStyle(document.querySelector('p')).direction").toString(),
+            evaluate(view, "getComputedStyle(document.querySelector('p')).direction").toString(),
             direction);
-        QCOMPARE(view.evaluate("document.documentElement.getAttribute('data-pagolin-direction')")
+        QCOMPARE(evaluate(view, "document.documentElement.getAttribute('data-pagolin-direction')")
                      .toString(),
                  direction);
     }
@@ -214,7 +215,7 @@ private slots:
         openCounted(r.window, folder.write(w));
         const QString pageOf = LayoutScripts::call("pageOfElement", r.viewer().geometry(),
                                                    {LayoutScripts::quoted("h")});
-        QCOMPARE(r.window.htmlView()->evaluate(pageOf).toInt(), 1);
+        QCOMPARE(evaluate(*r.window.htmlView(), pageOf).toInt(), 1);
     }
 
     // Content placed out of the flow (as in fixed-layout pages) still makes a page.
@@ -247,7 +248,7 @@ private slots:
         QAction* previous = r.window.action(Command::PreviousPage);
         next->trigger();
         QCOMPARE(r.box(), QString("3 / 5")); // a's last page stands alone
-        QCOMPARE(r.window.htmlView()->scrollLeft(), 800);
+        QCOMPARE(scrollLeft(*r.window.htmlView()), 800);
         next->trigger();
         QCOMPARE(r.box(), QString("4-5 / 5"));
         QVERIFY(!next->isEnabled());
@@ -297,8 +298,7 @@ private slots:
         r.viewer().goToPage(3);
         const int pages = r.pageCount();
         const auto look = [&r] {
-            return r.window.htmlView()
-                ->evaluate(QStringLiteral(
+            return evaluate(*r.window.htmlView(), QStringLiteral(
                     "[getComputedStyle(document.documentElement).backgroundColor,"
                     " getComputedStyle(document.querySelector('.box p')).color,"
                     " getComputedStyle(document.querySelector('img')).filter].join('|')"))
@@ -343,8 +343,7 @@ private slots:
         openCounted(r.window, folder.write(w));
         r.viewer().goToPage(1 + 6); // b's sixth page, which starts with line 5 * lines + 1
         const auto topLine = [&r] {
-            return r.window.htmlView()
-                ->evaluate(LayoutScripts::call(
+            return evaluate(*r.window.htmlView(), LayoutScripts::call(
                     "placeOfPage", r.viewer().geometry(),
                     {QString::number(r.viewer().pageTable().row(r.page()).relPage - 1)}))
                 .toDouble();
@@ -420,7 +419,7 @@ private slots:
         }
         const QString pageOfMark = LayoutScripts::call("pageOfElement", r.viewer().geometry(),
                                                        {LayoutScripts::quoted("mark")});
-        QCOMPARE(r.window.htmlView()->evaluate(pageOfMark).toInt() + 1, r.page());
+        QCOMPARE(evaluate(*r.window.htmlView(), pageOfMark).toInt() + 1, r.page());
         QVERIFY(r.page() > 5);
     }
 
@@ -431,7 +430,7 @@ private slots:
         ReaderWindow& r = sharedReader();
         openCounted(r.window, oneChapter(folder, prose(60)));
         const QString pdf = folder.path("printed.pdf");
-        QVERIFY(r.window.htmlView()->printToPdf(pdf));
+        QVERIFY(printedToPdf(*r.window.htmlView(), pdf));
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();

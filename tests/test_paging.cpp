@@ -1,6 +1,7 @@
 #include "app/BookmarkList.h"
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
+#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
@@ -210,11 +211,11 @@ private slots:
         HtmlView* view = r.window.htmlView();
         r.window.action(Command::NextPage)->trigger();
         QCOMPARE(r.box(), QString("2 / 6"));
-        QCOMPARE(view->scrollLeft(), ViewWidth);
-        QCOMPARE(view->scrollTop(), 0);
+        QCOMPARE(scrollLeft(*view), ViewWidth);
+        QCOMPARE(scrollTop(*view), 0);
         r.viewer().goToPage(6);
         QVERIFY(view->locationUrl().endsWith("three.xhtml"));
-        QCOMPARE(view->scrollLeft(), 2 * ViewWidth);
+        QCOMPARE(scrollLeft(*view), 2 * ViewWidth);
         QCOMPARE(r.window.pageScrollBar()->value(), 6);
         QVERIFY(!r.window.action(Command::NextPage)->isEnabled());
         QVERIFY(r.window.action(Command::PreviousPage)->isEnabled());
@@ -320,7 +321,7 @@ private slots:
         QCOMPARE(r.page(), from);
         r.key(r.documentWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(r.page(), to);
-        QCOMPARE(r.window.htmlView()->scrollLeft(),
+        QCOMPARE(scrollLeft(*r.window.htmlView()),
                  (r.viewer().pageTable().row(to).relPage - 1) * ViewWidth);
     }
 
@@ -369,7 +370,7 @@ private slots:
         // Another entry of the same document goes to its place too.
         tree->setCurrentItem(tree->topLevelItem(2));
         WAIT_COMPARE(r.page(), 4);
-        QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
+        QCOMPARE(scrollLeft(*r.window.htmlView()), 0);
     }
 
     // As pages turn, the contents select the chapter being read without moving the page, and
@@ -486,10 +487,10 @@ private slots:
             .add("a.xhtml", xhtml("<p><a id=\"l\" href=\"b.xhtml#mark\">to the mark</a></p>"))
             .add("b.xhtml", linesChapter(4 * lines, 2 * lines + 5));
         openCounted(r.window, folder.write(w));
-        r.window.htmlView()->evaluate("document.getElementById('l').click()");
+        evaluate(*r.window.htmlView(), "document.getElementById('l').click()");
         WAIT_COMPARE(r.page(), 1 + 3);
-        WAIT_VERIFY(!r.viewer().guard().isBusy());
-        QCOMPARE(r.window.htmlView()->scrollLeft(), 2 * ViewWidth);
+        WAIT_VERIFY(r.viewer().navigator().isIdle());
+        QCOMPARE(scrollLeft(*r.window.htmlView()), 2 * ViewWidth);
         QCOMPARE(r.box(), QString("4 / 5"));
         r.window.action(Command::NextPage)->trigger();
         QCOMPARE(r.page(), 5);
@@ -515,7 +516,7 @@ private slots:
         openCounted(r.window, folder.write(w));
         QCOMPARE(r.pageCount(), 2);
         r.viewer().goToPage(2);
-        r.window.htmlView()->evaluate("document.getElementById('l').click()");
+        evaluate(*r.window.htmlView(), "document.getElementById('l').click()");
         WAIT_VERIFY(r.window.htmlView()->locationUrl().endsWith("notes.xhtml"));
         WAIT_COMPARE(r.box(), QString("- / 2"));
         QCOMPARE(r.page(), 0);

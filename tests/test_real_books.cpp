@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "protocol/ContentResolver.h"
+#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
@@ -48,7 +49,7 @@ struct Reader : ReaderWindow {
     /// The text of the document page `page` shows.
     QString textOfPage(int page) {
         viewer().goToPage(page);
-        return window.htmlView()->evaluate(QStringLiteral("document.body.textContent")).toString();
+        return evaluate(*window.htmlView(), QStringLiteral("document.body.textContent")).toString();
     }
 };
 
@@ -85,8 +86,7 @@ private slots:
         r.viewer().goToPage(4);
         QCOMPARE(r.page(), 4);
         QVERIFY(r.window.htmlView()->locationUrl().endsWith("images/photo.jpg"));
-        QCOMPARE(r.window.htmlView()
-                     ->evaluate("(function(){var i=document.images[0];"
+        QCOMPARE(evaluate(*r.window.htmlView(), "(function(){var i=document.images[0];"
                                 "return i ? i.naturalWidth + 'x' + i.naturalHeight : '';})()")
                      .toString(),
                  QString("160x120"));
@@ -117,10 +117,9 @@ private slots:
         const QString inView = "(function(){var b=document.images[0].getBoundingClientRect();"
                                "return b.left>=0&&b.top>=0&&b.right<=innerWidth&&"
                                "b.bottom<=innerHeight&&b.width>0;})()";
-        QVERIFY(r.window.htmlView()->evaluate(inView).toBool());
+        QVERIFY(evaluate(*r.window.htmlView(), inView).toBool());
         // The picture stands on the page's white, not on the engine's dark backdrop.
-        QCOMPARE(r.window.htmlView()
-                     ->evaluate("getComputedStyle(document.body).backgroundColor")
+        QCOMPARE(evaluate(*r.window.htmlView(), "getComputedStyle(document.body).backgroundColor")
                      .toString(),
                  QString("rgb(255, 255, 255)"));
     }
@@ -147,7 +146,7 @@ private slots:
         const QString inView = "(function(){var b=document.documentElement.getBoundingClientRect()"
                                ", z=parseFloat(document.documentElement.style.zoom||'1');"
                                "return b.right*z<=innerWidth+1&&b.bottom*z<=innerHeight+1;})()";
-        QVERIFY(r.window.htmlView()->evaluate(inView).toBool());
+        QVERIFY(evaluate(*r.window.htmlView(), inView).toBool());
     }
 
     // File names with blanks and letters beyond ASCII, written escaped or not in the manifest.

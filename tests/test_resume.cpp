@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "app/ReadingPositions.h"
+#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
@@ -54,7 +55,7 @@ private slots:
             openIn(w, QSize(400, 300), path);
             // Page 4 of b.xhtml begins with its line 3 * Short + 1.
             w.bookViewer()->goToPage(2 + 4);
-            QCOMPARE(w.htmlView()->scrollLeft(), 3 * 400);
+            QCOMPARE(scrollLeft(*w.htmlView()), 3 * 400);
             w.close();
         }
         MainWindow again;
@@ -66,7 +67,7 @@ private slots:
         // a.xhtml is one taller page; the line is on b.xhtml's page 1 + 3 * Short / Tall.
         const int pageOfLine = 3 * Short / Tall;
         QCOMPARE(again.bookViewer()->currentPage(), 2 + pageOfLine);
-        QCOMPARE(again.htmlView()->scrollLeft(), pageOfLine * 400);
+        QCOMPARE(scrollLeft(*again.htmlView()), pageOfLine * 400);
         QVERIFY2(!shown.contains("a.xhtml"), qPrintable(shown.join(' ')));
     }
 
@@ -99,7 +100,7 @@ private slots:
         WAIT_VERIFY(w.bookViewer()->isSettled());
         const int pageOfLine = 3 * Short / Tall;
         QCOMPARE(w.bookViewer()->currentPage(), 2 + pageOfLine);
-        QCOMPARE(w.htmlView()->scrollLeft(), pageOfLine * 400);
+        QCOMPARE(scrollLeft(*w.htmlView()), pageOfLine * 400);
     }
 
     void onlyTheLastBooksAreKept() {

@@ -3,6 +3,7 @@
 #include "app/SearchHitModel.h"
 #include "app/SearchPanel.h"
 #include "book/BookSearch.h"
+#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/PageChecks.h"
@@ -127,7 +128,7 @@ struct Reader : ReaderWindow {
     BookSearch& search() const { return viewer().bookSearch(); }
     SearchPanel* panel() const { return window.searchPanel(); }
     QAbstractItemModel* list() const { return panel()->list()->model(); }
-    QString selection() const { return view()->selectionText(); }
+    QString selection() const { return selectionText(*view()); }
     void settle() const {
         WAIT_VERIFY_WITH_TIMEOUT(
             viewer().isSettled() && !search().isRunning() && !viewer().isPlacingText(), 60000);
@@ -150,8 +151,7 @@ struct Reader : ReaderWindow {
     /// What the view shows of the selection: its text, whether it lies whole on the pages
     /// shown and whether it stands out as found text.
     QString shownSelection() const {
-        return view()
-            ->evaluate("(function () {"
+        return evaluate(*view(), "(function () {"
                        "  const s = window.getSelection();"
                        "  if (!s.rangeCount || s.isCollapsed) return '';"
                        "  const r = s.getRangeAt(0).getBoundingClientRect();"
@@ -487,7 +487,7 @@ private slots:
         WAIT_VERIFY(r.viewer().isSettled());
         QCOMPARE(r.page(), search.pageOf(search.hits()[39], r.viewer().pageTable()));
         QVERIFY(r.page() > 39 * pages);
-        QCOMPARE(r.window.htmlView()->selectionText(), QString("needle"));
+        QCOMPARE(selectionText(*r.window.htmlView()), QString("needle"));
     }
 
     // Whatever the layout and the zoom, the page the list gives a hit is the page the view
@@ -571,7 +571,7 @@ private slots:
         Reader& r = sharedReader<Reader>();
         openCounted(r.window, threeChapters(folder));
         r.window.setFindText(QString());
-        QVERIFY(r.view()->evaluate("window.find('needle')").toBool());
+        QVERIFY(evaluate(*r.view(), "window.find('needle')").toBool());
         r.next();
         QCOMPARE(r.page(), 2);
         QCOMPARE(r.selection(), QString("needle"));

@@ -3,6 +3,7 @@
 #include "app/PreferencesDialog.h"
 #include "app/SettingsStore.h"
 #include "app/ViewSettings.h"
+#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
@@ -64,8 +65,7 @@ QStringList countsAgainstTheView(ReaderWindow& r) {
         if (!waitUntil([&r] { return r.viewer().isSettled(); }, 60000))
             return {QStringLiteral("not settled")};
         const int shown =
-            r.window.htmlView()
-                ->evaluate(LayoutScripts::call(QStringLiteral("pageCount"), r.viewer().geometry()))
+            evaluate(*r.window.htmlView(), LayoutScripts::call(QStringLiteral("pageCount"), r.viewer().geometry()))
                 .toInt();
         if (shown != table.pageCountOf(url))
             differences << QStringLiteral("%1: view %2, table %3")
@@ -77,8 +77,7 @@ QStringList countsAgainstTheView(ReaderWindow& r) {
 }
 
 QString computed(ReaderWindow& r, const QString& selector, const QString& property) {
-    return r.window.htmlView()
-        ->evaluate(QStringLiteral("getComputedStyle(document.querySelector(%1))[%2]")
+    return evaluate(*r.window.htmlView(), QStringLiteral("getComputedStyle(document.querySelector(%1))[%2]")
                        .arg(LayoutScripts::quoted(selector), LayoutScripts::quoted(property)))
         .toString();
 }
@@ -190,7 +189,7 @@ private slots:
             // The page shown holds the text read before.
             const QString pageOfPlace = LayoutScripts::call("pageOfPlace", r.viewer().geometry(),
                                                             {QString::number(place, 'g', 17)});
-            QCOMPARE(r.window.htmlView()->evaluate(pageOfPlace).toInt() + 1,
+            QCOMPARE(evaluate(*r.window.htmlView(), pageOfPlace).toInt() + 1,
                      r.viewer().pageTable().row(r.page()).relPage);
             QCOMPARE(countsAgainstTheView(r), QStringList());
             dialog.reject();

@@ -1,6 +1,7 @@
 #include "app/FindDialog.h"
 #include "app/MessageBoxes.h"
 #include "book/BookSearch.h"
+#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/PageChecks.h"
 #include "tests/ReaderWindow.h"
@@ -119,12 +120,11 @@ QString shownPart(HtmlView& view, const QString& selector) {
 })(%1)
 )js")
                                .arg(LayoutScripts::quoted(selector));
-    return view.evaluate(script).toString();
+    return evaluate(view, script).toString();
 }
 
 int evaluateInt(ReaderWindow& r, const QString& function, const QStringList& arguments) {
-    return r.window.htmlView()
-        ->evaluate(LayoutScripts::call(function, r.viewer().geometry(), arguments))
+    return evaluate(*r.window.htmlView(), LayoutScripts::call(function, r.viewer().geometry(), arguments))
         .toInt();
 }
 
@@ -190,7 +190,7 @@ private slots:
                  g.pages); // the first page of the second view
         // Line 1 stands where lines begin: at the right of right-to-left lines.
         const double firstLine =
-            v.evaluate("document.querySelector('p').getBoundingClientRect().right").toDouble();
+            evaluate(v, "document.querySelector('p').getBoundingClientRect().right").toDouble();
         const int textEnd = g.side + textSpan(g);
         if (mode == "vertical-rl")
             QVERIFY2(qAbs(firstLine - textEnd) <= 1, qPrintable(QString::number(firstLine)));
@@ -255,7 +255,7 @@ private slots:
         openCounted(r.window, oneChapter(folder, xhtml(body, "<style>" + style + "</style>")));
         QVERIFY(r.pageCount() >= 1);
         HtmlView& v = *r.window.htmlView();
-        QCOMPARE(v.evaluate("document.documentElement.getAttribute('data-pagolin-vertical')")
+        QCOMPARE(evaluate(v, "document.documentElement.getAttribute('data-pagolin-vertical')")
                      .toString()
                      .left(8),
                  QString("vertical"));
@@ -282,7 +282,7 @@ private slots:
         QVERIFY2(outsideTheirPage(v, r.viewer().geometry()).isEmpty(),
                  qPrintable(outsideTheirPage(v, r.viewer().geometry()).join(" | ")));
         r.viewer().goToPage(2);
-        QCOMPARE(v.scrollLeft(), 400);
+        QCOMPARE(scrollLeft(v), 400);
     }
 
     // The reader's zoom makes the lines of a vertical chapter larger and more pages of them,
@@ -324,7 +324,7 @@ private slots:
                                      !r.viewer().isPlacingText(),
                                  60000);
         QCOMPARE(r.page(), 1 + 3);
-        QCOMPARE(r.window.htmlView()->selectionText(), QString("needle"));
+        QCOMPARE(selectionText(*r.window.htmlView()), QString("needle"));
         QVERIFY(shownPart(*r.window.htmlView(), QString()) != "none");
         BookSearch& search = r.viewer().bookSearch();
         QCOMPARE(search.hits().size(), size_t(1));
@@ -360,16 +360,15 @@ private slots:
         QVERIFY(shownPart(*r.window.htmlView(), "#mark") != "none");
         // The cover is paged sideways, the chapters downwards.
         r.viewer().goToPage(2);
-        QCOMPARE(r.window.htmlView()->scrollLeft(), 400);
-        QCOMPARE(r.window.htmlView()->scrollTop(), 0);
+        QCOMPARE(scrollLeft(*r.window.htmlView()), 400);
+        QCOMPARE(scrollTop(*r.window.htmlView()), 0);
         r.viewer().goToPage(4);
-        QCOMPARE(r.window.htmlView()->scrollLeft(), 0);
-        QCOMPARE(r.window.htmlView()->scrollTop(), 300);
+        QCOMPARE(scrollLeft(*r.window.htmlView()), 0);
+        QCOMPARE(scrollTop(*r.window.htmlView()), 300);
         // The place at the top of each page of a chapter leads back to that page.
         for (int index = 0; index < 3; ++index) {
             const double place =
-                r.window.htmlView()
-                    ->evaluate(LayoutScripts::call("placeOfPage", r.viewer().geometry(),
+                evaluate(*r.window.htmlView(), LayoutScripts::call("placeOfPage", r.viewer().geometry(),
                                                    {QString::number(index)}))
                     .toDouble();
             QCOMPARE(evaluateInt(r, "pageOfPlace", {QString::number(place, 'g', 17)}), index);
@@ -398,7 +397,7 @@ private slots:
             const QString selector = QStringLiteral("img:nth-of-type(%1)").arg(page);
             const QString shown = shownPart(v, selector);
             const QString whole =
-                v.evaluate(QStringLiteral("(function(){ const r = document.querySelector('%1')"
+                evaluate(v, QStringLiteral("(function(){ const r = document.querySelector('%1')"
                                           ".getBoundingClientRect(); return [r.left, r.top, "
                                           "r.right, r.bottom].map(Math.round).join(','); })()")
                                .arg(selector))
@@ -436,7 +435,7 @@ private slots:
             r.viewer().goToPage(index + 1);
             QVERIFY2(shownPart(v, "#" + id) != "none", qPrintable(id));
         }
-        QVERIFY(v.evaluate("document.images[7].getBoundingClientRect().width").toDouble() > 50);
+        QVERIFY(evaluate(v, "document.images[7].getBoundingClientRect().width").toDouble() > 50);
     }
 
     // A long block that holds pictures and runs over many pages is no row: it keeps its own
@@ -453,9 +452,9 @@ private slots:
                                                        lines + "</div>")));
         QVERIFY(r.pageCount() > 4);
         HtmlView& v = *r.window.htmlView();
-        QCOMPARE(v.evaluate("document.querySelectorAll('[data-pagolin-row]').length").toInt(), 0);
+        QCOMPARE(evaluate(v, "document.querySelectorAll('[data-pagolin-row]').length").toInt(), 0);
         QCOMPARE(
-            v.evaluate("getComputedStyle(document.querySelector('div')).whiteSpace").toString(),
+            evaluate(v, "getComputedStyle(document.querySelector('div')).whiteSpace").toString(),
             QString("pre-line"));
     }
 

@@ -26,7 +26,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -43,13 +42,6 @@ Q_LOGGING_CATEGORY(pagesLog, "pagolin.pages")
 // A renderer that stops again and again is started again this often in a minute at most.
 constexpr int MaxRestartsPerMinute = 3;
 constexpr qint64 MinuteMs = 60 * 1000;
-
-/// Holds the busy cursor while the book is counted one document after another.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 qint64 monotonicNow() {
     QElapsedTimer clock;
@@ -80,9 +72,9 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     // A link to a note shows the note beside it instead of leaving the page.
     LayoutScripts::installLinks(m_view->page()->scripts());
     connect(m_view, &HtmlView::scriptMessage, this, &BookViewer::scriptMessage);
-    m_paginator = std::make_unique<Paginator>(m_book, *m_view, *m_presenter);
-    m_navigator = std::make_unique<PageNavigator>(*m_view, *m_presenter, m_pages);
-    m_counter = std::make_unique<PageCounter>(m_book, m_pages, m_profile, m_guard);
+    m_navigator = new PageNavigator(*m_view, *m_presenter, this);
+    m_paginator = std::make_unique<Paginator>(m_book, *m_view, *m_navigator, *m_presenter);
+    m_counter = std::make_unique<PageCounter>(m_book, m_pages, m_profile);
     m_bookSearch = std::make_unique<BookSearch>(m_book);
     m_search = std::make_unique<TextSearch>(*this, *m_bookSearch);
     m_placer = std::make_unique<TextPlacer>(m_pages, m_profile);
@@ -90,6 +82,7 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     connect(m_bookSearch.get(), &BookSearch::hitsInserted, this, &BookViewer::placeSearchHits);
     connect(&m_pages, &PageTable::changed, this, &BookViewer::placeSearchHits);
     // Places found for a complete table are remembered with it for the next open.
+    connect(m_placer.get(), &TextPlacer::batchDone, this, &BookViewer::textPlaced);
     connect(m_placer.get(), &TextPlacer::batchDone, this, [this] {
         if (!isCounting() && !m_placer->isBusy() && m_view->size() == m_pagedSize)
             m_counter->remember(m_counter->keyFor(m_pagedSize, m_geometry));
@@ -97,9 +90,11 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     connect(m_counter.get(), &PageCounter::grown, this, &BookViewer::countGrown);
     connect(m_counter.get(), &PageCounter::finished, this, &BookViewer::countFinished);
     connect(m_counter.get(), &PageCounter::failed, this, [this](const QString& message) {
+        endBusyCursor();
         tableCompleted();
         emit pageChanged();
         emit countingFailed(message);
+        noteSettled();
     });
     connect(&m_pages, &PageTable::changed, this, &BookViewer::pageChanged);
     // Every document shown is a check of the count: the view pages it as the count did.
@@ -109,9 +104,11 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
     connect(m_view, &HtmlView::rendererEnded, this, &BookViewer::rendererEnded);
     // A document the reader did not ask for through the viewer: a link followed in the book.
     connect(m_view, &HtmlView::documentComplete, this, [this] {
-        if (!m_guard.isBusy())
+        if (!m_navigator->isLoading())
             followLink();
     });
+    connect(m_navigator, &PageNavigator::idle, this, &BookViewer::noteSettled);
+    connect(&m_pages, &PageTable::changed, this, &BookViewer::noteSettled);
 
     // A view that changes its size for good is paged again for the new size.
     m_resizeTimer.setSingleShot(true);
@@ -124,8 +121,9 @@ BookViewer::BookViewer(Book& book, QWidget* parent)
 }
 
 BookViewer::~BookViewer() {
-    m_guard.clear();
+    m_navigator->cancel();
     m_pending.reset();
+    endBusyCursor();
     // Pages must go before the profile they were made with.
     m_placer.reset();
     m_counter.reset();
@@ -201,18 +199,19 @@ SpreadPlace BookViewer::spreadPlaceOf(int page) const {
     return place;
 }
 
-void BookViewer::showSpreadOf(int page) {
+void BookViewer::spreadOf(int page, PageTarget& target) const {
     if (!isFixedPage(page))
         return;
     if (m_geometry.pages < 2) {
-        m_navigator->showSpread(QStringLiteral("center"), {});
+        target.spreadSide = QStringLiteral("center");
         return;
     }
     const SpreadPlace place = spreadPlaceOf(page);
-    const QString side = place.side == PageSpread::Left    ? QStringLiteral("left")
-                         : place.side == PageSpread::Right ? QStringLiteral("right")
-                                                           : QStringLiteral("center");
-    m_navigator->showSpread(side, place.partner > 0 ? m_pages.row(place.partner).href : QString());
+    target.spreadSide = place.side == PageSpread::Left    ? QStringLiteral("left")
+                        : place.side == PageSpread::Right ? QStringLiteral("right")
+                                                          : QStringLiteral("center");
+    if (place.partner > 0)
+        target.spreadPartner = m_pages.row(place.partner).href;
 }
 
 bool BookViewer::isRightToLeft() const {
@@ -225,6 +224,22 @@ int BookViewer::measuringPages() const {
 
 bool BookViewer::isCounting() const {
     return m_countStarting || m_counter->isCounting();
+}
+
+bool BookViewer::isSettled() const {
+    return !isCounting() && !m_pending && m_navigator->isIdle();
+}
+
+void BookViewer::noteSettled() {
+    // Told once the events of the moment are handled: a step may start the next request.
+    if (m_settledNoted)
+        return;
+    m_settledNoted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_settledNoted = false;
+        if (isSettled())
+            emit settled();
+    });
 }
 
 void BookViewer::takeGeometry() {
@@ -249,6 +264,8 @@ void BookViewer::showOpenedBook() {
 }
 
 void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
+    // What the view was asked for the last book is not shown.
+    m_navigator->cancel();
     // Every book's documents have the same URLs. The view would take the last book's document
     // for this one's, and a process of the engine keeps the style sheets, pictures and fonts it
     // has loaded by URL: the view and the measuring pages would lay this book out with what
@@ -264,6 +281,8 @@ void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
     m_currentPage = 0;
     m_pageLeft = 0;
     m_layoutPlace.reset();
+    m_shownPlace.reset();
+    m_viewTextPlaces.reset();
     m_search->reset();
     m_bookSearch->clear();
     m_presenter->setFixedDocuments(m_book.rendition().fixedDocuments().keys());
@@ -274,11 +293,18 @@ void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
     const QStringList urls = pagingDocuments(m_book);
     const bool atPlace = !documentUrl.isEmpty() && !urls.isEmpty() &&
                          documentKey(documentUrl) != documentKey(urls.first());
-    if (beginTable(key)) {
+    const auto show = [this, documentUrl, fraction] {
         if (documentUrl.isEmpty())
-            showPageNow(1);
+            goToPage(1);
         else
             showPlace(documentUrl, fraction);
+    };
+    if (beginTable(key)) {
+        show();
+    } else if (m_sequential) {
+        // Every document is counted before anything is shown.
+        countOneByOne(key);
+        whenCounted([] { return false; }, show);
     } else if (atPlace) {
         // The place's page number follows once its document is counted.
         m_pages.clear();
@@ -289,18 +315,12 @@ void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
         if (!documentUrl.isEmpty())
             showPlace(documentUrl, fraction);
     }
-    if (m_firstPageShownAt == 0)
-        m_firstPageShownAt = monotonicNow();
     emit pageChanged();
-    // The book's text is read on the search's thread meanwhile, so that a search needs no
-    // document from the book file; a book being counted is read once the count is done, so that
-    // the two do not share the processor and the memory.
-    if (!isCounting())
-        m_bookSearch->readAhead();
 }
 
 bool BookViewer::beginTable(QByteArray& key) {
     stopCounting();
+    ++m_tables;
     m_pending.reset();
     m_uncountedPlace.reset();
     takeGeometry();
@@ -312,65 +332,69 @@ bool BookViewer::beginTable(QByteArray& key) {
     m_lastTableCached = m_counter->takeCached(key);
     PaintTrace::mark(m_lastTableCached ? "cached" : "uncached",
                      QStringLiteral("%1x%2").arg(m_pagedSize.width()).arg(m_pagedSize.height()));
-    if (!m_lastTableCached && !m_sequential)
-        return false;
-    if (!m_lastTableCached) {
-        const quint64 generation = m_book.generation();
-        {
-            const BusyCursor busy;
-            const QStringList unfinished =
-                m_paginator->paginateBook(m_pages, [this](int measured, int total) {
-                    emit countingProgress(
-                        tr("Counting pages: %1 of %2 documents").arg(measured).arg(total));
-                });
-            for (const QString& url : unfinished)
-                m_counter->noteUnfinished(url);
-        }
-        // Only a complete count in an unchanged view is worth remembering.
-        if (m_book.generation() == generation && m_view->size() == m_pagedSize)
-            m_counter->remember(key);
+    if (m_lastTableCached)
+        tableCompleted();
+    return m_lastTableCached;
+}
+
+void BookViewer::countOneByOne(const QByteArray& key) {
+    m_pages.clear();
+    m_oneByOneKey = key;
+    if (!m_busyCursor) {
+        m_busyCursor = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
     }
-    tableCompleted();
-    return true;
+    m_counter->startOneByOne(m_pagedSize, m_geometry);
+    showProgress();
+}
+
+void BookViewer::endBusyCursor() {
+    if (!m_busyCursor)
+        return;
+    m_busyCursor = false;
+    QApplication::restoreOverrideCursor();
 }
 
 void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
     m_pages.clear();
     // The table is incomplete from here on, though its count starts only with page 1 shown.
     m_countStarting = true;
-    const auto started = qScopeGuard([this] { m_countStarting = false; });
     const QStringList urls = pagingDocuments(m_book);
-    const QStringList rest = urls.mid(1);
-    const int countedBefore = urls.isEmpty() ? 0 : 1;
-    const auto count = [&] {
-        m_countStarting = false; // a count that ends at once finds the table complete
-        startCounting(rest, countedBefore, key);
-    };
-    const quint64 generation = m_book.generation();
-    if (!urls.isEmpty()) {
-        // The first document is counted where it is shown: page 1 needs nothing else.
-        const DocumentMeasure m = m_paginator->measureDocument(urls.first());
-        if (m_book.generation() != generation)
+    if (urls.isEmpty()) {
+        m_countStarting = false;
+        startCounting({}, 0, key);
+        return;
+    }
+    const quint64 table = m_tables;
+    // The first document is counted where it is shown: page 1 needs nothing else.
+    m_paginator->measureDocument(urls.first(), [=, this](const DocumentMeasure& m) {
+        if (table != m_tables)
             return;
         if (m.unfinished)
             m_counter->noteUnfinished(urls.first());
         appendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
-    }
-    if (m_pages.count() == 0) {
-        count();
-        goToPage(1); // the first document has no page: page 1 comes with a later one
-        return;
-    }
-    // Page 1 goes before the count, whose measuring pages would share the processor with it;
-    // but a page of its own size stands in a spread with the next document's page, which the
-    // count gives at once.
-    const bool countFirst = isFixedPage(1);
-    if (countFirst)
-        count();
-    showPageNow(1);
-    m_firstPageShownAt = monotonicNow();
-    if (!countFirst && m_book.generation() == generation)
-        count();
+        const auto count = [=, this] {
+            if (table != m_tables)
+                return;
+            m_countStarting = false; // a count that ends at once finds the table complete
+            startCounting(urls.mid(1), 1, key);
+        };
+        if (m_pages.count() == 0) {
+            count();
+            goToPage(1); // the first document has no page: page 1 comes with a later one
+            return;
+        }
+        // Page 1 goes before the count, whose measuring pages would share the processor with
+        // it; but a page of its own size stands in a spread with the next document's page,
+        // which the count gives at once.
+        if (isFixedPage(1)) {
+            count();
+            showPageNow(1);
+            return;
+        }
+        showPageNow(1);
+        m_navigator->whenIdle(count);
+    });
 }
 
 void BookViewer::startCounting(const QStringList& urls, int countedBefore, const QByteArray& key) {
@@ -392,6 +416,8 @@ QStringList BookViewer::unfinishedDocuments() const {
 
 void BookViewer::stopCounting() {
     m_counter->stop();
+    m_countStarting = false;
+    endBusyCursor();
 }
 
 void BookViewer::countGrown() {
@@ -401,9 +427,16 @@ void BookViewer::countGrown() {
 }
 
 void BookViewer::countFinished() {
+    if (m_busyCursor) {
+        // Counted one by one: the table is worth remembering for a view that kept its size.
+        endBusyCursor();
+        if (m_view->size() == m_pagedSize)
+            m_counter->remember(m_oneByOneKey);
+    }
     tableCompleted();
     emit pageChanged();
     QTimer::singleShot(0, this, &BookViewer::runPendingStep);
+    noteSettled();
 }
 
 void BookViewer::tableCompleted() {
@@ -430,7 +463,8 @@ void BookViewer::runPendingStep() {
         return;
     std::function<void()> action = std::move(m_pending->action);
     m_pending.reset();
-    m_guard.whenIdle(QStringLiteral("page"), action);
+    action();
+    noteSettled();
 }
 
 void BookViewer::documentPresented() {
@@ -477,59 +511,47 @@ bool BookViewer::pagesComparable(const QString& url) const {
 void BookViewer::rendererEnded() {
     if (!mayRestartRenderer()) {
         // The document is gone; the reader's next page loads it, as a new page of the view.
-        m_guard.whenIdle(QStringLiteral("renderer"), [this] { m_view->navigate(PlaceholderUrl); });
+        PageTarget placeholder;
+        placeholder.documentUrl = PlaceholderUrl;
+        placeholder.by = PageTarget::By::Nothing;
+        m_navigator->show(placeholder);
         emit rendererRestarted(tr("The page's renderer stopped again; the page was not reloaded. "
                                   "Turn the page or open the book again to go on reading."));
         return;
     }
-    // The place is the page shown: the document laid out again in the same pages has the same
-    // columns. The dead page cannot be asked for the place of its text.
-    const int page = m_currentPage;
-    const auto uncounted = m_uncountedPlace;
-    const quint64 generation = m_book.generation();
-    m_guard.whenIdle(QStringLiteral("renderer"), [=, this] {
-        if (m_book.generation() != generation)
-            return;
-        // A page the reader asked for meanwhile has loaded its document already.
-        if (!m_view->hasDocument()) {
-            const OperationGuard::Scope running(m_guard);
-            // Loaded again in place of the dead one, the document would be a reload to the
-            // engine, which puts back the scroll position it had kept over the page's own.
-            m_view->navigate(PlaceholderUrl);
-            waitForDocument(*m_view, *m_presenter);
-            if (m_book.generation() != generation)
-                return;
-            if (page > 0) {
-                m_currentPage = 0;
-                showPageNow(page);
-            } else if (uncounted) {
-                m_navigator->showDocument(uncounted->first);
-                if (m_book.generation() != generation)
-                    return;
-                showDocumentPage(uncounted->first, uncounted->second);
-            }
-        }
-        emit rendererRestarted(tr("The page's renderer stopped; the page was reloaded."));
-        // A new renderer may lay the document out before it has the view's size, which leaves
-        // the page turned back to the first: the page is turned once more when drawn.
-        m_view->whenDrawn([this, generation] {
-            m_guard.whenIdle(QStringLiteral("renderer"), [this, generation] {
-                if (m_book.generation() == generation)
-                    turnToShownPage();
+    // A document being loaded for the reader comes in a process of its own.
+    if (!m_navigator->isLoading()) {
+        // The place is the page shown: the document laid out again in the same pages has the
+        // same columns. The dead page cannot be asked for the place of its text.
+        PageTarget target = shownPageTarget();
+        if (!target.documentUrl.isEmpty()) {
+            target.reload = true;
+            const quint64 generation = m_book.generation();
+            m_navigator->show(target, [this, generation](const PageNavigator::Shown&) {
+                // A new renderer may lay the document out before it has the view's size, which
+                // leaves the page turned back to the first: it is turned once more when drawn.
+                m_view->whenDrawn([this, generation] {
+                    if (m_book.generation() == generation && m_navigator->isIdle())
+                        m_navigator->show(shownPageTarget());
+                });
             });
-        });
-    });
+        }
+    }
+    emit rendererRestarted(tr("The page's renderer stopped; the page was reloaded."));
 }
 
-void BookViewer::turnToShownPage() {
-    const OperationGuard::Scope running(m_guard);
+PageTarget BookViewer::shownPageTarget() const {
+    PageTarget target;
     if (m_currentPage >= 1 && m_currentPage <= m_pages.count()) {
         const PageInfo& row = m_pages.row(m_currentPage);
-        if (m_navigator->shows(row.href))
-            m_navigator->showDocumentPage(row.relPage - 1);
-    } else if (m_uncountedPlace && m_navigator->shows(m_uncountedPlace->first)) {
-        m_navigator->showDocumentPage(m_uncountedPlace->second);
+        target.documentUrl = row.href;
+        target.index = row.relPage - 1;
+        spreadOf(m_currentPage, target);
+    } else if (m_uncountedPlace) {
+        target.documentUrl = m_uncountedPlace->first;
+        target.index = m_uncountedPlace->second;
     }
+    return target;
 }
 
 bool BookViewer::mayRestartRenderer() {
@@ -547,13 +569,31 @@ bool BookViewer::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QString BookViewer::wordsAtPlace(double fraction) {
-    if (!m_view->hasDocument())
-        return {};
-    return m_view
-        ->evaluate(LayoutScripts::call(QStringLiteral("wordsAtPlace"), m_geometry,
-                                       {QString::number(fraction, 'g', 12), QStringLiteral("12")}))
-        .toString();
+void BookViewer::describeShownPage(std::function<void(const ShownPage&)> done) {
+    // After a page still being shown, not before it.
+    m_navigator->whenIdle([this, done = std::move(done)] {
+        ShownPage page;
+        page.page = m_currentPage;
+        int to = 0;
+        if (!currentPlace(page.documentUrl, page.place))
+            return;
+        // The page is found again by the text at its top, and the caption is that text.
+        QString shown;
+        const bool placed = shownText(shown, page.textPlace, to) &&
+                            documentKey(shown) == documentKey(page.documentUrl);
+        if (!placed)
+            page.textPlace = -1;
+        const QString script =
+            placed ? LayoutScripts::call(QStringLiteral("wordsAtTextPlace"), m_geometry,
+                                         {QString::number(page.textPlace), QStringLiteral("12")})
+                   : LayoutScripts::call(QStringLiteral("wordsAtPlace"), m_geometry,
+                                         {QString::number(page.place, 'g', 12),
+                                          QStringLiteral("12")});
+        m_view->run(script, [page, done](const QVariant& words) mutable {
+            page.words = words.toString();
+            done(page);
+        });
+    });
 }
 
 int BookViewer::estimatedPageOfPlace(const QString& documentUrl, double fraction) const {
@@ -601,88 +641,136 @@ void BookViewer::setPageDisplay(PageDisplay display) {
 }
 
 void BookViewer::pageAgain() {
-    m_guard.whenIdle(QStringLiteral("layout"), [this] {
-        const PageGeometry wanted = m_layout.geometry(m_view->size());
-        if (m_book.filePath().isEmpty() ||
-            (m_view->size() == m_pagedSize && wanted == m_geometry)) {
-            if (m_book.filePath().isEmpty())
-                takeGeometry();
-            return;
-        }
-        const OperationGuard::Scope running(m_guard);
-        // The text at the top of the page shown stays in view.
-        if (!m_layoutPlace) {
-            QString documentUrl;
-            double fraction = 0;
-            if (currentPlace(documentUrl, fraction))
-                m_layoutPlace = std::make_pair(documentUrl, fraction);
-        }
-        const auto place = m_layoutPlace;
-        QByteArray key;
-        if (!beginTable(key)) {
-            m_pages.clear();
-            startCounting(pagingDocuments(m_book), 0, key);
-        }
-        m_currentPage = 0;
+    const PageGeometry wanted = m_layout.geometry(m_view->size());
+    if (m_book.filePath().isEmpty() || (m_view->size() == m_pagedSize && wanted == m_geometry)) {
+        if (m_book.filePath().isEmpty())
+            takeGeometry();
+        return;
+    }
+    // The text at the top of the page shown stays in view.
+    if (!m_layoutPlace) {
+        QString documentUrl;
+        double fraction = 0;
+        if (currentPlace(documentUrl, fraction))
+            m_layoutPlace = std::make_pair(documentUrl, fraction);
+    }
+    const auto place = m_layoutPlace;
+    const auto show = [this, place] {
         if (place)
             showPlace(place->first, place->second);
         else
             goToPage(1);
-        emit pageChanged();
-    });
+    };
+    QByteArray key;
+    const bool cached = beginTable(key);
+    m_currentPage = 0;
+    if (cached) {
+        show();
+    } else if (m_sequential) {
+        countOneByOne(key);
+        whenCounted([] { return false; }, show);
+    } else {
+        m_pages.clear();
+        startCounting(pagingDocuments(m_book), 0, key);
+        show();
+    }
+    // The place is kept through this change and the next ones until the reader moves.
+    m_layoutPlace = place;
+    emit pageChanged();
 }
 
-bool BookViewer::currentPlace(QString& documentUrl, double& fraction) {
-    if (!m_view->hasDocument())
-        return false;
-    int index = 0;
+bool BookViewer::shownPosition(QString& documentUrl, int& index) const {
+    if (m_currentPage >= 1 && m_currentPage <= m_pages.count()) {
+        const PageInfo& row = m_pages.row(m_currentPage);
+        documentUrl = row.href;
+        index = row.relPage - 1;
+        return true;
+    }
     if (m_currentPage == 0 && m_uncountedPlace) {
         // The page number is not counted yet; the view shows the page.
         documentUrl = m_uncountedPlace->first;
         index = m_uncountedPlace->second;
-    } else if (m_currentPage >= 1 && m_currentPage <= m_pages.count()) {
-        const PageInfo& row = m_pages.row(m_currentPage);
-        documentUrl = row.href;
-        index = row.relPage - 1;
-    } else {
-        return false;
+        return true;
     }
-    if (!m_navigator->shows(documentUrl))
+    return false;
+}
+
+bool BookViewer::currentPlace(QString& documentUrl, double& fraction) const {
+    int index = 0;
+    if (!m_view->hasDocument() || !shownPosition(documentUrl, index))
         return false;
-    fraction = m_navigator->placeOfPage(index);
+    if (m_shownPlace && m_shownPlace->index == index &&
+        documentKey(m_shownPlace->documentUrl) == documentKey(documentUrl)) {
+        fraction = m_shownPlace->fraction;
+        return true;
+    }
+    // The page was asked for a moment ago and its place is not told yet: the share of the
+    // document's pages before it comes close.
+    const int pages = m_pages.pageCountOf(documentUrl) > 0 ? m_pages.pageCountOf(documentUrl)
+                                                           : m_presenter->shownPageCount();
+    if (pages <= 0)
+        return false;
+    fraction = std::clamp(double(index) / pages, 0.0, 1.0);
     return true;
 }
 
-void BookViewer::showPlace(const QString& documentUrl, double fraction) {
-    const OperationGuard::Scope running(m_guard);
-    const quint64 generation = m_book.generation();
-    m_navigator->showDocument(documentUrl);
-    if (m_book.generation() != generation)
+void BookViewer::pageShown(const QString& documentUrl, int index) {
+    if (m_firstPageShownAt == 0) {
+        m_firstPageShownAt = monotonicNow();
+        // The book's text is read on the search's thread meanwhile, so that a search needs no
+        // document from the book file; a book being counted is read once the count is done, so
+        // that the two do not share the processor and the memory.
+        if (!isCounting())
+            m_bookSearch->readAhead();
+    }
+    // The place at the top of the page is what a restart, a new layout or a bookmark keeps.
+    const quint64 shown = ++m_pagesShown;
+    m_navigator->placeOfPage(index, [this, documentUrl, index, shown](double fraction) {
+        if (shown == m_pagesShown && fraction >= 0)
+            m_shownPlace = ShownPlace{documentUrl, index, fraction};
+    });
+    // The places of the text of each page, for a search from the page shown, unless the page
+    // table knows them.
+    if (m_pages.hasTextPlaces(documentUrl) ||
+        (m_viewTextPlaces && documentKey(m_viewTextPlaces->first) == documentKey(documentUrl)))
         return;
-    showDocumentPage(documentUrl, m_navigator->pageOfPlace(fraction));
-    PaintTrace::mark("place");
+    m_viewTextPlaces.reset();
+    m_navigator->textPlaces([this, documentUrl, shown](const std::vector<int>& places) {
+        if (places.empty() || !m_navigator->shows(documentUrl))
+            return;
+        m_viewTextPlaces = std::make_pair(documentUrl, places);
+        if (m_pages.pageCountOf(documentUrl) == int(places.size()))
+            m_pages.setTextPlaces(documentUrl, places);
+    });
 }
 
-QString BookViewer::wordsAtTextPlace(int place) {
-    if (!m_view->hasDocument())
-        return {};
-    return m_view
-        ->evaluate(LayoutScripts::call(QStringLiteral("wordsAtTextPlace"), m_geometry,
-                                       {QString::number(place), QStringLiteral("12")}))
-        .toString();
+void BookViewer::showPlace(const QString& documentUrl, double fraction) {
+    PageTarget target = targetIn(documentUrl);
+    target.by = PageTarget::By::Place;
+    target.place = fraction;
+    m_navigator->show(target, [this](const PageNavigator::Shown& shown) {
+        documentPageShown(m_navigator->shownDocument(), shown.index);
+        PaintTrace::mark("place");
+    });
+}
+
+PageTarget BookViewer::targetIn(const QString& url) const {
+    PageTarget target;
+    target.documentUrl = QUrl(url).adjusted(QUrl::RemoveFragment).toString();
+    // A page laid out at a size of its own is shown in its spread.
+    const int page = m_pages.firstPageOf(target.documentUrl);
+    if (page > 0 && isFixedPage(page) && m_counter->hasCounted(target.documentUrl))
+        spreadOf(page, target);
+    return target;
 }
 
 void BookViewer::showTextPlace(const QString& documentUrl, int place) {
     m_layoutPlace.reset();
-    const quint64 generation = m_book.generation();
-    m_guard.whenIdle(QStringLiteral("page"), [=, this] {
-        if (m_book.generation() != generation)
-            return;
-        const OperationGuard::Scope running(m_guard);
-        m_navigator->showDocument(documentUrl);
-        if (m_book.generation() != generation || !m_navigator->shows(documentUrl))
-            return;
-        showDocumentPage(m_navigator->shownDocument(), m_navigator->pageOfTextPlace(place));
+    PageTarget target = targetIn(documentUrl);
+    target.by = PageTarget::By::TextPlace;
+    target.textPlace = place;
+    m_navigator->show(target, [this](const PageNavigator::Shown& shown) {
+        documentPageShown(m_navigator->shownDocument(), shown.index);
     });
 }
 
@@ -695,20 +783,14 @@ void BookViewer::placeText(const QStringList& urls) {
         m_placer->request(counted);
 }
 
-void BookViewer::showDocumentPage(const QString& documentUrl, int index) {
-    const int fixedPage = m_pages.firstPageOf(documentUrl);
-    if (fixedPage > 0 && isFixedPage(fixedPage) && m_counter->hasCounted(documentUrl)) {
-        // A page laid out at a size of its own is shown in its spread, which may start with
-        // the page before it.
-        m_currentPage = 0;
-        showPageNow(fixedPage);
-        return;
-    }
-    // In two pages side by side, the view starts with an odd page of the document.
-    const int start = index - index % std::max(1, m_geometry.pages);
-    m_navigator->showDocumentPage(start);
-    if (m_counter->hasCounted(documentUrl) && m_pages.firstPageOf(documentUrl) > 0) {
-        setCurrentPage(m_pages.pageOf(documentUrl, start + 1));
+void BookViewer::documentPageShown(const QString& documentUrl, int start) {
+    pageShown(documentUrl, start);
+    const int first = m_pages.firstPageOf(documentUrl);
+    if (m_counter->hasCounted(documentUrl) && first > 0) {
+        // A page laid out at a size of its own stands in its spread, which may start with the
+        // page before it.
+        const int page = isFixedPage(first) ? viewStart(first) : m_pages.pageOf(documentUrl, start + 1);
+        setCurrentPage(page);
         return;
     }
     // Its pages are not counted yet (or it is not in the reading order): the page number
@@ -730,14 +812,14 @@ void BookViewer::showDocumentPage(const QString& documentUrl, int index) {
 void BookViewer::followLink() {
     if (!isBookDocumentUrl(m_view->locationUrl()))
         return;
-    m_guard.whenIdle(QStringLiteral("link"), [this] {
-        const OperationGuard::Scope running(m_guard);
-        m_layoutPlace.reset();
-        // The engine scrolled to the link's target wherever it lay: show the whole page
-        // that holds it, and its number.
-        const QString fragment = QUrl(m_view->locationUrl()).fragment();
-        const int index = fragment.isEmpty() ? 0 : m_navigator->pageOfElement(fragment);
-        showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
+    m_layoutPlace.reset();
+    // The engine scrolled to the link's target wherever it lay: show the whole page that holds
+    // it, and its number.
+    PageTarget target = targetIn(m_navigator->shownDocument());
+    target.by = PageTarget::By::Element;
+    target.element = QUrl(m_view->locationUrl()).fragment();
+    m_navigator->show(target, [this](const PageNavigator::Shown& shown) {
+        documentPageShown(m_navigator->shownDocument(), shown.index);
     });
 }
 
@@ -770,20 +852,14 @@ void BookViewer::showNote(const QJsonObject& report) {
 void BookViewer::followLinkTo(const QString& url) {
     if (!isBookDocumentUrl(url))
         return;
-    m_guard.whenIdle(QStringLiteral("link"), [this, url] {
-        const OperationGuard::Scope running(m_guard);
-        m_layoutPlace.reset();
-        // The document is shown from its start and turned to the target's page: the engine
-        // does not scroll to the target by itself, which would show part of two pages.
-        const QUrl target(url);
-        const QString documentUrl = target.adjusted(QUrl::RemoveFragment).toString();
-        const quint64 generation = m_book.generation();
-        m_navigator->showDocument(documentUrl);
-        if (m_book.generation() != generation || !m_navigator->shows(documentUrl))
-            return;
-        const QString fragment = target.fragment();
-        const int index = fragment.isEmpty() ? 0 : m_navigator->pageOfElement(fragment);
-        showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
+    m_layoutPlace.reset();
+    // The document is shown from its start and turned to the target's page: the engine does
+    // not scroll to the target by itself, which would show part of two pages.
+    PageTarget target = targetIn(url);
+    target.by = PageTarget::By::Element;
+    target.element = QUrl(url).fragment();
+    m_navigator->show(target, [this](const PageNavigator::Shown& shown) {
+        documentPageShown(m_navigator->shownDocument(), shown.index);
     });
 }
 
@@ -791,25 +867,25 @@ void BookViewer::showPageNow(int index) {
     const int page = viewStart(index);
     if (page < 1 || page > m_pages.count() || page == m_currentPage)
         return;
-    const OperationGuard::Scope running(m_guard);
-    // Set before the wait: a turn asked for meanwhile counts from the page being reached.
+    // Set at once: a turn asked for meanwhile counts from the page being reached.
     m_currentPage = page;
     m_uncountedPlace.reset();
-    const quint64 generation = m_book.generation();
-    m_navigator->showPage(page);
-    if (m_book.generation() == generation && m_currentPage == page)
-        showSpreadOf(page);
-    PaintTrace::mark("page", QString::number(page));
+    PageTarget target = targetIn(m_pages.row(page).href);
+    target.index = m_pages.row(page).relPage - 1;
+    spreadOf(page, target);
+    const QString url = target.documentUrl;
+    m_navigator->show(target, [this, page, url](const PageNavigator::Shown& shown) {
+        pageShown(url, shown.index);
+        PaintTrace::mark("page", QString::number(page));
+    });
     emit pageChanged();
 }
 
 void BookViewer::goToPage(int index) {
     m_layoutPlace.reset();
-    const auto go = [this, index] {
-        m_guard.whenIdle(QStringLiteral("page"), [this, index] { showPageNow(index); });
-    };
     // The newest request for a page wins over one still waiting for its page to be counted.
-    whenCounted([this, index] { return index <= m_pages.count(); }, go);
+    whenCounted([this, index] { return index <= m_pages.count(); },
+                [this, index] { showPageNow(index); });
 }
 
 void BookViewer::turnPage(int direction) {
@@ -848,65 +924,51 @@ void BookViewer::goToLastPage() {
     whenCounted([] { return false; }, [this] { goToPage(m_pages.count()); });
 }
 
-void BookViewer::showTocEntry(bool nowNode, const BookEntry* now, const BookEntry* before) {
+void BookViewer::showTocEntry(bool nowNode, const BookEntry* now, const BookEntry*) {
     m_layoutPlace.reset();
-    const quint64 generation = m_book.generation();
-    const auto select = [=, this](const BookEntry* shownBefore) {
-        m_guard.whenIdle(QStringLiteral("toc"), [=, this] {
-            if (m_book.generation() != generation)
-                return; // another book was opened meanwhile: its entries are not these
-            showTocEntryNow(nowNode, now, shownBefore);
+    if (!now) {
+        if (!nowNode) {
+            m_pending.reset();
+            PageTarget placeholder;
+            placeholder.documentUrl = PlaceholderUrl;
+            placeholder.by = PageTarget::By::Nothing;
+            m_navigator->show(placeholder);
+        }
+        return;
+    }
+    // Only text is kept: the entry goes with its book.
+    const QString url = documentUrlOf(*now);
+    const QString anchor = now->anchor;
+    const auto show = [this, url, anchor] {
+        PageTarget target = targetIn(url);
+        target.by = PageTarget::By::Element;
+        target.element = anchor;
+        m_navigator->show(target, [this, url](const PageNavigator::Shown& shown) {
+            documentPageShown(url, shown.index);
         });
     };
-    const QString url = now ? documentUrlOf(*now) : QString();
     if (url.isEmpty() || m_counter->hasCounted(url)) {
         m_pending.reset();
-        select(before);
+        show();
         return;
     }
     // An entry whose document is not counted yet is shown once it is, with its page number.
-    whenCounted([this, url] { return m_counter->hasCounted(url); }, [select] { select(nullptr); });
+    whenCounted([this, url] { return m_counter->hasCounted(url); }, show);
 }
 
-void BookViewer::showTocEntryNow(bool nowNode, const BookEntry* now, const BookEntry*) {
-    const OperationGuard::Scope running(m_guard);
-    if (!now) {
-        if (!nowNode)
-            m_navigator->showDocument(PlaceholderUrl);
-        return;
-    }
-    const quint64 generation = m_book.generation();
-    m_navigator->showDocument(pageUrl(*now));
-    if (m_book.generation() != generation)
-        return;
-    const int index = now->anchor.isEmpty() ? 0 : m_navigator->pageOfElement(now->anchor);
-    showDocumentPage(documentUrlOf(*now), std::max(0, index));
-}
-
-bool BookViewer::shownText(QString& documentUrl, int& from, int& to) {
+bool BookViewer::shownText(QString& documentUrl, int& from, int& to) const {
     int index = 0;
-    if (m_currentPage >= 1 && m_currentPage <= m_pages.count()) {
-        documentUrl = m_pages.row(m_currentPage).href;
-        index = m_pages.row(m_currentPage).relPage - 1;
-    } else if (m_currentPage == 0 && m_uncountedPlace) {
-        documentUrl = m_uncountedPlace->first;
-        index = m_uncountedPlace->second;
-    } else {
-        return false;
-    }
-    if (!m_navigator->shows(documentUrl))
+    if (!shownPosition(documentUrl, index) || !m_navigator->shows(documentUrl))
         return false;
     std::vector<int> places;
     const int first = m_pages.firstPageOf(documentUrl);
     if (first > 0 && m_pages.row(first).textPlace >= 0) {
         for (int page = first; page < first + m_pages.pageCountOf(documentUrl); ++page)
             places.push_back(m_pages.row(page).textPlace);
-    } else {
-        // Not counted yet, or not placed: the view tells.
-        const OperationGuard::Scope running(m_guard);
-        places = m_navigator->textPlaces();
-        if (!places.empty())
-            m_pages.setTextPlaces(documentUrl, places);
+    } else if (m_viewTextPlaces &&
+               documentKey(m_viewTextPlaces->first) == documentKey(documentUrl)) {
+        // Not counted yet, or not placed: the view told.
+        places = m_viewTextPlaces->second;
     }
     if (index >= int(places.size()))
         return false;
@@ -945,29 +1007,19 @@ void BookViewer::placeSearchHits() {
 void BookViewer::showText(const QString& documentUrl, int place, int endPlace) {
     m_layoutPlace.reset();
     m_pending.reset(); // a page still waiting to be counted is no longer wanted
-    const quint64 generation = m_book.generation();
-    m_guard.whenIdle(QStringLiteral("text"), [=, this] {
-        if (m_book.generation() != generation)
-            return;
-        const OperationGuard::Scope running(m_guard);
-        m_navigator->showDocument(documentUrl);
-        if (m_book.generation() != generation)
-            return;
-        const int index = m_navigator->selectText(place, endPlace);
-        showDocumentPage(m_navigator->shownDocument(), std::max(0, index));
+    PageTarget target = targetIn(documentUrl);
+    target.by = PageTarget::By::Selection;
+    target.textPlace = place;
+    target.endPlace = endPlace;
+    m_navigator->show(target, [this](const PageNavigator::Shown& shown) {
+        documentPageShown(m_navigator->shownDocument(), shown.index);
         emit pageChanged();
     });
 }
 
 void BookViewer::clearSelection() {
-    const quint64 generation = m_book.generation();
     // After a hit still being shown, not before it.
-    m_guard.whenIdle(QStringLiteral("text"), [=, this] {
-        if (m_book.generation() != generation || !m_view->hasDocument())
-            return;
-        const OperationGuard::Scope running(m_guard);
-        m_view->clearSelection();
-    });
+    m_navigator->whenIdle([this] { m_view->clearSelection(); });
 }
 
 void BookViewer::zoomIn() {
@@ -1010,10 +1062,8 @@ PrintStart BookViewer::print() {
     return m_printer->printDocument();
 }
 
-bool BookViewer::printToPdf(const QString& path) {
-    // The wait for the file must not let a page turn or an open change what is written.
-    if (m_guard.isBusy())
-        return false;
-    const OperationGuard::Scope running(m_guard);
-    return m_view->printToPdf(path);
+void BookViewer::printToPdf(const QString& path, std::function<void(bool)> done) {
+    // Once the page asked for is shown: what is written is the document the reader sees.
+    m_navigator->whenIdle(
+        [this, path, done = std::move(done)] { m_view->printToPdf(path, std::move(done)); });
 }

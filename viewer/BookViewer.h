@@ -4,8 +4,8 @@
 #include "book/Spreads.h"
 #include "protocol/ContentResolver.h"
 #include "viewer/DocumentPrinter.h"
-#include "viewer/OperationGuard.h"
 #include "viewer/PageLayout.h"
+#include "viewer/PageNavigator.h"
 #include "viewer/ReadMode.h"
 #include "viewer/TextSettings.h"
 
@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Book;
 class BookSearch;
@@ -22,7 +23,6 @@ class HtmlView;
 class NotePopup;
 class QJsonObject;
 class PageCounter;
-class PageNavigator;
 class Paginator;
 class QWebEngineProfile;
 class TextPlacer;
@@ -44,7 +44,8 @@ public:
 
     HtmlView* view() const { return m_view; }
     DocumentPresenter& presenter() const { return *m_presenter; }
-    OperationGuard& guard() { return m_guard; }
+    /// What shows pages in the view; idle once what was asked is shown.
+    PageNavigator& navigator() const { return *m_navigator; }
     const PageTable& pageTable() const { return m_pages; }
 
     /// The page shown (the left one of two), from 1; 0 when none is, or while the page shown
@@ -58,11 +59,9 @@ public:
     bool isCounting() const;
     /// The pages kept for counting, each with a process of the engine.
     int measuringPages() const;
-    /// True when the book is counted and nothing waits to be shown: no operation runs and no
-    /// step waits for pages or for the end of another operation.
-    bool isSettled() const {
-        return !isCounting() && !m_pending && !m_guard.isBusy() && !m_guard.hasPending();
-    }
+    /// True when the book is counted and nothing waits to be shown: the view shows what was
+    /// asked last and no step waits for pages; settled() tells when it becomes so.
+    bool isSettled() const;
     /// The geometry of the pages in the view as it is now.
     const PageGeometry& geometry() const { return m_geometry; }
 
@@ -105,18 +104,30 @@ public:
     qint64 firstPageShownAt() const { return m_firstPageShownAt; }
 
     /// The document shown and the place at the top of the page shown, as the share of the
-    /// document's text before it; false when no page is shown.
-    bool currentPlace(QString& documentUrl, double& fraction);
-    /// The first words of the document shown from the place `fraction` on.
-    QString wordsAtPlace(double fraction);
+    /// document's text before it; false when no page is shown. Just after a turn, before the
+    /// view has told the place, the share of the document's pages before the page.
+    bool currentPlace(QString& documentUrl, double& fraction) const;
+    /// What a bookmark keeps of the page shown.
+    struct ShownPage {
+        QString documentUrl;
+        /// The place at its top, as the share of the document's text before it.
+        double place = 0;
+        /// The place (see ReaderText) of the text at its top; -1 when not known.
+        int textPlace = -1;
+        /// The first words from its top.
+        QString words;
+        /// Its number; 0 while not counted.
+        int page = 0;
+    };
+    /// Calls `done` with what is shown once the page asked for last is shown; never when no
+    /// page of a document is.
+    void describeShownPage(std::function<void(const ShownPage&)> done);
     /// The page that holds the place `fraction` of the document `documentUrl` as the page
     /// table tells it: the document's pages shared out by its text; 0 when the document is not
     /// counted (yet) or not in the book.
     int estimatedPageOfPlace(const QString& documentUrl, double fraction) const;
     /// Shows the page that holds the place `fraction` of the document `documentUrl`.
     void showPlace(const QString& documentUrl, double fraction);
-    /// The first words of the document shown from its text at `place` (see ReaderText) on.
-    QString wordsAtTextPlace(int place);
     /// Shows the page that holds the text at `place` (see ReaderText) of the document
     /// `documentUrl`: the page the page table gives it once the places of its pages are known.
     void showTextPlace(const QString& documentUrl, int place);
@@ -145,8 +156,9 @@ public:
     TextSearch& textSearch() const { return *m_search; }
     /// The document shown and the places (see ReaderText) of the text on the pages shown:
     /// from the top of the first to the top of the page after the last (INT_MAX when the
-    /// document ends there). False when no page of a document is shown.
-    bool shownText(QString& documentUrl, int& from, int& to);
+    /// document ends there). False when no page of a document is shown, or while the places of
+    /// its text are not known yet.
+    bool shownText(QString& documentUrl, int& from, int& to) const;
     /// Shows the document `documentUrl` with its text from `place` to `endPlace` selected, on
     /// the page that holds it.
     void showText(const QString& documentUrl, int place, int endPlace);
@@ -178,9 +190,9 @@ public:
     void copy();
     /// Prints the document shown on the default printer; see DocumentPrinter.
     PrintStart print();
-    /// Writes the document shown to `path` as a PDF file and waits until it is written; false
-    /// when it could not be written or another operation runs.
-    bool printToPdf(const QString& path);
+    /// Writes the document shown to `path` as a PDF file once the page asked for is shown, and
+    /// calls `done` with whether it was written.
+    void printToPdf(const QString& path, std::function<void(bool)> done);
     DocumentPrinter& printer() const { return *m_printer; }
     /// The pop-up that shows notes; null before the first note.
     NotePopup* notePopup() const { return m_notePopup; }
@@ -198,6 +210,10 @@ signals:
     /// The process of the engine that drew the page stopped; `message` says whether the page
     /// was loaded again at the reader's place.
     void rendererRestarted(const QString& message);
+    /// The book is counted and the view shows what was asked last (see isSettled()).
+    void settled();
+    /// The places of the text of the pages of more documents are in the page table.
+    void textPlaced();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -209,10 +225,15 @@ private:
     void takeBookLanguage();
     /// The geometry for the view as it is now, given to the view and the counter.
     void takeGeometry();
-    /// Starts a table for the view as it is now: takes it from the cache or, one by one,
-    /// counts it. False when neither was done and the book is to be counted in the background;
+    /// Starts a table for the view as it is now: takes it from the cache when it can (true);
     /// `key` is the table's cache key either way.
     bool beginTable(QByteArray& key);
+    /// Counts the whole book one document after another before anything is shown, the
+    /// reference way; the table is remembered under `key`.
+    void countOneByOne(const QByteArray& key);
+    void endBusyCursor();
+    /// Tells settled() soon when the viewer is settled then.
+    void noteSettled();
     /// Counts the first document where it is shown and the rest of the book in the background.
     void showFirstDocumentThenCount(const QByteArray& key);
     void startCounting(const QStringList& urls, int countedBefore, const QByteArray& key);
@@ -228,7 +249,14 @@ private:
     void setCurrentPage(int page);
     /// Shows page `index` now: the page must be counted.
     void showPageNow(int index);
-    void showTocEntryNow(bool nowNode, const BookEntry* now, const BookEntry* before);
+    /// A target in the document of `url`, in its spread when it is a page of its own size.
+    PageTarget targetIn(const QString& url) const;
+    /// The page shown, as a target in its document.
+    PageTarget shownPageTarget() const;
+    /// The document and the page (from 0) in it that the reader is at; false at none.
+    bool shownPosition(QString& documentUrl, int& index) const;
+    /// The view shows page `index` (from 0) of `documentUrl`: its place is asked for.
+    void pageShown(const QString& documentUrl, int index);
     /// Asks for the places of the pages of the documents with hits of the search, from the
     /// document shown on.
     void placeSearchHits();
@@ -240,9 +268,9 @@ private:
     void showNote(const QJsonObject& report);
     /// Shows the page that holds the target of the link to `url`, a URL of the book.
     void followLinkTo(const QString& url);
-    /// Shows page `index` (from 0) of the document shown; its page number follows once the
-    /// document is counted.
-    void showDocumentPage(const QString& documentUrl, int index);
+    /// The view shows page `start` (from 0) of `documentUrl`, found by a request: its page
+    /// number is set, or follows once the document is counted.
+    void documentPageShown(const QString& documentUrl, int start);
     /// The first page of the view that holds page `page`.
     int viewStart(int page) const;
     /// True when page `page` is a document laid out at a size of its own.
@@ -250,8 +278,8 @@ private:
     /// Where page `page`, laid out at a size of its own, stands among the pages shown two side
     /// by side; partner and first are page numbers.
     SpreadPlace spreadPlaceOf(int page) const;
-    /// Places the page shown, when it is laid out at a size of its own, in its spread.
-    void showSpreadOf(int page);
+    /// Places page `page` of `target`, when it is laid out at a size of its own, in its spread.
+    void spreadOf(int page, PageTarget& target) const;
     /// Runs `action` once `ready` holds or counting has ended; replaces an earlier step.
     void whenCounted(std::function<bool()> ready, std::function<void()> action);
     void runPendingStep();
@@ -264,8 +292,6 @@ private:
     /// True when the renderer may be started again: it has not stopped MaxRestartsPerMinute
     /// times within the last minute.
     bool mayRestartRenderer();
-    /// Turns the document shown to the page shown once more.
-    void turnToShownPage();
     /// Compares the pages of the document presented last with the table's count of it, once the
     /// table has counted it.
     void checkShownPages();
@@ -289,12 +315,11 @@ private:
     /// The last page shown before a document outside the reading order.
     int m_pageLeft = 0;
     std::unique_ptr<Paginator> m_paginator;
-    std::unique_ptr<PageNavigator> m_navigator;
+    PageNavigator* m_navigator = nullptr;
     std::unique_ptr<PageCounter> m_counter;
     std::unique_ptr<BookSearch> m_bookSearch;
     std::unique_ptr<TextSearch> m_search;
     std::unique_ptr<TextPlacer> m_placer;
-    OperationGuard m_guard;
     bool m_lastTableCached = false;
     bool m_sequential = false;
     /// True once a book has been shown: the view's page then has a process that holds it.
@@ -312,6 +337,21 @@ private:
     std::optional<PendingStep> m_pending;
     /// While the place shown is not counted yet: its document and page (from 0) in it.
     std::optional<std::pair<QString, int>> m_uncountedPlace;
+    /// The place at the top of the page shown, as the view told it.
+    struct ShownPlace {
+        QString documentUrl;
+        int index = 0;
+        double fraction = 0;
+    };
+    std::optional<ShownPlace> m_shownPlace;
+    quint64 m_pagesShown = 0;
+    /// The places of the text of the pages of a document shown that the table does not place.
+    std::optional<std::pair<QString, std::vector<int>>> m_viewTextPlaces;
+    /// Counts the tables begun: a step of an older one does nothing.
+    quint64 m_tables = 0;
+    QByteArray m_oneByOneKey;
+    bool m_busyCursor = false;
+    bool m_settledNoted = false;
     /// The place a new layout keeps: taken at the first change of layout and kept through the
     /// next ones until the reader moves, so that a change and its undoing come back to it.
     std::optional<std::pair<QString, double>> m_layoutPlace;

@@ -55,15 +55,25 @@ void DocumentPresenter::setTheme(ReadTheme theme) {
                                   QWebEngineScript::ApplicationWorld);
 }
 
-int DocumentPresenter::relayout() {
+void DocumentPresenter::relayout(std::function<void()> done) {
     // Only the book's documents are laid out in pages, not the placeholder page.
-    m_pageCount = 0;
+    const quint64 layout = ++m_layouts;
     if (!m_view->hasDocument() || !m_geometry.isValid() ||
-        !isBookDocumentUrl(m_view->locationUrl()))
-        return 0;
-    m_pageCount =
-        m_view->evaluate(LayoutScripts::call(QStringLiteral("layout"), m_geometry)).toInt();
-    return m_pageCount;
+        !isBookDocumentUrl(m_view->locationUrl())) {
+        m_pageCount = 0;
+        if (done)
+            done();
+        return;
+    }
+    m_view->run(LayoutScripts::call(QStringLiteral("layout"), m_geometry),
+                [this, layout, done = std::move(done)](const QVariant& pages) {
+                    // A later layout's count is the one that holds.
+                    if (layout != m_layouts)
+                        return;
+                    m_pageCount = pages.toInt();
+                    if (done)
+                        done();
+                });
 }
 
 void DocumentPresenter::beforeNavigate(QString& url) {
@@ -76,17 +86,19 @@ void DocumentPresenter::beforeNavigate(QString& url) {
 void DocumentPresenter::documentCompleted() {
     const quint64 navigation = m_navigations;
     m_revealTimer.start();
-    // Mathematics is drawn after the document has loaded, and changes its length.
-    MathSupport::waitForDrawing(*m_view);
-    // The waits process events; when a newer navigation began meanwhile, this document is gone
-    // and that navigation's own completion marks the view loaded.
-    if (navigation != m_navigations)
-        return;
-    // Laid out when it was parsed; pictures, style sheets, fonts and drawings that arrived since
-    // may have changed what is too wide or too tall.
-    relayout();
-    if (navigation != m_navigations)
-        return;
-    m_loaded = true;
-    emit documentPresented();
+    // Mathematics is drawn after the document has loaded, and changes its length. When a newer
+    // navigation began meanwhile, this document is gone and that navigation's own completion
+    // marks the view loaded.
+    MathSupport::whenDrawn(*m_view, [this, navigation] {
+        if (navigation != m_navigations)
+            return;
+        // Laid out when it was parsed; pictures, style sheets, fonts and drawings that arrived
+        // since may have changed what is too wide or too tall.
+        relayout([this, navigation] {
+            if (navigation != m_navigations)
+                return;
+            m_loaded = true;
+            emit documentPresented();
+        });
+    });
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 class HtmlView;
 
@@ -34,8 +35,9 @@ public:
     /// now on. Pages stay as they are: a theme changes only colours.
     void setTheme(ReadTheme theme);
     ReadTheme theme() const { return m_theme; }
-    /// Lays out the document shown in the current geometry; its page count, 0 without one.
-    int relayout();
+    /// Lays out the document shown in the current geometry and calls `done` (when given) once
+    /// shownPageCount() holds its page count; at once, 0, for a document not laid out in pages.
+    void relayout(std::function<void()> done = {});
     /// The page count of the document shown as its last layout found it; 0 for a document
     /// that is not laid out in pages (the placeholder page) or before any.
     int shownPageCount() const { return m_pageCount; }
@@ -60,5 +62,7 @@ private:
     int m_pageCount = 0;
     // Counts navigations, so that presenting a document can tell that a newer one has begun.
     quint64 m_navigations = 0;
+    // Counts layouts, so that the answer of an older one does not overwrite a newer count.
+    quint64 m_layouts = 0;
     QTimer m_revealTimer;
 };

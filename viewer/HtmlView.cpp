@@ -1,6 +1,5 @@
 #include "viewer/HtmlView.h"
 
-#include "viewer/EventWait.h"
 #include "viewer/NavigationPolicy.h"
 
 #include <QContextMenuEvent>
@@ -22,8 +21,6 @@
 #include <memory>
 
 namespace {
-// A script of ours, run in a document, answers in far less than this.
-constexpr int ScriptLimitMs = 10000;
 // Writing a document to PDF.
 constexpr int PrintLimitMs = 120000;
 
@@ -268,91 +265,63 @@ void HtmlView::forgetDocument() {
     thaw();
 }
 
-QVariant HtmlView::evaluate(const QString& js) {
-    if (!hasDocument())
-        return {};
-    struct Evaluation {
-        QVariant value;
-        bool done = false;
-        bool abandoned = false;
+void HtmlView::run(const QString& js, std::function<void(const QVariant&)> done) {
+    if (!hasDocument()) {
+        QTimer::singleShot(0, this, [done = std::move(done)] { done({}); });
+        return;
+    }
+    // The call lives until its answer, and goes with the view: nothing is answered after that.
+    QPointer<QObject> call = new QObject(this);
+    const auto answer = [call, done = std::move(done)](const QVariant& value) {
+        if (!call || call->property("answered").toBool())
+            return;
+        call->setProperty("answered", true);
+        call->deleteLater();
+        done(value);
     };
-    auto evaluation = std::make_shared<Evaluation>();
-    QPointer<HtmlView> self(this);
     QWebEnginePage* p = page();
     // The answer never comes when the page or its render process goes away, or when another
-    // document replaces the one the script was sent to; the wait ends then too.
-    QObject waiting;
-    const auto abandon = [evaluation] { evaluation->abandoned = true; };
-    connect(p, &QObject::destroyed, &waiting, abandon);
-    connect(p, &QWebEnginePage::renderProcessTerminated, &waiting, abandon);
+    // document replaces the one the script was sent to.
+    connect(p, &QObject::destroyed, call, [answer] { answer({}); });
+    connect(p, &QWebEnginePage::renderProcessTerminated, call, [answer] { answer({}); });
     const QUrl document = p->url().adjusted(QUrl::RemoveFragment);
-    connect(p, &QWebEnginePage::urlChanged, &waiting, [evaluation, document](const QUrl& url) {
+    connect(p, &QWebEnginePage::urlChanged, call, [answer, document](const QUrl& url) {
         if (url.adjusted(QUrl::RemoveFragment) != document)
-            evaluation->abandoned = true;
-    });
-    p->runJavaScript(js, QWebEngineScript::ApplicationWorld, [evaluation](const QVariant& value) {
-        evaluation->value = value;
-        evaluation->done = true;
+            answer({});
     });
     // A render process busy for good (a layout that never ends) answers nothing either.
-    processEventsUntil([&evaluation] { return evaluation->done || evaluation->abandoned; },
-                       ScriptLimitMs);
-    if (!self || !evaluation->done)
-        return {};
-    return evaluation->value;
+    QTimer::singleShot(ScriptLimitMs, call, [answer] { answer({}); });
+    p->runJavaScript(js, QWebEngineScript::ApplicationWorld, answer);
 }
 
-bool HtmlView::hasBody() {
-    return evaluate(u"!!document.body"_qs).toBool();
-}
-
-int HtmlView::viewHeight() {
-    return evaluate(u"window.innerHeight"_qs).toInt();
-}
-
-int HtmlView::contentHeight() {
-    return evaluate(u"document.body ? document.body.scrollHeight : 0"_qs).toInt();
-}
-
-int HtmlView::scrollTop() {
-    return evaluate(u"Math.round(window.scrollY)"_qs).toInt();
-}
-
-int HtmlView::scrollLeft() {
-    return evaluate(u"Math.round(window.scrollX)"_qs).toInt();
+void HtmlView::selectionText(std::function<void(const QString&)> done) {
+    run(u"window.getSelection().toString()"_qs,
+        [done = std::move(done)](const QVariant& text) { done(text.toString()); });
 }
 
 void HtmlView::scrollTo(int y) {
-    evaluate(QString(u"window.scrollTo(0, %1)"_qs).arg(y));
+    runScript(QString(u"window.scrollTo(0, %1)"_qs).arg(y));
 }
 
 void HtmlView::setBodyStyle(const QString& property, const QString& value) {
-    evaluate(u"if (document.body) document.body.style.setProperty(%1, %2)"_qs.arg(
+    runScript(u"if (document.body) document.body.style.setProperty(%1, %2)"_qs.arg(
         jsString(property), jsString(value)));
 }
 
 void HtmlView::setRootStyle(const QString& property, const QString& value) {
-    evaluate(
+    runScript(
         u"{ const e = document.documentElement; if (e && e.style) e.style.setProperty(%1, %2) }"_qs
             .arg(jsString(property), jsString(value)));
 }
 
-bool HtmlView::scrollToElement(const QString& id) {
-    return evaluate(u"(function (id) {"
-                    "  const e = document.getElementById(id);"
-                    "  if (!e) return false;"
-                    "  e.scrollIntoView(true);"
-                    "  return true;"
-                    "})(%1)"_qs.arg(jsString(id)))
-        .toBool();
-}
-
-QString HtmlView::selectionText() {
-    return evaluate(u"window.getSelection().toString()"_qs).toString();
-}
-
 void HtmlView::clearSelection() {
-    evaluate(u"window.getSelection().removeAllRanges()"_qs);
+    runScript(u"window.getSelection().removeAllRanges()"_qs);
+}
+
+void HtmlView::runScript(const QString& js) {
+    // Scripts run in the order they are sent: whatever is asked after this finds it done.
+    if (hasDocument())
+        page()->runJavaScript(js, QWebEngineScript::ApplicationWorld);
 }
 
 void HtmlView::freeze() {
@@ -430,26 +399,25 @@ bool HtmlView::print(QPrinter* printer) {
     return true;
 }
 
-bool HtmlView::printToPdf(const QString& path) {
-    if (!hasDocument() || m_printing)
-        return false;
+void HtmlView::printToPdf(const QString& path, std::function<void(bool)> done) {
+    if (!hasDocument() || m_printing) {
+        QTimer::singleShot(0, this, [done = std::move(done)] { done(false); });
+        return;
+    }
     m_printing = true;
-    QPointer<HtmlView> self(this);
-    bool finished = false;
-    bool ok = false;
-    QObject waiting;
-    connect(m_view, &QObject::destroyed, &waiting, [&finished] { finished = true; });
-    connect(m_view, &QWebEngineView::pdfPrintingFinished, &waiting,
-            [&finished, &ok](const QString&, bool success) {
-                ok = success;
-                finished = true;
-            });
+    QPointer<QObject> printing = new QObject(this);
+    const auto finish = [this, printing, done = std::move(done)](bool ok) {
+        if (!printing || printing->property("finished").toBool())
+            return;
+        printing->setProperty("finished", true);
+        printing->deleteLater();
+        m_printing = false;
+        done(ok);
+    };
+    connect(m_view, &QWebEngineView::pdfPrintingFinished, printing,
+            [finish](const QString&, bool ok) { finish(ok); });
+    QTimer::singleShot(PrintLimitMs, printing, [finish] { finish(false); });
     m_view->printToPdf(path);
-    processEventsUntil([&finished] { return finished; }, PrintLimitMs);
-    if (!self)
-        return false;
-    m_printing = false;
-    return ok;
 }
 
 void HtmlView::setLinkOpener(LinkOpener opener) {

@@ -16,8 +16,8 @@ class QTimer;
 class QWebEngineView;
 
 /// The web view that shows the book's documents. It wraps a QWebEngineView and offers what the
-/// viewer needs of it: navigation with a ready state to wait on, navigation events, synchronous
-/// DOM reads and writes, copy and printing.
+/// viewer needs of it: navigation with a ready state, navigation events, scripts whose answers
+/// come back as calls, copy and printing. Nothing in it waits.
 ///
 /// The book's own scripts never run; the view's DOM operations run as JavaScript in a world of
 /// their own and work regardless. Links that lead out of the book are handed to the user's web
@@ -50,31 +50,22 @@ public:
     /// For a new book whose documents have the same URLs as the last one's.
     void forgetDocument();
 
-    /// Runs `js` in the view's own script world on the document shown and returns its value. Waits
-    /// for the result while processing events. Returns an invalid value when there is no document
-    /// yet or the view goes away during the wait.
-    QVariant evaluate(const QString& js);
+    /// Runs `js` in the view's own script world on the document shown and calls `done` with its
+    /// value once it arrives, from the event loop. The value is invalid when there is no document,
+    /// when the document or its process goes away first, or when the script has not answered
+    /// within ScriptLimitMs (a layout that never ends). `done` is called once, and never after
+    /// the view is gone.
+    void run(const QString& js, std::function<void(const QVariant&)> done);
+    static constexpr int ScriptLimitMs = 10000;
 
-    /// True when the document has a body element.
-    bool hasBody();
-    /// The height of the viewport in pixels: one page.
-    int viewHeight();
-    /// The height of the body's content in pixels (0 without a body).
-    int contentHeight();
-    /// The document's vertical scroll offset in pixels.
-    int scrollTop();
-    /// The document's horizontal scroll offset in pixels: pages lie side by side.
-    int scrollLeft();
+    /// Calls `done` with the text selected in the document (empty when nothing is).
+    void selectionText(std::function<void(const QString&)> done);
     /// Scrolls the document to the vertical offset `y`.
     void scrollTo(int y);
     /// Sets a style property (CSS name, e.g. "overflow-x") of the body element.
     void setBodyStyle(const QString& property, const QString& value);
     /// Sets a style property of the root element.
     void setRootStyle(const QString& property, const QString& value);
-    /// Scrolls the element whose id is `id` to the top of the view; false when there is none.
-    bool scrollToElement(const QString& id);
-    /// The text selected in the document (empty when nothing is).
-    QString selectionText();
     /// Removes the selection.
     void clearSelection();
 
@@ -100,9 +91,10 @@ public:
     /// Prints the document shown on `printer`, which must stay alive until printFinished. Returns
     /// false (and emits nothing) without a document or while another print runs.
     bool print(QPrinter* printer);
-    /// Writes the document shown to `path` as a PDF file (A4, no header or footer) and waits until
-    /// it is written. Returns false on failure or without a document.
-    bool printToPdf(const QString& path);
+    /// Writes the document shown to `path` as a PDF file (A4, no header or footer) and calls
+    /// `done` with whether it was written, once it is (at once, false, without a document or while
+    /// another print runs).
+    void printToPdf(const QString& path, std::function<void(bool)> done);
 
     /// Replaces the opener of web addresses (QDesktopServices::openUrl by default).
     void setLinkOpener(LinkOpener opener);
@@ -116,11 +108,10 @@ public:
 signals:
     /// A navigation of the document is about to start. `url` may be changed by a handler that
     /// is connected directly; the view then loads the changed URL instead. The signal can come
-    /// from inside the engine: handlers must not wait (no evaluate()).
+    /// from inside the engine.
     void beforeNavigate(QString& url);
     /// The document of the last navigation has finished loading (successfully or not). Emitted
-    /// from the event loop, so handlers may use evaluate(); not emitted for a navigation that a
-    /// newer one replaced.
+    /// from the event loop; not emitted for a navigation that a newer one replaced.
     void documentComplete();
     /// A print started with print() has ended.
     void printFinished(bool ok);
@@ -133,6 +124,8 @@ signals:
     void rendererEnded();
 
 private:
+    /// Runs `js` in the view's own script world without waiting for its answer.
+    void runScript(const QString& js);
     void startLoad(const QUrl& url);
     void requestNavigation(const QUrl& url);
     void completeLater();

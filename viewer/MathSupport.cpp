@@ -1,10 +1,10 @@
 #include "viewer/MathSupport.h"
 
 #include "protocol/ReaderFiles.h"
-#include "viewer/EventWait.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -22,7 +22,7 @@ static void initMathResources() {
 namespace {
 
 const QString ScriptName = QStringLiteral("pagolin-math");
-// How often a wait looks whether the drawing is done.
+// How often the typesetter is asked whether it has drawn every formula.
 constexpr int PollMs = 20;
 
 const QString& source() {
@@ -39,6 +39,29 @@ const QString& source() {
 const QString StateScript =
     QStringLiteral("(document.documentElement ? "
                    "document.documentElement.getAttribute('data-pagolin-math') : null)");
+
+/// A wait for the typesetter of a document, which marks the root while it draws: it is asked
+/// again a little later until it has done, or the time is up.
+struct DrawingWait {
+    QPointer<HtmlView> view;
+    QElapsedTimer clock;
+    int timeoutMs = 0;
+    std::function<void()> then;
+};
+
+void askWhetherDrawn(const std::shared_ptr<DrawingWait>& wait) {
+    if (!wait->view)
+        return;
+    wait->view->run(StateScript, [wait](const QVariant& state) {
+        if (!wait->view)
+            return;
+        if (state.toString() != u"drawing" || wait->clock.hasExpired(wait->timeoutMs)) {
+            wait->then();
+            return;
+        }
+        QTimer::singleShot(PollMs, wait->view, [wait] { askWhetherDrawn(wait); });
+    });
+}
 
 } // namespace
 
@@ -59,27 +82,13 @@ void install(QWebEngineScriptCollection& scripts, bool inFrames) {
     scripts.insert(script);
 }
 
-bool waitForDrawing(HtmlView& view, int timeoutMs) {
-    const QString state = view.evaluate(StateScript).toString();
-    if (state != u"drawing")
-        return !state.isEmpty();
-    // The answers arrive from the engine, possibly after the wait has ended.
-    auto drawing = std::make_shared<bool>(true);
-    QPointer<QWebEnginePage> page(view.page());
-    QTimer poll;
-    poll.setInterval(PollMs);
-    QObject::connect(&poll, &QTimer::timeout, [page, drawing] {
-        if (!page)
-            return;
-        page->runJavaScript(StateScript, QWebEngineScript::ApplicationWorld,
-                            [drawing](const QVariant& state) {
-                                if (state.toString() != u"drawing")
-                                    *drawing = false;
-                            });
-    });
-    poll.start();
-    processEventsUntil([&] { return !*drawing || !page; }, timeoutMs);
-    return true;
+void whenDrawn(HtmlView& view, std::function<void()> then, int timeoutMs) {
+    auto wait = std::make_shared<DrawingWait>();
+    wait->view = &view;
+    wait->clock.start();
+    wait->timeoutMs = timeoutMs;
+    wait->then = std::move(then);
+    askWhetherDrawn(wait);
 }
 
 QByteArray cacheTag() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 
 class HtmlView;
 class QWebEngineScriptCollection;
@@ -17,10 +18,9 @@ namespace MathSupport {
 /// `inFrames`, of the documents loaded into the page's frames instead (the measuring pages).
 void install(QWebEngineScriptCollection& scripts, bool inFrames);
 
-/// Waits, processing events, until the mathematics of the document shown in `view` is drawn,
-/// at most `timeoutMs`. Returns at once, false, for a document without mathematics; true
-/// otherwise: the document changed and should be laid out again.
-bool waitForDrawing(HtmlView& view, int timeoutMs = MathDrawLimitMs);
+/// Calls `then` once the mathematics of the document shown in `view` is drawn, or `timeoutMs`
+/// after the call; soon for a document without mathematics. Never called once the view is gone.
+void whenDrawn(HtmlView& view, std::function<void()> then, int timeoutMs = MathDrawLimitMs);
 
 /// Tells tables of pages measured with the typesetter from those measured without it.
 QByteArray cacheTag();

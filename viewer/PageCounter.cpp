@@ -8,8 +8,8 @@
 #include "viewer/FrameMeasurer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/MathSupport.h"
-#include "viewer/OperationGuard.h"
 #include "viewer/PageCache.h"
+#include "viewer/PageNavigator.h"
 #include "viewer/Paginator.h"
 #include "viewer/PagingRun.h"
 
@@ -29,8 +29,8 @@ constexpr int IdleMeasurerMs = 1000;
 } // namespace
 
 PageCounter::PageCounter(Book& book, PageTable& table, QWebEngineProfile* profile,
-                         OperationGuard& guard, QObject* parent)
-    : QObject(parent), m_book(book), m_table(table), m_profile(profile), m_guard(guard) {}
+                         QObject* parent)
+    : QObject(parent), m_book(book), m_table(table), m_profile(profile) {}
 
 PageCounter::~PageCounter() {
     delete m_run;
@@ -109,7 +109,10 @@ void PageCounter::start(const QStringList& urls, int countedBefore, const QByteA
     }
     m_run = new PagingRun(
         m_book, m_table, geometry.pageWidth, measurers,
-        [this](const QString& url) { return measureAlone(url); }, urls, this);
+        [this](const QString& url, std::function<void(const DocumentMeasure&)> done) {
+            measureAlone(url, std::move(done));
+        },
+        urls, this);
     connect(m_run, &PagingRun::grown, this, &PageCounter::grown);
     connect(m_run, &PagingRun::finished, this, &PageCounter::runFinished);
     connect(m_run, &PagingRun::measurerDone, this, &PageCounter::releaseMeasurer);
@@ -120,7 +123,40 @@ void PageCounter::start(const QStringList& urls, int countedBefore, const QByteA
     m_run->start();
 }
 
+void PageCounter::startOneByOne(QSize viewSize, const PageGeometry& geometry) {
+    stop();
+    m_runKey.clear();
+    m_runSize = viewSize;
+    m_runGeometry = geometry;
+    m_runOffset = 0;
+    ++m_runsStarted;
+    m_oneByOne = true;
+    m_oneByOneMeasured = 0;
+    m_oneByOneTotal = int(pagingDocuments(m_book).size());
+    prepareAloneView();
+    m_alonePaginator->paginateBook(
+        m_table,
+        [this](int measured, int total) {
+            m_oneByOneMeasured = measured;
+            m_oneByOneTotal = total;
+            emit grown();
+        },
+        [this](const QStringList& unfinished) {
+            for (const QString& url : unfinished)
+                noteUnfinished(url);
+            m_oneByOne = false;
+            releaseMeasurers();
+            emit finished();
+        });
+}
+
 void PageCounter::stop() {
+    if (m_oneByOne) {
+        // The request of the one-by-one count is dropped, and its answers with it.
+        m_aloneNavigator->cancel();
+        m_oneByOne = false;
+        releaseMeasurers();
+    }
     if (m_run) {
         m_run->stop();
         m_run->deleteLater();
@@ -130,18 +166,24 @@ void PageCounter::stop() {
 }
 
 bool PageCounter::isCounting() const {
-    return m_run && m_run->isRunning();
+    return m_oneByOne || (m_run && m_run->isRunning());
 }
 
 bool PageCounter::hasCounted(const QString& url) const {
+    if (m_oneByOne)
+        return m_table.firstPageOf(url) > 0;
     return !isCounting() || m_run->hasMeasured(url);
 }
 
 int PageCounter::measured() const {
+    if (m_oneByOne)
+        return m_oneByOneMeasured;
     return m_runOffset + (m_run ? m_run->measured() : 0);
 }
 
 int PageCounter::total() const {
+    if (m_oneByOne)
+        return m_oneByOneTotal;
     return m_runOffset + (m_run ? m_run->total() : 0);
 }
 
@@ -158,10 +200,8 @@ void PageCounter::releaseMeasurers() {
     QTimer::singleShot(IdleMeasurerMs, this, [this, run = m_runsStarted] {
         if (m_runsStarted != run)
             return;
-        m_guard.whenIdle(QStringLiteral("release"), [this] {
-            if (!isCounting())
-                dropPages();
-        });
+        if (!isCounting())
+            dropPages();
     });
 }
 
@@ -171,6 +211,7 @@ void PageCounter::dropPages() {
     delete m_aloneView;
     m_aloneView = nullptr;
     m_alonePresenter = nullptr;
+    m_aloneNavigator = nullptr;
 }
 
 void PageCounter::releaseMeasurer(FrameMeasurer* measurer) {
@@ -186,21 +227,29 @@ void PageCounter::releaseMeasurer(FrameMeasurer* measurer) {
     });
 }
 
-DocumentMeasure PageCounter::measureAlone(const QString& url) {
-    const OperationGuard::Scope running(m_guard);
+void PageCounter::prepareAloneView() {
     if (!m_aloneView) {
         m_aloneView = new HtmlView(m_profile);
         m_aloneView->setAttribute(Qt::WA_DontShowOnScreen);
         m_alonePresenter = new DocumentPresenter(m_aloneView, m_aloneView);
-        m_alonePaginator = std::make_unique<Paginator>(m_book, *m_aloneView, *m_alonePresenter);
+        m_aloneNavigator = new PageNavigator(*m_aloneView, *m_alonePresenter, m_aloneView);
+        m_alonePaginator = std::make_unique<Paginator>(m_book, *m_aloneView, *m_aloneNavigator,
+                                                       *m_alonePresenter);
         m_alonePaginator->setBrowserTextSize(PagingTextSize);
     }
     m_alonePaginator->setLoadLimitMs(m_loadLimitMs, m_loadLimitPerMiBMs);
     m_aloneView->resize(m_runSize);
     m_alonePresenter->setGeometry(m_runGeometry);
     m_aloneView->show();
-    const DocumentMeasure m = m_alonePaginator->measureDocument(url);
-    if (m.unfinished)
-        noteUnfinished(url);
-    return m;
+}
+
+void PageCounter::measureAlone(const QString& url,
+                               std::function<void(const DocumentMeasure&)> done) {
+    prepareAloneView();
+    m_alonePaginator->measureDocument(
+        url, [this, url, done = std::move(done)](const DocumentMeasure& m) {
+            if (m.unfinished)
+                noteUnfinished(url);
+            done(m);
+        });
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "viewer/DocumentMeasure.h"
-#include "viewer/DocumentWait.h"
+#include "viewer/LoadLimits.h"
 #include "viewer/PageLayout.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QSize>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,9 +16,9 @@ class Book;
 class DocumentPresenter;
 class FrameMeasurer;
 class HtmlView;
-class OperationGuard;
 class PageCache;
 class PageTable;
+class PageNavigator;
 class Paginator;
 class PagingRun;
 class QWebEngineProfile;
@@ -29,9 +30,8 @@ class QWebEngineProfile;
 class PageCounter : public QObject {
     Q_OBJECT
 public:
-    /// `profile` serves the book's documents; `guard` is held while a document is measured
-    /// alone. All must outlive the counter.
-    PageCounter(Book& book, PageTable& table, QWebEngineProfile* profile, OperationGuard& guard,
+    /// `profile` serves the book's documents. All must outlive the counter.
+    PageCounter(Book& book, PageTable& table, QWebEngineProfile* profile,
                 QObject* parent = nullptr);
     ~PageCounter() override;
 
@@ -65,6 +65,10 @@ public:
     /// finished table is remembered under `key`.
     void start(const QStringList& urls, int countedBefore, const QByteArray& key, QSize viewSize,
                const PageGeometry& geometry);
+    /// Counts the whole book one document after another, the reference way, in a view of its
+    /// own of `viewSize` with pages of `geometry`, into the emptied table; grown() follows each
+    /// document and finished() the last. The table is not remembered: see remember().
+    void startOneByOne(QSize viewSize, const PageGeometry& geometry);
     /// Ends a count; what it appended stays.
     void stop();
     bool isCounting() const;
@@ -93,14 +97,16 @@ private:
     void dropPages();
     /// Lets one measurer's page go before the run ends, unless another run takes it first.
     void releaseMeasurer(FrameMeasurer* measurer);
-    /// Measures one document the one-by-one way in a view of its own that is never shown.
-    DocumentMeasure measureAlone(const QString& url);
+    /// The view that measures documents one by one, made when first needed, of the run's size.
+    void prepareAloneView();
+    /// Measures one document the one-by-one way in a view of its own that is never shown, and
+    /// calls `done` with its measure.
+    void measureAlone(const QString& url, std::function<void(const DocumentMeasure&)> done);
     PageCache& cache();
 
     Book& m_book;
     PageTable& m_table;
     QWebEngineProfile* m_profile;
-    OperationGuard& m_guard;
     std::unique_ptr<PageCache> m_cache;
     bool m_useCache = true;
     QByteArray m_fingerprint;
@@ -115,9 +121,14 @@ private:
     PageGeometry m_runGeometry;
     /// Documents in the table before the run started.
     int m_runOffset = 0;
+    /// While the book is counted one document after another: documents measured, of how many.
+    bool m_oneByOne = false;
+    int m_oneByOneMeasured = 0;
+    int m_oneByOneTotal = 0;
     /// The view and the way documents are measured alone, made when first needed.
     HtmlView* m_aloneView = nullptr;
     DocumentPresenter* m_alonePresenter = nullptr;
+    PageNavigator* m_aloneNavigator = nullptr;
     std::unique_ptr<Paginator> m_alonePaginator;
     QStringList m_unfinished;
     int m_loadLimitMs = DocumentLoadLimitMs;

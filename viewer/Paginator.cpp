@@ -6,9 +6,9 @@
 #include "protocol/ContentResolver.h"
 #include "util/Ascii.h"
 #include "viewer/DocumentPresenter.h"
-#include "viewer/DocumentWait.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
+#include "viewer/PageNavigator.h"
 
 #include <QSet>
 #include <QWebEnginePage>
@@ -21,14 +21,6 @@ QStringList pagingDocuments(const Book& book) {
 void appendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,
                             int pitch) {
     table.appendDocument(url, m.hasDocument ? m.pageCount : 0, pitch, m.textPlaces);
-}
-
-std::vector<int> textPlacesOfPages(HtmlView& view, const PageGeometry& geometry, int pageCount) {
-    const QVariantList list =
-        view.evaluate(LayoutScripts::call(QStringLiteral("textPlaces"), geometry,
-                                          {QString::number(pageCount)}))
-            .toList();
-    return textPlacesFromScript(list, pageCount);
 }
 
 std::vector<int> textPlacesFromScript(const QVariantList& list, int pageCount) {
@@ -45,8 +37,9 @@ std::vector<int> textPlacesFromScript(const QVariantList& list, int pageCount) {
     return places;
 }
 
-Paginator::Paginator(Book& book, HtmlView& view, DocumentPresenter& presenter)
-    : m_book(book), m_view(view), m_presenter(presenter) {}
+Paginator::Paginator(Book& book, HtmlView& view, PageNavigator& navigator,
+                     DocumentPresenter& presenter)
+    : m_book(book), m_view(view), m_navigator(navigator), m_presenter(presenter) {}
 
 void Paginator::setBrowserTextSize(int level) {
     // Level 2 of five is the middle text size: documents at their own size. Documents that do
@@ -61,41 +54,86 @@ int Paginator::loadLimitMs(const QString& url) const {
     return int(std::min<qint64>(m_loadLimitMs + allowance, std::numeric_limits<int>::max()));
 }
 
-DocumentMeasure Paginator::measureDocument(const QString& url) {
-    if (m_book.rendition().of(url).fixedLayout)
-        return fixedLayoutMeasure();
-    DocumentMeasure m;
-    m_view.navigate(url);
-    if (!waitForDocument(m_view, m_presenter, loadLimitMs(url))) {
-        // Whatever it does, a document that never finishes must not hold up the count, and
-        // what it shows can still be read.
-        m.unfinished = true;
-        m.hasDocument = true;
-        m.pageCount = 1;
-        return m;
+void Paginator::measureDocument(const QString& url, Measured done) {
+    if (m_book.rendition().of(url).fixedLayout) {
+        done(fixedLayoutMeasure());
+        return;
     }
-    // Presenting the document laid it out in pages and counted them.
-    m.pageCount = m_presenter.shownPageCount();
-    m.hasDocument = m.pageCount > 0;
-    return m;
+    PageTarget target;
+    target.documentUrl = url;
+    target.by = PageTarget::By::Nothing;
+    target.loadLimitMs = loadLimitMs(url);
+    m_navigator.show(target, [this, done = std::move(done)](const PageNavigator::Shown& shown) {
+        DocumentMeasure m;
+        if (!shown.loaded) {
+            // Whatever it does, a document that never finishes must not hold up the count, and
+            // what it shows can still be read.
+            m.unfinished = true;
+            m.hasDocument = true;
+            m.pageCount = 1;
+            done(m);
+            return;
+        }
+        // Laid out once more: a document shown already may have been laid out for other pages
+        // since, and the answer of that layout may still be on its way.
+        m_presenter.relayout([this, done] {
+            DocumentMeasure m;
+            m.pageCount = m_presenter.shownPageCount();
+            m.hasDocument = m.pageCount > 0;
+            done(m);
+        });
+    });
 }
 
-QStringList Paginator::paginateBook(PageTable& table, const Progress& progress) {
+/// A count of the whole book under way.
+struct Paginator::BookRun {
+    PageTable* table = nullptr;
+    Progress progress;
+    std::function<void(const QStringList&)> done;
+    QStringList urls;
     QStringList unfinished;
+    quint64 generation = 0;
+    int next = 0;
+};
+
+void Paginator::paginateBook(PageTable& table, const Progress& progress,
+                             std::function<void(const QStringList&)> done) {
+    auto run = std::make_shared<BookRun>();
+    run->table = &table;
+    run->progress = progress;
+    run->done = std::move(done);
+    run->urls = pagingDocuments(m_book);
+    run->generation = m_book.generation();
     table.clear();
-    const quint64 generation = m_book.generation();
-    const QStringList urls = pagingDocuments(m_book);
     setBrowserTextSize(2);
-    int measured = 0;
-    for (const QString& url : urls) {
-        const DocumentMeasure m = measureDocument(url);
-        if (m_book.generation() != generation)
-            return unfinished;
-        if (m.unfinished)
-            unfinished << url;
-        appendMeasuredDocument(table, url, m, m_presenter.geometry().pageWidth);
-        if (progress)
-            progress(++measured, int(urls.size()));
+    measureNext(run);
+}
+
+void Paginator::measureNext(const std::shared_ptr<BookRun>& run) {
+    // Pages laid out at a size of their own are known without the view: taken one after
+    // another here, not one call deeper each.
+    while (run->next < run->urls.size() &&
+           m_book.rendition().of(run->urls.at(run->next)).fixedLayout) {
+        appendMeasuredDocument(*run->table, run->urls.at(run->next), fixedLayoutMeasure(),
+                               m_presenter.geometry().pageWidth);
+        ++run->next;
+        if (run->progress)
+            run->progress(run->next, int(run->urls.size()));
     }
-    return unfinished;
+    if (run->next >= run->urls.size()) {
+        run->done(run->unfinished);
+        return;
+    }
+    const QString url = run->urls.at(run->next);
+    measureDocument(url, [this, run, url](const DocumentMeasure& m) {
+        if (m_book.generation() != run->generation)
+            return;
+        if (m.unfinished)
+            run->unfinished << url;
+        appendMeasuredDocument(*run->table, url, m, m_presenter.geometry().pageWidth);
+        ++run->next;
+        if (run->progress)
+            run->progress(run->next, int(run->urls.size()));
+        measureNext(run);
+    });
 }

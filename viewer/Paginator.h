@@ -1,17 +1,19 @@
 #pragma once
 
 #include "viewer/DocumentMeasure.h"
-#include "viewer/DocumentWait.h"
+#include "viewer/LoadLimits.h"
 
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class Book;
 class HtmlView;
 struct PageGeometry;
 class DocumentPresenter;
+class PageNavigator;
 class PageTable;
 
 /// Documents are always measured and shown at the middle text size.
@@ -25,30 +27,30 @@ QStringList pagingDocuments(const Book& book);
 void appendMeasuredDocument(PageTable& table, const QString& url, const DocumentMeasure& m,
                             int pitch);
 
-/// The place (see ReaderText) of the text at the top of each of the `pageCount` pages of the
-/// document `view` shows, laid out in pages of `geometry`; empty when they cannot be told.
-std::vector<int> textPlacesOfPages(HtmlView& view, const PageGeometry& geometry, int pageCount);
 /// The places a layout script gave for `pageCount` pages; empty when they are not such places.
 std::vector<int> textPlacesFromScript(const QVariantList& list, int pageCount);
 
 /// Divides the open book into pages the one-by-one way: loads each document of the book into a
 /// view in reading order, lays it out in pages and appends its rows to the page table. It is the
-/// reference every faster way of counting must agree with.
+/// reference every faster way of counting must agree with. The view's navigator loads the
+/// documents; nothing waits, each step follows the answer of the one before.
 class Paginator {
 public:
     /// Told after each document: how many documents are measured, of how many.
     using Progress = std::function<void(int measured, int total)>;
+    using Measured = std::function<void(const DocumentMeasure&)>;
 
-    Paginator(Book& book, HtmlView& view, DocumentPresenter& presenter);
+    Paginator(Book& book, HtmlView& view, PageNavigator& navigator, DocumentPresenter& presenter);
 
-    /// Rebuilds `table`. Events are processed while documents load; the run ends early,
-    /// keeping the rows it made, when the book is replaced meanwhile. Returns the documents
-    /// that did not load in time.
-    QStringList paginateBook(PageTable& table, const Progress& progress = {});
+    /// Rebuilds `table` and calls `done` with the documents that did not load in time. The run
+    /// ends early, keeping the rows it made and calling `done` no more, when the book is replaced
+    /// meanwhile or another request of the navigator replaces its own.
+    void paginateBook(PageTable& table, const Progress& progress,
+                      std::function<void(const QStringList&)> done);
 
-    /// Loads `url` into the view, waits until it is presented and counts its pages. Events are
-    /// processed meanwhile. A document that does not load within the time limit is one page.
-    DocumentMeasure measureDocument(const QString& url);
+    /// Loads `url` into the view, lays it out and calls `done` with its pages. A document that
+    /// does not load within the time limit is one page. `done` may be called before this returns.
+    void measureDocument(const QString& url, Measured done);
 
     /// How long a document may take to load before it is given up: `ms`, and `perMiBMs` more
     /// for each MiB of it.
@@ -61,9 +63,12 @@ public:
     void setBrowserTextSize(int level);
 
 private:
+    struct BookRun;
+    void measureNext(const std::shared_ptr<BookRun>& run);
     int loadLimitMs(const QString& url) const;
     Book& m_book;
     HtmlView& m_view;
+    PageNavigator& m_navigator;
     DocumentPresenter& m_presenter;
     int m_loadLimitMs = DocumentLoadLimitMs;
     int m_loadLimitPerMiBMs = DocumentLoadLimitPerMiBMs;

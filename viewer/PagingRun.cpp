@@ -7,7 +7,6 @@
 #include "viewer/FrameMeasurer.h"
 #include "viewer/Paginator.h"
 
-#include <QScopedValueRollback>
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -94,7 +93,7 @@ void PagingRun::dispatch() {
         if (!self)
             return;
     }
-    if (m_running && !m_appending && m_next >= m_urls.size()) {
+    if (m_running && !m_measuringAlone && m_next >= m_urls.size()) {
         m_running = false;
         emit finished();
     }
@@ -132,49 +131,81 @@ void PagingRun::batchMeasured(FrameMeasurer* measurer, int first,
 }
 
 void PagingRun::appendInOrder() {
-    // Measuring alone processes events, in which the next batch may arrive: one append at a
-    // time, in order.
-    if (m_appending)
+    // A document measured alone answers later: the appends go on from it then, in order.
+    if (m_measuringAlone)
         return;
-    const QScopedValueRollback appending(m_appending, true);
     QPointer<PagingRun> self(this);
-    for (auto next = m_batches.find(m_next); next != m_batches.end() && next->second.measured;
-         next = m_batches.find(m_next)) {
-        const Batch batch = std::move(next->second);
-        m_batches.erase(next);
-        const int pagesBefore = m_table.count();
-        if (!append(batch) || !self)
+    for (auto next = m_batches.find(m_batchStart);
+         m_running && next != m_batches.end() && next->second.measured;
+         next = m_batches.find(m_batchStart)) {
+        Batch& batch = next->second;
+        if (batch.appended == 0)
+            batch.pagesBefore = m_table.count();
+        if (!appendMeasured(batch))
             return;
+        if (batch.appended < batch.urls.size())
+            return; // a document of it is measured alone
         if (!batch.fixed)
-            m_batchSize = nextBatchSize(int(batch.urls.size()), m_table.count() - pagesBefore);
+            m_batchSize =
+                nextBatchSize(int(batch.urls.size()), m_table.count() - batch.pagesBefore);
+        m_batches.erase(next);
+        m_batchStart = m_next;
         emit grown();
-        if (!self || !m_running)
+        if (!self)
             return;
     }
 }
 
-bool PagingRun::append(const Batch& batch) {
-    QPointer<PagingRun> self(this);
-    for (int i = 0; i < batch.urls.size(); ++i) {
-        DocumentMeasure m = i < batch.measures.size() ? batch.measures.at(i) : DocumentMeasure();
-        if (!m.hasDocument && m_alone) {
-            m = m_alone(batch.urls.at(i));
-            // Measuring alone processes events: the run may have been stopped meanwhile.
-            if (!self || !m_running)
-                return false;
+bool PagingRun::appendMeasured(Batch& batch) {
+    while (batch.appended < batch.urls.size()) {
+        const int i = batch.appended;
+        const DocumentMeasure m =
+            i < batch.measures.size() ? batch.measures.at(i) : DocumentMeasure();
+        if (!m.hasDocument && m_alone && !batch.measuredAlone.contains(i)) {
+            measureAlone(batch, i);
+            return true;
         }
-        if (bookReplaced()) {
-            stop();
+        if (!appendDocument(batch.urls.at(i), m))
             return false;
-        }
-        try {
-            appendMeasuredDocument(m_table, batch.urls.at(i), m, m_pitch);
-        } catch (const std::exception& e) {
-            stop();
-            emit failed(QString::fromUtf8(e.what()));
-            return false;
-        }
-        ++m_next;
+        ++batch.appended;
     }
+    return true;
+}
+
+void PagingRun::measureAlone(Batch& batch, int i) {
+    m_measuringAlone = true;
+    const int first = m_batchStart;
+    QPointer<PagingRun> self(this);
+    m_alone(batch.urls.at(i), [self, first, i](const DocumentMeasure& m) {
+        if (!self)
+            return;
+        self->m_measuringAlone = false;
+        const auto found = self->m_batches.find(first);
+        if (!self->m_running || found == self->m_batches.end())
+            return;
+        Batch& measured = found->second;
+        if (i >= measured.measures.size())
+            measured.measures.resize(i + 1);
+        measured.measures[i] = m;
+        measured.measuredAlone.insert(i);
+        self->appendInOrder();
+        if (self)
+            self->dispatch();
+    });
+}
+
+bool PagingRun::appendDocument(const QString& url, const DocumentMeasure& m) {
+    if (bookReplaced()) {
+        stop();
+        return false;
+    }
+    try {
+        appendMeasuredDocument(m_table, url, m, m_pitch);
+    } catch (const std::exception& e) {
+        stop();
+        emit failed(QString::fromUtf8(e.what()));
+        return false;
+    }
+    ++m_next;
     return true;
 }

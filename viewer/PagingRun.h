@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QStringList>
 #include <QVector>
@@ -25,8 +26,9 @@ class PageTable;
 class PagingRun : public QObject {
     Q_OBJECT
 public:
-    /// Measures one document the one-by-one way; events are processed meanwhile.
-    using MeasureAlone = std::function<DocumentMeasure(const QString& url)>;
+    /// Measures one document the one-by-one way and calls `done` with its measure, later.
+    using MeasureAlone =
+        std::function<void(const QString& url, std::function<void(const DocumentMeasure&)> done)>;
 
     /// The first batch is small, so that the count starts to grow at once. Later ones hold
     /// about PagesPerBatch pages, by the pages per document of the batch before: large batches
@@ -69,6 +71,11 @@ private:
         bool measured = false;
         /// A page laid out at a size of its own, known without measuring.
         bool fixed = false;
+        /// How many of its documents are appended to the table, and the table's pages before.
+        int appended = 0;
+        int pagesBefore = 0;
+        /// The documents (by index in the batch) measured alone since the batch could not.
+        QSet<int> measuredAlone;
     };
 
     /// Hands the next documents to every measurer that is idle.
@@ -81,8 +88,13 @@ private:
     void batchMeasured(FrameMeasurer* measurer, int first, const QVector<DocumentMeasure>& m);
     /// Appends the measured batches that come next in reading order.
     void appendInOrder();
-    /// Appends one batch; false when the run ended meanwhile.
-    bool append(const Batch& batch);
+    /// Appends the documents of `batch` not appended yet, up to one that must be measured alone
+    /// first; false when the run ended.
+    bool appendMeasured(Batch& batch);
+    /// Measures document `i` of `batch` alone; the appends go on with its answer.
+    void measureAlone(Batch& batch, int i);
+    /// Appends the rows of one document; false when the run ended.
+    bool appendDocument(const QString& url, const DocumentMeasure& m);
     bool bookReplaced() const;
     static int nextBatchSize(int documents, int pages);
 
@@ -103,5 +115,7 @@ private:
     int m_dispatched = 0; ///< documents handed to measurers
     int m_batchSize = FirstBatch;
     bool m_running = false;
-    bool m_appending = false;
+    /// The first document of the batch being appended.
+    int m_batchStart = 0;
+    bool m_measuringAlone = false;
 };
