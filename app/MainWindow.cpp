@@ -404,9 +404,8 @@ void MainWindow::createSearchTab() {
         m_sideTabs->setTabToolTip(tab, m_sideTabs->tabText(tab));
     TextSearch& search = m_viewer->textSearch();
     connect(m_searchPanel, &SearchPanel::searchRequested, this, &MainWindow::find);
-    connect(m_searchPanel, &SearchPanel::hitActivated, this, [this](int index) {
-        m_viewer->textSearch().showHit(index);
-    });
+    connect(m_searchPanel, &SearchPanel::hitActivated, this,
+            [this](int index) { m_viewer->textSearch().showHit(index); });
     connect(&search, &TextSearch::hitShown, m_searchPanel, &SearchPanel::markHit);
     connect(&search, &TextSearch::message, this, &MainWindow::showSearchNote);
 }

@@ -9,8 +9,8 @@
 #include "util/Error.h"
 #include "util/OrderedJson.h"
 
-#include <QCoreApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -110,7 +110,6 @@ Thumbnail fromFirstPage(const CommandLine& cl) {
     QCoreApplication::exec();
     return thumbnail;
 }
-
 
 bool writePng(const QImage& picture, const QString& path) {
     // Written whole or not at all: a file manager must never take half a picture.

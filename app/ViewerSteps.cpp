@@ -47,7 +47,8 @@ void whenShown(BookViewer& viewer, std::function<void()> then) {
 void whenSearched(BookViewer& viewer, BookSearch& search, std::function<void()> then) {
     whenReady(
         &viewer, [&viewer, &search] { return !search.isRunning() && !viewer.isPlacingText(); },
-        std::move(then), [&viewer, &search](QObject* watcher, std::function<void()> look) {
+        std::move(then),
+        [&viewer, &search](QObject* watcher, std::function<void()> look) {
             QObject::connect(&search, &BookSearch::finished, watcher, look);
             QObject::connect(&viewer, &BookViewer::textPlaced, watcher, look);
         });

@@ -48,7 +48,7 @@ inline bool scrollToElement(HtmlView& view, const QString& id) {
                                          "  return true;"
                                          "})(%1)")
                               .arg(QString::fromUtf8(
-                                  QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact))
+                                       QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact))
                                        .mid(1)
                                        .chopped(1)))
         .toBool();

@@ -367,34 +367,44 @@ void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
     }
     const quint64 table = m_tables;
     // The first document is counted where it is shown: page 1 needs nothing else.
-    m_paginator->measureDocument(urls.first(), [=, this](const DocumentMeasure& m) {
-        if (table != m_tables)
-            return;
-        if (m.unfinished)
-            m_counter->noteUnfinished(urls.first());
-        appendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
-        const auto count = [=, this] {
+    m_paginator->measureDocument(
+        urls.first(),
+        [=, this](const DocumentMeasure& m) {
             if (table != m_tables)
                 return;
-            m_countStarting = false; // a count that ends at once finds the table complete
-            startCounting(urls.mid(1), 1, key);
-        };
-        if (m_pages.count() == 0) {
-            count();
-            goToPage(1); // the first document has no page: page 1 comes with a later one
-            return;
-        }
-        // Page 1 goes before the count, whose measuring pages would share the processor with
-        // it; but a page of its own size stands in a spread with the next document's page,
-        // which the count gives at once.
-        if (isFixedPage(1)) {
-            count();
+            if (m.unfinished)
+                m_counter->noteUnfinished(urls.first());
+            appendMeasuredDocument(m_pages, urls.first(), m, m_geometry.pageWidth);
+            const auto count = [=, this] {
+                if (table != m_tables)
+                    return;
+                m_countStarting = false; // a count that ends at once finds the table complete
+                startCounting(urls.mid(1), 1, key);
+            };
+            if (m_pages.count() == 0) {
+                count();
+                goToPage(1); // the first document has no page: page 1 comes with a later one
+                return;
+            }
+            // Page 1 goes before the count, whose measuring pages would share the processor with
+            // it; but a page of its own size stands in a spread with the next document's page,
+            // which the count gives at once.
+            if (isFixedPage(1)) {
+                count();
+                showPageNow(1);
+                return;
+            }
             showPageNow(1);
-            return;
-        }
-        showPageNow(1);
-        m_navigator->whenIdle(count);
-    });
+            m_navigator->whenIdle(count);
+        },
+        [this, urls, key, table] {
+            // The reader asked for another page first: the whole book is counted in the background.
+            if (table != m_tables)
+                return;
+            m_countStarting = false;
+            m_pages.clear();
+            startCounting(urls, 0, key);
+        });
 }
 
 void BookViewer::startCounting(const QStringList& urls, int countedBefore, const QByteArray& key) {
@@ -584,11 +594,11 @@ void BookViewer::describeShownPage(std::function<void(const ShownPage&)> done) {
         if (!placed)
             page.textPlace = -1;
         const QString script =
-            placed ? LayoutScripts::call(QStringLiteral("wordsAtTextPlace"), m_geometry,
-                                         {QString::number(page.textPlace), QStringLiteral("12")})
-                   : LayoutScripts::call(QStringLiteral("wordsAtPlace"), m_geometry,
-                                         {QString::number(page.place, 'g', 12),
-                                          QStringLiteral("12")});
+            placed
+                ? LayoutScripts::call(QStringLiteral("wordsAtTextPlace"), m_geometry,
+                                      {QString::number(page.textPlace), QStringLiteral("12")})
+                : LayoutScripts::call(QStringLiteral("wordsAtPlace"), m_geometry,
+                                      {QString::number(page.place, 'g', 12), QStringLiteral("12")});
         m_view->run(script, [page, done](const QVariant& words) mutable {
             page.words = words.toString();
             done(page);
@@ -789,7 +799,8 @@ void BookViewer::documentPageShown(const QString& documentUrl, int start) {
     if (m_counter->hasCounted(documentUrl) && first > 0) {
         // A page laid out at a size of its own stands in its spread, which may start with the
         // page before it.
-        const int page = isFixedPage(first) ? viewStart(first) : m_pages.pageOf(documentUrl, start + 1);
+        const int page =
+            isFixedPage(first) ? viewStart(first) : m_pages.pageOf(documentUrl, start + 1);
         setCurrentPage(page);
         return;
     }

@@ -28,8 +28,7 @@ constexpr int IdleMeasurerMs = 1000;
 
 } // namespace
 
-PageCounter::PageCounter(Book& book, PageTable& table, QWebEngineProfile* profile,
-                         QObject* parent)
+PageCounter::PageCounter(Book& book, PageTable& table, QWebEngineProfile* profile, QObject* parent)
     : QObject(parent), m_book(book), m_table(table), m_profile(profile) {}
 
 PageCounter::~PageCounter() {
@@ -233,8 +232,8 @@ void PageCounter::prepareAloneView() {
         m_aloneView->setAttribute(Qt::WA_DontShowOnScreen);
         m_alonePresenter = new DocumentPresenter(m_aloneView, m_aloneView);
         m_aloneNavigator = new PageNavigator(*m_aloneView, *m_alonePresenter, m_aloneView);
-        m_alonePaginator = std::make_unique<Paginator>(m_book, *m_aloneView, *m_aloneNavigator,
-                                                       *m_alonePresenter);
+        m_alonePaginator =
+            std::make_unique<Paginator>(m_book, *m_aloneView, *m_aloneNavigator, *m_alonePresenter);
         m_alonePaginator->setBrowserTextSize(PagingTextSize);
     }
     m_alonePaginator->setLoadLimitMs(m_loadLimitMs, m_loadLimitPerMiBMs);

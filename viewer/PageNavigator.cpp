@@ -5,7 +5,6 @@
 #include "viewer/DocumentPresenter.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
-#include "viewer/LoadLimits.h"
 #include "viewer/Paginator.h"
 
 #include <QUrl>
@@ -30,14 +29,17 @@ PageNavigator::PageNavigator(HtmlView& view, DocumentPresenter& presenter, QObje
 void PageNavigator::show(const PageTarget& target, Answer answer) {
     ++m_request;
     // A request for the document whose load is under way waits for that load.
-    const bool sameLoad = m_state == State::Loading && !target.reload &&
-                          m_loading == target.documentUrl;
+    const bool sameLoad =
+        m_state == State::Loading && !target.reload && m_loading == target.documentUrl;
+    const std::function<void()> dropped = isIdle() ? nullptr : std::move(m_target.dropped);
     m_target = target;
     m_answer = std::move(answer);
-    if (sameLoad)
-        return;
-    m_loadTimedOut = false;
-    begin();
+    if (!sameLoad) {
+        m_loadTimedOut = false;
+        begin();
+    }
+    if (dropped)
+        dropped();
 }
 
 void PageNavigator::cancel() {
@@ -72,7 +74,7 @@ void PageNavigator::begin() {
         // Its load is under way (a link the reader followed): it is waited for.
         m_state = State::Loading;
         m_loading = m_target.documentUrl;
-        m_loadLimit.start(m_target.loadLimitMs > 0 ? m_target.loadLimitMs : DocumentLoadLimitMs);
+        m_loadLimit.start(std::max(0, m_target.loadLimitMs));
         return;
     }
     // A page of the book stays on the screen until the new document's page replaces it.
@@ -85,7 +87,7 @@ void PageNavigator::load(const QString& url) {
     m_state = State::Loading;
     m_loading = url;
     m_view.navigate(url);
-    m_loadLimit.start(m_target.loadLimitMs > 0 ? m_target.loadLimitMs : DocumentLoadLimitMs);
+    m_loadLimit.start(std::max(0, m_target.loadLimitMs));
 }
 
 void PageNavigator::documentPresented() {
@@ -210,6 +212,7 @@ void PageNavigator::askSpreadReady(int start) {
 
 void PageNavigator::finish(int start) {
     m_state = State::Idle;
+    m_target.dropped = nullptr;
     const Answer answer = std::move(m_answer);
     m_answer = {};
     if (answer)

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include "viewer/LoadLimits.h"
 #include <functional>
 #include <vector>
 
@@ -35,8 +37,11 @@ struct PageTarget {
     QString spreadPartner;
     /// The document is loaded anew, by way of the placeholder page: its process ended.
     bool reload = false;
-    /// How long the document may take to load; 0 for the usual limit.
-    int loadLimitMs = 0;
+    /// How long the document may take to load.
+    int loadLimitMs = DocumentLoadLimitMs;
+    /// Called when a newer request replaces this one before it is answered (not when the
+    /// requests are cancelled).
+    std::function<void()> dropped;
 };
 
 /// Shows what is asked of the view: loads the document of a target unless it is shown, finds

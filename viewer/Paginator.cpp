@@ -54,7 +54,7 @@ int Paginator::loadLimitMs(const QString& url) const {
     return int(std::min<qint64>(m_loadLimitMs + allowance, std::numeric_limits<int>::max()));
 }
 
-void Paginator::measureDocument(const QString& url, Measured done) {
+void Paginator::measureDocument(const QString& url, Measured done, std::function<void()> dropped) {
     if (m_book.rendition().of(url).fixedLayout) {
         done(fixedLayoutMeasure());
         return;
@@ -63,6 +63,7 @@ void Paginator::measureDocument(const QString& url, Measured done) {
     target.documentUrl = url;
     target.by = PageTarget::By::Nothing;
     target.loadLimitMs = loadLimitMs(url);
+    target.dropped = std::move(dropped);
     m_navigator.show(target, [this, done = std::move(done)](const PageNavigator::Shown& shown) {
         DocumentMeasure m;
         if (!shown.loaded) {

@@ -50,7 +50,8 @@ public:
 
     /// Loads `url` into the view, lays it out and calls `done` with its pages. A document that
     /// does not load within the time limit is one page. `done` may be called before this returns.
-    void measureDocument(const QString& url, Measured done);
+    /// `dropped` (when given) is called instead when a newer request of the view replaces it.
+    void measureDocument(const QString& url, Measured done, std::function<void()> dropped = {});
 
     /// How long a document may take to load before it is given up: `ms`, and `perMiBMs` more
     /// for each MiB of it.

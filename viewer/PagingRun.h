@@ -4,8 +4,8 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVector>
 #include <functional>
