@@ -54,7 +54,7 @@ void show(BookViewer& viewer, int page, bool countWholeBook,
     if (countWholeBook)
         whenSettled(viewer, ask);
     else
-        ask();
+        whenShown(viewer, ask);
 }
 
 } // namespace

@@ -38,9 +38,10 @@ void whenSettled(BookViewer& viewer, std::function<void()> then) {
 
 void whenShown(BookViewer& viewer, std::function<void()> then) {
     whenReady(
-        &viewer, [&viewer] { return viewer.navigator().isIdle(); }, std::move(then),
+        &viewer, [&viewer] { return !viewer.isShowing(); }, std::move(then),
         [&viewer](QObject* watcher, std::function<void()> look) {
             QObject::connect(&viewer.navigator(), &PageNavigator::idle, watcher, look);
+            QObject::connect(&viewer, &BookViewer::pageChanged, watcher, look);
         });
 }
 

@@ -10,7 +10,8 @@ class BookSearch;
 
 /// Once the book is counted and the view shows what was asked last.
 void whenSettled(BookViewer& viewer, std::function<void()> then);
-/// Once the view shows what was asked last; the count may go on.
+/// Once the view shows what was asked last (the first page of a book being opened); the count
+/// may go on.
 void whenShown(BookViewer& viewer, std::function<void()> then);
 /// Once `search` has searched every document and the viewer has placed the pages of those with
 /// hits.

@@ -115,6 +115,15 @@ inline ReaderWindow& readerFor(QSize view, PageDisplay display, std::optional<Re
     return own.emplace(view, display);
 }
 
+/// Waits until the page asked for last is shown in the view of `r`.
+#define WAIT_SHOWN(r) WAIT_VERIFY_WITH_TIMEOUT(!(r).viewer().isShowing(), 20000)
+
+/// Opens `path` in `window` and waits until its first page is shown; the count may go on.
+inline void openShown(MainWindow& window, const QString& path) {
+    window.openBook(path);
+    waitUntil([&window] { return !window.bookViewer()->isShowing(); }, 60000);
+}
+
 /// Opens `path` in `window` and waits until the whole book is counted and every step that
 /// waited for its pages has run.
 inline void openCounted(MainWindow& window, const QString& path) {

@@ -96,7 +96,7 @@ private slots:
     void addedWhileCountingTakesTheWordsShown() {
         BookFolder folder;
         ReaderWindow r(QSize(ViewWidth, ViewHeight));
-        r.window.openBook(book(folder, 8, 60));
+        openShown(r.window, book(folder, 8, 60));
         WAIT_VERIFY_WITH_TIMEOUT(r.page() == 1, 60000);
         BookmarkList* list = r.window.bookmarkList();
         for (int page : {6, 3}) {

@@ -201,8 +201,8 @@ constexpr int LongBookPages = 3 * Chapters;
 struct Reader : ReaderWindow {
     Reader() : ReaderWindow(View) { viewer().setUseCache(false); }
     void waitForCount() {
-        WAIT_VERIFY_WITH_TIMEOUT(!viewer().isCounting(), 60000);
-        QCoreApplication::processEvents();
+        // Counted, and the page that waited for the count shown.
+        WAIT_VERIFY_WITH_TIMEOUT(viewer().isSettled(), 60000);
     }
 };
 
@@ -222,7 +222,7 @@ private slots:
         BookViewer& viewer = r.viewer();
         viewer.setUseCache(false);
         viewer.setSequential(true);
-        r.window.openBook(path);
+        openShown(r.window, path);
         QVERIFY(!viewer.isCounting());
         const QStringList reference = pageRows(viewer.pageTable());
         const int referenceCount = viewer.pageCount();
@@ -231,7 +231,7 @@ private slots:
         viewer.setSequential(false);
         // Twice: the measuring pages of the first count are freed and new ones made.
         for (int time = 1; time <= 2; ++time) {
-            r.window.openBook(path);
+            openShown(r.window, path);
             QCOMPARE(r.page(), 1);
             waitUntil([&] { return !viewer.isCounting(); }, 600000);
             QCOMPARE(pageRows(viewer.pageTable()), reference);
@@ -248,7 +248,7 @@ private slots:
         QObject listening; // the window outlives the test
         QObject::connect(r.window.pageBox(), &QLineEdit::textChanged, &listening,
                          [&texts](const QString& text) { texts << text; });
-        r.window.openBook(longBook(folder, Chapters));
+        openShown(r.window, longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         QCOMPARE(r.page(), 1);
         QVERIFY2(r.box().endsWith('+'), qPrintable(r.box()));
@@ -270,7 +270,7 @@ private slots:
     void aPageNotCountedYetIsShownOnceItIs() {
         BookFolder folder;
         Reader& r = sharedReader<Reader>();
-        r.window.openBook(longBook(folder, Chapters));
+        openShown(r.window, longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         r.viewer().goToPage(LongBookPages - 5);
         r.viewer().goToPage(LongBookPages - 1);
@@ -283,7 +283,7 @@ private slots:
     void theLastPageWaitsForTheWholeCount() {
         BookFolder folder;
         Reader& r = sharedReader<Reader>();
-        r.window.openBook(longBook(folder, Chapters));
+        openShown(r.window, longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         r.viewer().goToLastPage();
         r.waitForCount();
@@ -294,7 +294,7 @@ private slots:
     void pagesTurnWhileCounting() {
         BookFolder folder;
         Reader& r = sharedReader<Reader>();
-        r.window.openBook(longBook(folder, Chapters));
+        openShown(r.window, longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         r.window.action(Command::NextPage)->trigger();
         WAIT_COMPARE(r.page(), 2);
@@ -313,7 +313,7 @@ private slots:
         QFETCH(QString, packageFolder);
         BookFolder folder;
         Reader& r = sharedReader<Reader>();
-        r.window.openBook(longBook(folder, Chapters, "long.epub", packageFolder));
+        openShown(r.window, longBook(folder, Chapters, "long.epub", packageFolder));
         QVERIFY(r.viewer().isCounting());
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(Chapters - 3));
@@ -327,7 +327,7 @@ private slots:
     void textFoundInADocumentNotCountedYetGetsItsPage() {
         BookFolder folder;
         Reader& r = sharedReader<Reader>();
-        r.window.openBook(longBook(folder, Chapters));
+        openShown(r.window, longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         QTreeWidget* tree = r.window.tree();
         tree->setCurrentItem(tree->topLevelItem(0));
@@ -343,10 +343,10 @@ private slots:
     void openingAnotherBookStopsTheCount() {
         BookFolder folder;
         Reader& r = sharedReader<Reader>();
-        r.window.openBook(longBook(folder, Chapters));
+        openShown(r.window, longBook(folder, Chapters));
         QVERIFY(r.viewer().isCounting());
         const QString small = longBook(folder, 2, "small.epub");
-        r.window.openBook(small);
+        openShown(r.window, small);
         r.waitForCount();
         QCOMPARE(r.pageCount(), 6);
         QCOMPARE(pageRows(r.viewer().pageTable(), false),
@@ -363,16 +363,16 @@ private slots:
         QStringList reference;
         {
             Reader alone;
-            alone.window.openBook(low);
+            openShown(alone.window, low);
             alone.waitForCount();
             reference = pageRows(alone.viewer().pageTable());
         }
         Reader& r = sharedReader<Reader>();
-        r.window.openBook(tall);
+        openShown(r.window, tall);
         // The pages that count have laid out some of the first book.
         WAIT_VERIFY(r.pageCount() > 20);
         QVERIFY(r.viewer().isCounting());
-        r.window.openBook(low);
+        openShown(r.window, low);
         r.waitForCount();
         QCOMPARE(pageRows(r.viewer().pageTable()), reference);
     }
@@ -390,7 +390,7 @@ private slots:
         QVERIFY(r.viewer().measuringPages() > 0);
         WAIT_COMPARE(r.viewer().measuringPages(), 0);
         // A count stopped by a book whose table is remembered.
-        r.window.openBook(longBook(folder, Chapters, "third.epub"));
+        openShown(r.window, longBook(folder, Chapters, "third.epub"));
         QVERIFY(r.viewer().isCounting());
         openCounted(r.window, second);
         QVERIFY(r.viewer().lastTableCached());
@@ -405,7 +405,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QSize before = window.htmlView()->size();
-        window.openBook(longBook(folder, Chapters));
+        openShown(window, longBook(folder, Chapters));
         QVERIFY(window.bookViewer()->isCounting());
         WAIT_VERIFY(!window.statusBar()->currentMessage().isEmpty());
         QCOMPARE(window.htmlView()->size(), before);
@@ -430,7 +430,7 @@ private slots:
     void aNewSizeIsCountedAgainKeepingThePlace() {
         BookFolder folder;
         Reader r;
-        r.window.openBook(longBook(folder, Chapters));
+        openShown(r.window, longBook(folder, Chapters));
         r.waitForCount();
         r.viewer().goToPage(LongBookPages - 4); // the second page of the second to last chapter
         QCOMPARE(r.page(), LongBookPages - 4);
@@ -445,7 +445,7 @@ private slots:
     void theViewPagesEachDocumentAsTheCount() {
         BookFolder folder;
         Reader& r = sharedReader<Reader>();
-        r.window.openBook(variedBook(folder));
+        openShown(r.window, variedBook(folder));
         r.waitForCount();
         const PageTable& table = r.viewer().pageTable();
         for (const QString& url : pagingDocuments(r.book())) {
@@ -463,7 +463,7 @@ private slots:
     void aDocumentPagedOtherwiseInTheViewIsReported() {
         BookFolder folder;
         Reader r;
-        r.window.openBook(longBook(folder, 4));
+        openShown(r.window, longBook(folder, 4));
         r.waitForCount();
         QCOMPARE(r.pageCount(), 12);
         // From now on the view's documents grow by a block far taller than a page.
@@ -482,7 +482,7 @@ private slots:
         // c2, c1, c2 again and c3: the second showing of c2 is not reported again.
         for (const int page : {4, 1, 4, 7}) {
             r.viewer().goToPage(page);
-            WAIT_COMPARE(r.page(), page);
+            WAIT_VERIFY(r.page() == page && !r.viewer().isShowing());
         }
         QStringList documents;
         for (const QString& href : r.viewer().viewMismatches())
@@ -490,7 +490,7 @@ private slots:
         QCOMPARE(documents, QStringList({"c2.xhtml", "c1.xhtml", "c3.xhtml"}));
         // A new table starts a new list.
         r.window.htmlView()->page()->scripts().remove(taller);
-        r.window.openBook(longBook(folder, 4, "again.epub"));
+        openShown(r.window, longBook(folder, 4, "again.epub"));
         r.waitForCount();
         QCOMPARE(r.viewer().viewMismatches(), QStringList());
     }

@@ -157,7 +157,7 @@ private slots:
         MainWindow w;
         w.show();
         QCOMPARE(w.action(command)->isEnabled(), enabled);
-        w.openBook(sampleBook(folder));
+        openShown(w, sampleBook(folder));
         QCOMPARE(w.action(command)->isEnabled(), enabledWithBook);
         QVERIFY(!w.action(Command::Save)->isVisible());
     }
@@ -214,7 +214,7 @@ private slots:
             QVERIFY2(shown.isEmpty() || shown != a->objectName(), qPrintable(shown));
             QVERIFY2(!QRegularExpression("^act[A-Z]").match(shown).hasMatch(), qPrintable(shown));
         }
-        w.openBook(folder.write(
+        openShown(w, folder.write(
             EpubWriter()
                 .container("content.opf")
                 .add("content.opf", opfXml("<dc:title>Right to left</dc:title>",
@@ -468,7 +468,7 @@ private slots:
         openCounted(r.window, second);
         QCOMPARE(colour(), QString("rgb(0, 0, 255) rgb(0, 0, 255)"));
         // The second book again and, before it has been shown, the first one.
-        r.window.openBook(second);
+        openShown(r.window, second);
         openCounted(r.window, first);
         QCOMPARE(colour(), QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
     }
@@ -867,7 +867,7 @@ private slots:
         });
         MainWindow w;
         w.show();
-        w.openBook(sampleBook(folder));
+        openShown(w, sampleBook(folder));
         w.bookViewer()->printer().setPrinterSource([] { return std::unique_ptr<QPrinter>(); });
         QString suggested;
         const QString pdf = folder.path("chapter.pdf");
@@ -900,7 +900,7 @@ private slots:
         MessageBoxRecorder boxes;
         MainWindow w;
         w.show();
-        w.openBook(sampleBook(folder));
+        openShown(w, sampleBook(folder));
         w.action(Command::Print)->trigger();
         QCOMPARE(boxes.shown.size(), 1);
         QVERIFY(boxes.shown.at(0).text.startsWith(QStringLiteral("No printer is set up.")));

@@ -189,7 +189,7 @@ private slots:
                  opfXml("", "<item id=\"css\" href=\"style.css\"/>", "<itemref idref=\"css\"/>"));
         Reader r;
         try {
-            r.window.openBook(folder.write(w));
+            openShown(r.window, folder.write(w));
             QFAIL("the open should have failed");
         } catch (const Error& e) {
             QCOMPARE(e.message(), QString("This book has no readable pages."));
@@ -214,6 +214,7 @@ private slots:
         QCOMPARE(scrollLeft(*view), ViewWidth);
         QCOMPARE(scrollTop(*view), 0);
         r.viewer().goToPage(6);
+        WAIT_SHOWN(r);
         QVERIFY(view->locationUrl().endsWith("three.xhtml"));
         QCOMPARE(scrollLeft(*view), 2 * ViewWidth);
         QCOMPARE(r.window.pageScrollBar()->value(), 6);
@@ -237,7 +238,7 @@ private slots:
         QVERIFY(!view->isFrozen());
         r.viewer().turnPage(1);
         QCOMPARE(r.page(), 3);
-        QCOMPARE(frozenAtLoad, QList<bool>({false, true}));
+        WAIT_COMPARE(frozenAtLoad, QList<bool>({false, true}));
         QElapsedTimer clock;
         clock.start();
         WAIT_VERIFY(!view->isFrozen());
@@ -319,8 +320,10 @@ private slots:
         openCounted(r.window, r.twoOneThree(folder));
         r.viewer().goToPage(from);
         QCOMPARE(r.page(), from);
+        WAIT_SHOWN(r);
         r.key(r.documentWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(r.page(), to);
+        WAIT_SHOWN(r);
         QCOMPARE(scrollLeft(*r.window.htmlView()),
                  (r.viewer().pageTable().row(to).relPage - 1) * ViewWidth);
     }
@@ -427,13 +430,16 @@ private slots:
             QCOMPARE(add->shortcut(), QKeySequence("Ctrl+D"));
             r.viewer().goToPage(6); // the last page
             add->trigger();
+            WAIT_COMPARE(list->bookmarks().size(), 1);
             r.viewer().goToPage(4);
             add->trigger();
             add->trigger(); // the same place again adds nothing
+            WAIT_COMPARE(list->bookmarks().size(), 2);
+            WAIT_SHOWN(r);
             QCOMPARE(list->bookmarks().size(), 2);
             QCOMPARE(list->count(), 2);
             QVERIFY(list->item(0)->text().startsWith("4  Three\nLine 1"));
-            QVERIFY(list->item(1)->text().startsWith("6  Three\nLine"));
+            QVERIFY2(list->item(1)->text().startsWith("6  Three\nLine"), qPrintable(list->item(1)->text()));
             r.viewer().goToPage(1);
             list->itemClicked(list->item(1));
             WAIT_COMPARE(r.page(), 6);
@@ -516,6 +522,7 @@ private slots:
         openCounted(r.window, folder.write(w));
         QCOMPARE(r.pageCount(), 2);
         r.viewer().goToPage(2);
+        WAIT_SHOWN(r);
         evaluate(*r.window.htmlView(), "document.getElementById('l').click()");
         WAIT_VERIFY(r.window.htmlView()->locationUrl().endsWith("notes.xhtml"));
         WAIT_COMPARE(r.box(), QString("- / 2"));
@@ -524,11 +531,13 @@ private slots:
         QVERIFY(r.window.action(Command::PreviousPage)->isEnabled());
         r.window.action(Command::NextPage)->trigger();
         WAIT_COMPARE(r.page(), 2);
+        WAIT_SHOWN(r);
         QVERIFY(r.window.htmlView()->locationUrl().endsWith("b.xhtml"));
     }
 
-    // Commands that arrive while an operation waits are put off until it has ended.
-    void commandsDuringAWaitAreHeldBack() {
+    // Nothing waits while a book is shown: a page turn, another open and closing the window
+    // asked for meanwhile all take effect, and the newest request wins.
+    void commandsWhileABookIsShownTakeEffect() {
         BookFolder folder;
         const QString first = threeChapters(folder, 30, 10, 40);
         EpubWriter w;
@@ -538,19 +547,16 @@ private slots:
             .add("a.xhtml", linesChapter(3));
         const QString second = folder.write(w, "second.epub");
         auto* r = new Reader;
-        QPointer<MainWindow> window(&r->window);
-        bool nestedDone = false;
-        // From inside the first open's waits: a page turn, another open and closing the window.
-        QTimer::singleShot(0, [&] {
-            r->window.bookViewer()->goToPage(3);
-            r->window.openBook(second);
-            r->window.close();
-            nestedDone = true;
-        });
         r->window.openBook(first);
-        QVERIFY(nestedDone);
-        WAIT_COMPARE(r->book().filePath(), second);
-        WAIT_VERIFY(!r->window.isVisible());
+        QVERIFY(r->viewer().isShowing());
+        r->viewer().goToPage(3);
+        r->window.openBook(second);
+        QCOMPARE(r->book().filePath(), second);
+        WAIT_SHOWN(*r);
+        QCOMPARE(r->page(), 1);
+        QVERIFY(r->window.htmlView()->locationUrl().endsWith("a.xhtml"));
+        r->window.close();
+        QVERIFY(!r->window.isVisible());
         delete r;
     }
 };

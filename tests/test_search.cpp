@@ -468,7 +468,7 @@ private slots:
         QList<QByteArray> chapters;
         for (int i = 0; i < 40; ++i)
             chapters << chapter(3 * perPage, {{2 * perPage + 1, "needle"}});
-        r.window.openBook(chapterBook(folder, chapters));
+        openShown(r.window, chapterBook(folder, chapters));
         QVERIFY(r.viewer().isCounting());
         BookSearch& search = r.viewer().bookSearch();
         search.start(TextQuery("needle", {}));

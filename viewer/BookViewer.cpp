@@ -230,6 +230,11 @@ bool BookViewer::isSettled() const {
     return !isCounting() && !m_pending && m_navigator->isIdle();
 }
 
+bool BookViewer::isShowing() const {
+    return m_countStarting || !m_navigator->isIdle() ||
+           (m_pending && m_currentPage == 0 && !m_uncountedPlace);
+}
+
 void BookViewer::noteSettled() {
     // Told once the events of the moment are handled: a step may start the next request.
     if (m_settledNoted)
@@ -311,9 +316,8 @@ void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
         startCounting(urls, 0, key);
         showPlace(documentUrl, fraction);
     } else {
-        showFirstDocumentThenCount(key);
-        if (!documentUrl.isEmpty())
-            showPlace(documentUrl, fraction);
+        // The place in the first document is shown once it is counted, in place of page 1.
+        showFirstDocumentThenCount(key, documentUrl.isEmpty() ? std::function<void()>() : show);
     }
     emit pageChanged();
 }
@@ -355,7 +359,8 @@ void BookViewer::endBusyCursor() {
     QApplication::restoreOverrideCursor();
 }
 
-void BookViewer::showFirstDocumentThenCount(const QByteArray& key) {
+void BookViewer::showFirstDocumentThenCount(const QByteArray& key,
+                                            std::function<void()> showFirst) {
     m_pages.clear();
     // The table is incomplete from here on, though its count starts only with page 1 shown.
     m_countStarting = true;
@@ -584,24 +589,31 @@ void BookViewer::describeShownPage(std::function<void(const ShownPage&)> done) {
     m_navigator->whenIdle([this, done = std::move(done)] {
         ShownPage page;
         page.page = m_currentPage;
-        int to = 0;
-        if (!currentPlace(page.documentUrl, page.place))
+        int index = 0;
+        if (!m_view->hasDocument() || !shownPosition(page.documentUrl, index))
             return;
-        // The page is found again by the text at its top, and the caption is that text.
-        QString shown;
-        const bool placed = shownText(shown, page.textPlace, to) &&
-                            documentKey(shown) == documentKey(page.documentUrl);
-        if (!placed)
-            page.textPlace = -1;
-        const QString script =
-            placed
-                ? LayoutScripts::call(QStringLiteral("wordsAtTextPlace"), m_geometry,
-                                      {QString::number(page.textPlace), QStringLiteral("12")})
-                : LayoutScripts::call(QStringLiteral("wordsAtPlace"), m_geometry,
-                                      {QString::number(page.place, 'g', 12), QStringLiteral("12")});
-        m_view->run(script, [page, done](const QVariant& words) mutable {
-            page.words = words.toString();
-            done(page);
+        // Asked after what the page's showing asked of the view: its answers are in by then.
+        m_navigator->placeOfPage(index, [this, page, done](double place) mutable {
+            if (place < 0)
+                return;
+            page.place = place;
+            // The page is found again by the text at its top, and the caption is that text.
+            QString shown;
+            int to = 0;
+            const bool placed = shownText(shown, page.textPlace, to) &&
+                                documentKey(shown) == documentKey(page.documentUrl);
+            if (!placed)
+                page.textPlace = -1;
+            const QString script =
+                placed ? LayoutScripts::call(QStringLiteral("wordsAtTextPlace"), m_geometry,
+                                             {QString::number(page.textPlace), QStringLiteral("12")})
+                       : LayoutScripts::call(QStringLiteral("wordsAtPlace"), m_geometry,
+                                             {QString::number(page.place, 'g', 12),
+                                              QStringLiteral("12")});
+            m_view->run(script, [page, done](const QVariant& words) mutable {
+                page.words = words.toString();
+                done(page);
+            });
         });
     });
 }

@@ -62,6 +62,9 @@ public:
     /// True when the book is counted and nothing waits to be shown: the view shows what was
     /// asked last and no step waits for pages; settled() tells when it becomes so.
     bool isSettled() const;
+    /// True while a page asked for is not shown yet: the first page of a book being opened (all
+    /// of the book first when counted one by one), or a page, place, link or hit asked for.
+    bool isShowing() const;
     /// The geometry of the pages in the view as it is now.
     const PageGeometry& geometry() const { return m_geometry; }
 
@@ -235,7 +238,8 @@ private:
     /// Tells settled() soon when the viewer is settled then.
     void noteSettled();
     /// Counts the first document where it is shown and the rest of the book in the background.
-    void showFirstDocumentThenCount(const QByteArray& key);
+    /// `showFirst` shows the first page instead of page 1 (a place in the first document).
+    void showFirstDocumentThenCount(const QByteArray& key, std::function<void()> showFirst = {});
     void startCounting(const QStringList& urls, int countedBefore, const QByteArray& key);
     void stopCounting();
     void countGrown();

@@ -59,6 +59,7 @@ void PageNavigator::whenIdle(std::function<void()> then) {
 }
 
 void PageNavigator::begin() {
+    m_navigatedAgain = false;
     if (m_target.reload) {
         // Loaded again in place of the dead one, the document would be a reload to the engine,
         // which puts back the scroll position it had kept over the page's own.
@@ -66,15 +67,22 @@ void PageNavigator::begin() {
         load(PlaceholderUrl);
         return;
     }
-    if (shows(m_target.documentUrl) && m_view.hasDocument()) {
-        if (m_presenter.m_loaded && !m_view.isBusy()) {
-            find();
-            return;
-        }
-        // Its load is under way (a link the reader followed): it is waited for.
+    const QString key = documentKey(m_target.documentUrl);
+    // A load under way is waited for when it brings the document; the view reports the URL it
+    // leaves until the new one arrives.
+    const bool loading = m_view.isBusy();
+    const bool arriving = loading && documentKey(m_navigated) == key;
+    // A document that has arrived is laid out and presented before it is shown.
+    const bool presenting =
+        !loading && m_view.hasDocument() && shows(m_target.documentUrl) && !m_presenter.m_loaded;
+    if (arriving || presenting) {
         m_state = State::Loading;
         m_loading = m_target.documentUrl;
         m_loadLimit.start(std::max(0, m_target.loadLimitMs));
+        return;
+    }
+    if (!loading && m_view.hasDocument() && shows(m_target.documentUrl)) {
+        find();
         return;
     }
     // A page of the book stays on the screen until the new document's page replaces it.
@@ -86,6 +94,7 @@ void PageNavigator::begin() {
 void PageNavigator::load(const QString& url) {
     m_state = State::Loading;
     m_loading = url;
+    m_navigated = url;
     m_view.navigate(url);
     m_loadLimit.start(std::max(0, m_target.loadLimitMs));
 }
@@ -94,6 +103,13 @@ void PageNavigator::documentPresented() {
     if (m_state != State::Loading)
         return;
     if (m_loading == PlaceholderUrl && m_target.documentUrl != PlaceholderUrl) {
+        load(m_target.documentUrl);
+        return;
+    }
+    // Another load came in between (a link the engine followed): the document is asked for
+    // once more, once.
+    if (!shows(m_target.documentUrl) && !m_navigatedAgain) {
+        m_navigatedAgain = true;
         load(m_target.documentUrl);
         return;
     }

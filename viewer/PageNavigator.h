@@ -115,6 +115,10 @@ private:
     /// The document the view loads for the request; the placeholder page first for a reload.
     QString m_loading;
     bool m_loadTimedOut = false;
+    /// The URL the navigator last loaded.
+    QString m_navigated;
+    /// True once the request's document was loaded again after another load came in between.
+    bool m_navigatedAgain = false;
     QTimer m_loadLimit;
     QElapsedTimer m_spreadClock;
     std::vector<std::function<void()>> m_whenIdle;
