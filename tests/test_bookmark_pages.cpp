@@ -128,9 +128,10 @@ private slots:
         QAction* add = r.window.action(Command::AddBookmark);
         r.viewer().goToPage(r.pageCount()); // the last page
         add->trigger();
+        WAIT_COMPARE(list->bookmarks().size(), 1);
         r.viewer().goToPage(3);
         add->trigger();
-        QCOMPARE(list->bookmarks().size(), 2);
+        WAIT_COMPARE(list->bookmarks().size(), 2);
         // A second bookmark further down page 3, and one kept by an older version.
         QList<Bookmark> marks = list->bookmarks();
         Bookmark further = marks.at(1);
@@ -180,7 +181,7 @@ private slots:
         r.viewer().goToPage(2);
         r.window.action(Command::AddBookmark)->trigger();
         BookmarkList* list = r.window.bookmarkList();
-        QCOMPARE(list->count(), 1);
+        WAIT_COMPARE(list->count(), 1);
         // Its words are those shown: hidden text is not among them.
         const QString text = list->item(0)->text();
         QVERIFY2(text.startsWith("2  ") && text.contains("Line ") && !text.contains("Hidden"),

@@ -368,12 +368,14 @@ private slots:
         r.viewer().goToPage(2);
         WAIT_VERIFY(settled());
         r.window.action(Command::AddBookmark)->trigger();
+        WAIT_COMPARE(r.window.bookmarkList()->count(), 1);
         r.viewer().goToPage(1);
         WAIT_VERIFY(settled());
         r.window.sideTabs()->setCurrentWidget(r.window.bookmarkList());
         tree->setFocus();
         click(r.window.bookmarkList(), r.window.bookmarkList()->model()->index(0, 0));
-        QCOMPARE(r.page(), 2);
+        WAIT_COMPARE(r.page(), 2);
+        WAIT_VERIFY(settled());
         turnsByKeys("a click on a bookmark");
 
         r.window.askFindText = [](const FindRequest&) {
@@ -425,6 +427,7 @@ private slots:
         QCOMPARE(r.pageCount(), 6);
         r.viewer().goToPage(5);
         WAIT_COMPARE(r.page(), 5);
+        WAIT_SHOWN(r);
         QString url;
         double place = 0;
         QVERIFY(r.viewer().currentPlace(url, place));
@@ -887,6 +890,7 @@ private slots:
         }
         QCOMPARE(suggested, folder.path("book.pdf"));
         QFile written(pdf);
+        WAIT_VERIFY_WITH_TIMEOUT(written.size() > 5, 60000);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.read(5) == "%PDF-");
     }

@@ -55,7 +55,7 @@ private slots:
             openIn(w, QSize(400, 300), path);
             // Page 4 of b.xhtml begins with its line 3 * Short + 1.
             w.bookViewer()->goToPage(2 + 4);
-            QCOMPARE(scrollLeft(*w.htmlView()), 3 * 400);
+            WAIT_COMPARE(scrollLeft(*w.htmlView()), 3 * 400);
             w.close();
         }
         MainWindow again;

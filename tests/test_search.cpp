@@ -573,7 +573,8 @@ private slots:
         r.window.setFindText(QString());
         QVERIFY(evaluate(*r.view(), "window.find('needle')").toBool());
         r.next();
-        QCOMPARE(r.page(), 2);
+        WAIT_COMPARE(r.page(), 2);
+        WAIT_SHOWN(r);
         QCOMPARE(r.selection(), QString("needle"));
     }
 

@@ -227,11 +227,11 @@ bool BookViewer::isCounting() const {
 }
 
 bool BookViewer::isSettled() const {
-    return !isCounting() && !m_pending && m_navigator->isIdle();
+    return !isCounting() && !m_pending && m_navigator->isIdle() && !m_placePending;
 }
 
 bool BookViewer::isShowing() const {
-    return m_countStarting || !m_navigator->isIdle() ||
+    return m_countStarting || !m_navigator->isIdle() || m_placePending ||
            (m_pending && m_currentPage == 0 && !m_uncountedPlace);
 }
 
@@ -287,6 +287,7 @@ void BookViewer::showOpenedBookAt(const QString& documentUrl, double fraction) {
     m_pageLeft = 0;
     m_layoutPlace.reset();
     m_shownPlace.reset();
+    m_placePending = false;
     m_viewTextPlaces.reset();
     m_search->reset();
     m_bookSearch->clear();
@@ -543,6 +544,7 @@ void BookViewer::rendererEnded() {
             target.reload = true;
             const quint64 generation = m_book.generation();
             m_navigator->show(target, [this, generation](const PageNavigator::Shown&) {
+                emit rendererRestarted(tr("The page's renderer stopped; the page was reloaded."));
                 // A new renderer may lay the document out before it has the view's size, which
                 // leaves the page turned back to the first: it is turned once more when drawn.
                 m_view->whenDrawn([this, generation] {
@@ -550,6 +552,7 @@ void BookViewer::rendererEnded() {
                         m_navigator->show(shownPageTarget());
                 });
             });
+            return;
         }
     }
     emit rendererRestarted(tr("The page's renderer stopped; the page was reloaded."));
@@ -747,9 +750,14 @@ void BookViewer::pageShown(const QString& documentUrl, int index) {
     }
     // The place at the top of the page is what a restart, a new layout or a bookmark keeps.
     const quint64 shown = ++m_pagesShown;
+    m_placePending = true;
     m_navigator->placeOfPage(index, [this, documentUrl, index, shown](double fraction) {
-        if (shown == m_pagesShown && fraction >= 0)
+        if (shown != m_pagesShown)
+            return;
+        m_placePending = false;
+        if (fraction >= 0)
             m_shownPlace = ShownPlace{documentUrl, index, fraction};
+        noteSettled();
     });
     // The places of the text of each page, for a search from the page shown, unless the page
     // table knows them.

@@ -349,6 +349,8 @@ private:
     };
     std::optional<ShownPlace> m_shownPlace;
     quint64 m_pagesShown = 0;
+    /// True while the view has not told the place of the page shown last.
+    bool m_placePending = false;
     /// The places of the text of the pages of a document shown that the table does not place.
     std::optional<std::pair<QString, std::vector<int>>> m_viewTextPlaces;
     /// Counts the tables begun: a step of an older one does nothing.
