@@ -4,11 +4,11 @@
 //   bench_paging [--quick]        --quick: only the books of 10 and 100 chapters
 
 #include "app/MainWindow.h"
-#include "tests/ViewScript.h"
 #include "bench/BenchBooks.h"
 #include "bench/BenchWindowMain.h"
-#include "viewer/BookViewer.h"
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
+#include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
 #include <QCoreApplication>

@@ -15,8 +15,8 @@
 #include "bench/BenchBooks.h"
 #include "bench/BenchWindowMain.h"
 #include "book/BookSearch.h"
-#include "viewer/BookViewer.h"
 #include "tests/Waits.h"
+#include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/TextSearch.h"
 

@@ -1,10 +1,10 @@
 #include "app/BookmarkList.h"
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
-#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -64,12 +64,13 @@ QString book(BookFolder& folder, int firstPages, int more, bool withToc = true) 
 /// The words at the top left of the page the view shows.
 QString wordsShown(ReaderWindow& r) {
     const PageGeometry& g = r.viewer().geometry();
-    return evaluate(*r.window.htmlView(), QStringLiteral("(function () {"
-                                  "  const r = document.caretRangeFromPoint(%1, %2);"
-                                  "  return r ? r.startContainer.data : '';"
-                                  "})()")
-                       .arg(g.side + 3)
-                       .arg(g.top + LineHeight / 2))
+    return evaluate(*r.window.htmlView(),
+                    QStringLiteral("(function () {"
+                                   "  const r = document.caretRangeFromPoint(%1, %2);"
+                                   "  return r ? r.startContainer.data : '';"
+                                   "})()")
+                        .arg(g.side + 3)
+                        .arg(g.top + LineHeight / 2))
         .toString();
 }
 

@@ -1,9 +1,9 @@
 #include "app/MessageBoxes.h"
-#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -76,10 +76,11 @@ QString fixedBook(BookFolder& folder, const QList<Page>& pages, const QByteArray
 /// Where the view shows `element` (a script expression), in view pixels.
 QRectF shownRect(ReaderWindow& r, const QString& element) {
     const QString json =
-        evaluate(*r.viewer().view(), QStringLiteral("(function (e) { if (!e) return ''; const b = "
-                                      "e.getBoundingClientRect(); return JSON.stringify([b.left, "
-                                      "b.top, b.width, b.height]); })(%1)")
-                           .arg(element))
+        evaluate(*r.viewer().view(),
+                 QStringLiteral("(function (e) { if (!e) return ''; const b = "
+                                "e.getBoundingClientRect(); return JSON.stringify([b.left, "
+                                "b.top, b.width, b.height]); })(%1)")
+                     .arg(element))
             .toString();
     const QVariantList v = QJsonDocument::fromJson(json.toUtf8()).toVariant().toList();
     if (v.size() != 4)
@@ -209,6 +210,7 @@ private slots:
                               "4 3 text.xhtml", "5 1 long.xhtml", "6 1 empty.xhtml"}));
         // Turning through the book shows each page laid out in its own way.
         r.viewer().goToPage(5);
+        WAIT_SHOWN(r);
         WAIT_COMPARE(r.page(), 5);
         QCOMPARE(shownDocument(r), QString("long.xhtml"));
         QVERIFY2(near(shownPage(r), QRectF(87.5, 0, 225, 300)), qPrintable(text(shownPage(r))));
@@ -236,6 +238,8 @@ private slots:
 
         r.viewer().turnPage(1);
         WAIT_COMPARE(r.page(), 3);
+
+        WAIT_SHOWN(r);
         QCOMPARE(r.viewer().lastShownPage(), 3);
         QCOMPARE(shownDocument(r), QString("p3.xhtml"));
         QVERIFY2(near(shownPage(r), QRectF(300, 0, 200, 300)), qPrintable(text(shownPage(r))));
@@ -245,7 +249,9 @@ private slots:
         // Back to the spread, and to it from its right page.
         r.viewer().turnPage(-1);
         WAIT_COMPARE(r.page(), 1);
+        WAIT_SHOWN(r);
         r.viewer().goToPage(2);
+        WAIT_SHOWN(r);
         WAIT_COMPARE(r.page(), 1);
         QCOMPARE(r.viewer().lastShownPage(), 2);
     }
@@ -269,6 +275,7 @@ private slots:
                      qPrintable(text(shownPartner(r))));
         r.viewer().turnPage(1);
         WAIT_COMPARE(r.page(), 3);
+        WAIT_SHOWN(r);
         QCOMPARE(r.viewer().lastShownPage(), 3);
         QVERIFY2(near(shownPage(r), QRectF(400, 0, 200, 300)), qPrintable(text(shownPage(r))));
         QVERIFY(shownPartner(r).isEmpty());
@@ -299,6 +306,7 @@ private slots:
         QCOMPARE(evaluate(*r.viewer().view(), pageOfMark).toInt(), 2);
         r.viewer().turnPage(1);
         WAIT_COMPARE(r.page(), 3);
+        WAIT_SHOWN(r);
         QVERIFY2(lineAt(2 * lines + 1).left() >= 400, qPrintable(text(lineAt(2 * lines + 1))));
         QCOMPARE(evaluate(*r.viewer().view(), pageOfMark).toInt(), 2);
     }
@@ -326,10 +334,12 @@ private slots:
             spine);
         openCounted(r.window, path);
         r.viewer().goToPage(2);
+        WAIT_SHOWN(r);
         WAIT_COMPARE(r.page(), 2);
         QTest::keyClick(documentWidget(r), Qt::Key_Left);
         WAIT_COMPARE(r.page(), afterLeft);
         r.viewer().goToPage(2);
+        WAIT_SHOWN(r);
         WAIT_COMPARE(r.page(), 2);
         QTest::keyClick(documentWidget(r), Qt::Key_Right);
         WAIT_COMPARE(r.page(), afterRight);
@@ -380,6 +390,7 @@ private slots:
         }
         openCounted(r.window, fixedBook(folder, pages, spine));
         r.viewer().goToPage(asked);
+        WAIT_SHOWN(r);
         WAIT_COMPARE(r.page(), first);
         QCOMPARE(r.viewer().lastShownPage(), last);
         const auto keepsThePage = [&](const char* change) {
@@ -421,6 +432,7 @@ private slots:
         openCounted(r.window, path);
         QCOMPARE(r.pageCount(), 9);
         r.viewer().goToPage(page);
+        WAIT_SHOWN(r);
         WAIT_COMPARE(r.page(), page);
         for (const auto& [change, apply] : layoutChanges(r)) {
             layOutAnew(r, apply);

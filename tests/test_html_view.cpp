@@ -307,8 +307,8 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_qs);
         QVERIFY(v.load(u"words.html"_qs));
         evaluate(v.view, u"const r = document.createRange();"
-                        "r.selectNodeContents(document.getElementById('w'));"
-                        "getSelection().removeAllRanges(); getSelection().addRange(r);"_qs);
+                         "r.selectNodeContents(document.getElementById('w'));"
+                         "getSelection().removeAllRanges(); getSelection().addRange(r);"_qs);
         QCOMPARE(selectionText(v.view), u"Hello words"_qs);
         v.view.copy();
         WAIT_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(), u"Hello words"_qs,

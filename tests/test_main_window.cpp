@@ -5,12 +5,12 @@
 #include "app/SettingsStore.h"
 #include "app/WindowPlacement.h"
 #include "book/BookSearch.h"
-#include "tests/ViewScript.h"
 #include "tests/BrokenBooks.h"
 #include "tests/EngineTestMain.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -214,16 +214,17 @@ private slots:
             QVERIFY2(shown.isEmpty() || shown != a->objectName(), qPrintable(shown));
             QVERIFY2(!QRegularExpression("^act[A-Z]").match(shown).hasMatch(), qPrintable(shown));
         }
-        openShown(w, folder.write(
-            EpubWriter()
-                .container("content.opf")
-                .add("content.opf", opfXml("<dc:title>Right to left</dc:title>",
-                                           "<item id=\"c1\" href=\"c1.xhtml\" "
-                                           "media-type=\"application/xhtml+xml\"/>",
-                                           "<itemref idref=\"c1\"/>")
-                                        .replace("<spine toc=\"ncx\">",
-                                                 "<spine page-progression-direction=\"rtl\">"))
-                .add("c1.xhtml", xhtml("<p>One</p>"))));
+        openShown(w,
+                  folder.write(EpubWriter()
+                                   .container("content.opf")
+                                   .add("content.opf",
+                                        opfXml("<dc:title>Right to left</dc:title>",
+                                               "<item id=\"c1\" href=\"c1.xhtml\" "
+                                               "media-type=\"application/xhtml+xml\"/>",
+                                               "<itemref idref=\"c1\"/>")
+                                            .replace("<spine toc=\"ncx\">",
+                                                     "<spine page-progression-direction=\"rtl\">"))
+                                   .add("c1.xhtml", xhtml("<p>One</p>"))));
         QVERIFY(w.bookViewer()->isRightToLeft());
         checkButtons("a book read from right to left");
     }
@@ -311,8 +312,7 @@ private slots:
         r.window.action(Command::ShowContents)->trigger();
         QTreeWidget* tree = r.window.tree();
         const auto settled = [&r] {
-            return r.viewer().isSettled() &&
-                   !r.viewer().bookSearch().isRunning();
+            return r.viewer().isSettled() && !r.viewer().bookSearch().isRunning();
         };
         const auto click = [&](QAbstractItemView* list, const QModelIndex& index) {
             // A panel just shown is laid out from the event loop.
@@ -465,7 +465,9 @@ private slots:
         const QString first = styledBook(folder, "rgb(255, 0, 0)", "first.epub");
         const QString second = styledBook(folder, "rgb(0, 0, 255)", "second.epub");
         ReaderWindow r;
-        const auto colour = [&] { return evaluate(*r.window.htmlView(), TextAndColour).toString(); };
+        const auto colour = [&] {
+            return evaluate(*r.window.htmlView(), TextAndColour).toString();
+        };
         openCounted(r.window, first);
         QCOMPARE(colour(), QString("rgb(255, 0, 0) rgb(255, 0, 0)"));
         openCounted(r.window, second);

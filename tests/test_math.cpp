@@ -1,9 +1,9 @@
 #include "app/MessageBoxes.h"
 #include "protocol/ReaderFiles.h"
-#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/ViewScript.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 #include "viewer/LayoutScripts.h"
@@ -115,12 +115,14 @@ int showMathChapter(ReaderWindow& r, BookFolder& folder) {
     const auto [first, count] = pagesOf(r.viewer().pageTable(), "math.xhtml");
     if (first > 0)
         r.viewer().goToPage(first);
+    waitUntil([&r] { return !r.viewer().isShowing(); }, 20000);
     return count;
 }
 
 /// The pages the view lays the document shown out in.
 int viewPages(ReaderWindow& r) {
-    return evaluate(*r.window.htmlView(), LayoutScripts::call(QStringLiteral("pageCount"), r.viewer().geometry()))
+    return evaluate(*r.window.htmlView(),
+                    LayoutScripts::call(QStringLiteral("pageCount"), r.viewer().geometry()))
         .toInt();
 }
 
@@ -176,6 +178,7 @@ private slots:
         openCounted(r.window, mathBook(folder));
         for (const QString document : {"plain.xhtml", "after.xhtml"}) {
             r.viewer().goToPage(pagesOf(r.viewer().pageTable(), document).first);
+            WAIT_SHOWN(r);
             QVERIFY(r.window.htmlView()->locationUrl().endsWith(document));
             const QJsonObject shown = mathShown(*r.window.htmlView());
             QCOMPARE(shown["state"].toString(), QString());

@@ -1,7 +1,7 @@
 #include "tests/EngineTestMain.h"
-#include "tests/ViewScript.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -147,10 +147,11 @@ private slots:
         const QByteArray note =
             "<aside " + Ops + " epub:type=\"footnote\" id=\"n\"><p>Clicked note.</p></aside>";
         openCounted(r.window, noteBook(folder, chapterWithLink(link, 3, note), xhtml("<p>N</p>")));
-        const QVariantList box = evaluate(*r.window.htmlView(), "(function () { const r = document.getElementById("
-                                                "'link').getBoundingClientRect(); return [r.left "
-                                                "+ r.width / 2, r.top + r.height / 2]; })()")
-                                     .toList();
+        const QVariantList box =
+            evaluate(*r.window.htmlView(), "(function () { const r = document.getElementById("
+                                           "'link').getBoundingClientRect(); return [r.left "
+                                           "+ r.width / 2, r.top + r.height / 2]; })()")
+                .toList();
         QCOMPARE(box.size(), 2);
         QWidget* input = r.window.htmlView()->webView()->focusProxy();
         QVERIFY(input);

@@ -1,12 +1,12 @@
 #include "app/MessageBoxes.h"
 #include "app/SettingsStore.h"
-#include "tests/ViewScript.h"
 #include "tests/BusyCores.h"
 #include "tests/EngineTestMain.h"
 #include "tests/PageChecks.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -258,6 +258,7 @@ private slots:
         QCOMPARE(r.box(), QString("1-2 / 5"));
         // A page asked for is shown with the one beside it.
         r.viewer().goToPage(5);
+        WAIT_SHOWN(r);
         QCOMPARE(r.page(), 4);
         QCOMPARE(r.box(), QString("4-5 / 5"));
     }
@@ -296,12 +297,15 @@ private slots:
             ".box { background-color: #ffffff; color: #000000; }</style>");
         openCounted(r.window, path);
         r.viewer().goToPage(3);
+        WAIT_SHOWN(r);
         const int pages = r.pageCount();
         const auto look = [&r] {
-            return evaluate(*r.window.htmlView(), QStringLiteral(
-                    "[getComputedStyle(document.documentElement).backgroundColor,"
-                    " getComputedStyle(document.querySelector('.box p')).color,"
-                    " getComputedStyle(document.querySelector('img')).filter].join('|')"))
+            return evaluate(
+                       *r.window.htmlView(),
+                       QStringLiteral(
+                           "[getComputedStyle(document.documentElement).backgroundColor,"
+                           " getComputedStyle(document.querySelector('.box p')).color,"
+                           " getComputedStyle(document.querySelector('img')).filter].join('|')"))
                 .toString();
         };
         QVERIFY(look().startsWith("rgb(255, 255, 255)|rgb(0, 0, 0)|"));
@@ -311,6 +315,7 @@ private slots:
         QCOMPARE(r.page(), 3);
         // A document loaded afterwards is shown in the same colours.
         r.viewer().goToPage(1);
+        WAIT_SHOWN(r);
         openCounted(r.window, path);
         WAIT_COMPARE(look(), page + "|" + text + "|none");
         QCOMPARE(r.pageCount(), pages);
@@ -342,10 +347,13 @@ private slots:
             .add("b.xhtml", linesChapter(12 * lines));
         openCounted(r.window, folder.write(w));
         r.viewer().goToPage(1 + 6); // b's sixth page, which starts with line 5 * lines + 1
+        WAIT_SHOWN(r);
         const auto topLine = [&r] {
-            return evaluate(*r.window.htmlView(), LayoutScripts::call(
-                    "placeOfPage", r.viewer().geometry(),
-                    {QString::number(r.viewer().pageTable().row(r.page()).relPage - 1)}))
+            return evaluate(
+                       *r.window.htmlView(),
+                       LayoutScripts::call(
+                           "placeOfPage", r.viewer().geometry(),
+                           {QString::number(r.viewer().pageTable().row(r.page()).relPage - 1)}))
                 .toDouble();
         };
         const double before = topLine();
@@ -413,6 +421,7 @@ private slots:
             .add("a.xhtml", linesChapter(10 * lines, 4 * lines + 1));
         openCounted(r.window, folder.write(w));
         r.viewer().goToPage(5); // its first line is the mark
+        WAIT_SHOWN(r);
         for (int i = 0; i < 3; ++i) {
             r.window.action(Command::ZoomIn)->trigger();
             WAIT_VERIFY_WITH_TIMEOUT(r.viewer().isSettled(), 60000);

@@ -1,11 +1,11 @@
 #include "app/BookmarkList.h"
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
-#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "util/Error.h"
 #include "viewer/BookViewer.h"
@@ -439,7 +439,8 @@ private slots:
             QCOMPARE(list->bookmarks().size(), 2);
             QCOMPARE(list->count(), 2);
             QVERIFY(list->item(0)->text().startsWith("4  Three\nLine 1"));
-            QVERIFY2(list->item(1)->text().startsWith("6  Three\nLine"), qPrintable(list->item(1)->text()));
+            QVERIFY2(list->item(1)->text().startsWith("6  Three\nLine"),
+                     qPrintable(list->item(1)->text()));
             r.viewer().goToPage(1);
             list->itemClicked(list->item(1));
             WAIT_COMPARE(r.page(), 6);

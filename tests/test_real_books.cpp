@@ -1,12 +1,12 @@
 #include "app/MainWindow.h"
 #include "app/MessageBoxes.h"
 #include "protocol/ContentResolver.h"
-#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
+#include "tests/ViewScript.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
 
@@ -49,6 +49,7 @@ struct Reader : ReaderWindow {
     /// The text of the document page `page` shows.
     QString textOfPage(int page) {
         viewer().goToPage(page);
+        waitUntil([this] { return !viewer().isShowing(); }, 20000);
         return evaluate(*window.htmlView(), QStringLiteral("document.body.textContent")).toString();
     }
 };
@@ -84,10 +85,12 @@ private slots:
                  QStringList({"1 1 one.xhtml", "2 2 one.xhtml", "3 1 map.svg",
                               "4 1 images/photo.jpg", "5 1 two.xhtml"}));
         r.viewer().goToPage(4);
+        WAIT_SHOWN(r);
         QCOMPARE(r.page(), 4);
         QVERIFY(r.window.htmlView()->locationUrl().endsWith("images/photo.jpg"));
-        QCOMPARE(evaluate(*r.window.htmlView(), "(function(){var i=document.images[0];"
-                                "return i ? i.naturalWidth + 'x' + i.naturalHeight : '';})()")
+        QCOMPARE(evaluate(*r.window.htmlView(),
+                          "(function(){var i=document.images[0];"
+                          "return i ? i.naturalWidth + 'x' + i.naturalHeight : '';})()")
                      .toString(),
                  QString("160x120"));
     }

@@ -3,12 +3,12 @@
 #include "app/SearchHitModel.h"
 #include "app/SearchPanel.h"
 #include "book/BookSearch.h"
-#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/MessageBoxRecorder.h"
 #include "tests/PageChecks.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -151,17 +151,18 @@ struct Reader : ReaderWindow {
     /// What the view shows of the selection: its text, whether it lies whole on the pages
     /// shown and whether it stands out as found text.
     QString shownSelection() const {
-        return evaluate(*view(), "(function () {"
-                       "  const s = window.getSelection();"
-                       "  if (!s.rangeCount || s.isCollapsed) return '';"
-                       "  const r = s.getRangeAt(0).getBoundingClientRect();"
-                       "  const shown = r.width > 0 && r.left >= 0 && r.right <= innerWidth &&"
-                       "                r.top >= 0 && r.bottom <= innerHeight;"
-                       "  const found = document.documentElement.hasAttribute("
-                       "                  'data-pagolin-found');"
-                       "  return s.toString() + (shown ? ' shown' : ' off the pages') +"
-                       "         (found ? ' found' : ' plain');"
-                       "})()")
+        return evaluate(*view(),
+                        "(function () {"
+                        "  const s = window.getSelection();"
+                        "  if (!s.rangeCount || s.isCollapsed) return '';"
+                        "  const r = s.getRangeAt(0).getBoundingClientRect();"
+                        "  const shown = r.width > 0 && r.left >= 0 && r.right <= innerWidth &&"
+                        "                r.top >= 0 && r.bottom <= innerHeight;"
+                        "  const found = document.documentElement.hasAttribute("
+                        "                  'data-pagolin-found');"
+                        "  return s.toString() + (shown ? ' shown' : ' off the pages') +"
+                        "         (found ? ' found' : ' plain');"
+                        "})()")
             .toString();
     }
     /// The pixels of the view drawn in the colour of found text.

@@ -3,10 +3,10 @@
 #include "app/PreferencesDialog.h"
 #include "app/SettingsStore.h"
 #include "app/ViewSettings.h"
-#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -65,7 +65,8 @@ QStringList countsAgainstTheView(ReaderWindow& r) {
         if (!waitUntil([&r] { return r.viewer().isSettled(); }, 60000))
             return {QStringLiteral("not settled")};
         const int shown =
-            evaluate(*r.window.htmlView(), LayoutScripts::call(QStringLiteral("pageCount"), r.viewer().geometry()))
+            evaluate(*r.window.htmlView(),
+                     LayoutScripts::call(QStringLiteral("pageCount"), r.viewer().geometry()))
                 .toInt();
         if (shown != table.pageCountOf(url))
             differences << QStringLiteral("%1: view %2, table %3")
@@ -77,8 +78,9 @@ QStringList countsAgainstTheView(ReaderWindow& r) {
 }
 
 QString computed(ReaderWindow& r, const QString& selector, const QString& property) {
-    return evaluate(*r.window.htmlView(), QStringLiteral("getComputedStyle(document.querySelector(%1))[%2]")
-                       .arg(LayoutScripts::quoted(selector), LayoutScripts::quoted(property)))
+    return evaluate(*r.window.htmlView(),
+                    QStringLiteral("getComputedStyle(document.querySelector(%1))[%2]")
+                        .arg(LayoutScripts::quoted(selector), LayoutScripts::quoted(property)))
         .toString();
 }
 

@@ -1,12 +1,12 @@
 #include "app/FindDialog.h"
 #include "app/MessageBoxes.h"
 #include "book/BookSearch.h"
-#include "tests/ViewScript.h"
 #include "tests/EngineTestMain.h"
 #include "tests/PageChecks.h"
 #include "tests/ReaderWindow.h"
 #include "tests/TestBooks.h"
 #include "tests/TestPictures.h"
+#include "tests/ViewScript.h"
 #include "tests/Waits.h"
 #include "viewer/BookViewer.h"
 #include "viewer/HtmlView.h"
@@ -124,7 +124,8 @@ QString shownPart(HtmlView& view, const QString& selector) {
 }
 
 int evaluateInt(ReaderWindow& r, const QString& function, const QStringList& arguments) {
-    return evaluate(*r.window.htmlView(), LayoutScripts::call(function, r.viewer().geometry(), arguments))
+    return evaluate(*r.window.htmlView(),
+                    LayoutScripts::call(function, r.viewer().geometry(), arguments))
         .toInt();
 }
 
@@ -184,6 +185,7 @@ private slots:
         WAIT_COMPARE(r.viewer().lastShownPage(), pages);
         QVERIFY(shownPart(v, "p:last-child") != "none");
         r.viewer().goToPage(1);
+        WAIT_SHOWN(r);
         if (views < 2)
             return;
         QCOMPARE(evaluateInt(r, "pageOfElement", {LayoutScripts::quoted("mark")}),
@@ -282,6 +284,7 @@ private slots:
         QVERIFY2(outsideTheirPage(v, r.viewer().geometry()).isEmpty(),
                  qPrintable(outsideTheirPage(v, r.viewer().geometry()).join(" | ")));
         r.viewer().goToPage(2);
+        WAIT_SHOWN(r);
         QCOMPARE(scrollLeft(v), 400);
     }
 
@@ -360,17 +363,19 @@ private slots:
         QVERIFY(shownPart(*r.window.htmlView(), "#mark") != "none");
         // The cover is paged sideways, the chapters downwards.
         r.viewer().goToPage(2);
+        WAIT_SHOWN(r);
         QCOMPARE(scrollLeft(*r.window.htmlView()), 400);
         QCOMPARE(scrollTop(*r.window.htmlView()), 0);
         r.viewer().goToPage(4);
+        WAIT_SHOWN(r);
         QCOMPARE(scrollLeft(*r.window.htmlView()), 0);
         QCOMPARE(scrollTop(*r.window.htmlView()), 300);
         // The place at the top of each page of a chapter leads back to that page.
         for (int index = 0; index < 3; ++index) {
-            const double place =
-                evaluate(*r.window.htmlView(), LayoutScripts::call("placeOfPage", r.viewer().geometry(),
-                                                   {QString::number(index)}))
-                    .toDouble();
+            const double place = evaluate(*r.window.htmlView(),
+                                          LayoutScripts::call("placeOfPage", r.viewer().geometry(),
+                                                              {QString::number(index)}))
+                                     .toDouble();
             QCOMPARE(evaluateInt(r, "pageOfPlace", {QString::number(place, 'g', 17)}), index);
         }
     }
@@ -394,13 +399,14 @@ private slots:
                  qPrintable(outsideTheirPage(v, r.viewer().geometry()).join(" | ")));
         for (int page = 1; page <= count; ++page) {
             r.viewer().goToPage(page);
+            WAIT_SHOWN(r);
             const QString selector = QStringLiteral("img:nth-of-type(%1)").arg(page);
             const QString shown = shownPart(v, selector);
             const QString whole =
                 evaluate(v, QStringLiteral("(function(){ const r = document.querySelector('%1')"
-                                          ".getBoundingClientRect(); return [r.left, r.top, "
-                                          "r.right, r.bottom].map(Math.round).join(','); })()")
-                               .arg(selector))
+                                           ".getBoundingClientRect(); return [r.left, r.top, "
+                                           "r.right, r.bottom].map(Math.round).join(','); })()")
+                                .arg(selector))
                     .toString();
             QCOMPARE(shown, whole);
         }
@@ -433,6 +439,7 @@ private slots:
             const int index = evaluateInt(r, "pageOfElement", {LayoutScripts::quoted(id)});
             QVERIFY(index >= 0);
             r.viewer().goToPage(index + 1);
+            WAIT_SHOWN(r);
             QVERIFY2(shownPart(v, "#" + id) != "none", qPrintable(id));
         }
         QVERIFY(evaluate(v, "document.images[7].getBoundingClientRect().width").toDouble() > 50);

@@ -608,11 +608,12 @@ void BookViewer::describeShownPage(std::function<void(const ShownPage&)> done) {
             if (!placed)
                 page.textPlace = -1;
             const QString script =
-                placed ? LayoutScripts::call(QStringLiteral("wordsAtTextPlace"), m_geometry,
-                                             {QString::number(page.textPlace), QStringLiteral("12")})
-                       : LayoutScripts::call(QStringLiteral("wordsAtPlace"), m_geometry,
-                                             {QString::number(page.place, 'g', 12),
-                                              QStringLiteral("12")});
+                placed
+                    ? LayoutScripts::call(QStringLiteral("wordsAtTextPlace"), m_geometry,
+                                          {QString::number(page.textPlace), QStringLiteral("12")})
+                    : LayoutScripts::call(
+                          QStringLiteral("wordsAtPlace"), m_geometry,
+                          {QString::number(page.place, 'g', 12), QStringLiteral("12")});
             m_view->run(script, [page, done](const QVariant& words) mutable {
                 page.words = words.toString();
                 done(page);
