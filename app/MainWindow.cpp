@@ -1016,6 +1016,13 @@ void MainWindow::goHome() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (htmlView()->isPrinting()) {
+        // The engine still writes the page out: the window closes once it has.
+        event->ignore();
+        connect(htmlView(), &HtmlView::printingEnded, this, &QWidget::close,
+                Qt::SingleShotConnection);
+        return;
+    }
     rememberPlace();
     keepPlacement();
     QMainWindow::closeEvent(event);

@@ -40,8 +40,7 @@ void whenShown(BookViewer& viewer, std::function<void()> then) {
     whenReady(
         &viewer, [&viewer] { return !viewer.isShowing(); }, std::move(then),
         [&viewer](QObject* watcher, std::function<void()> look) {
-            QObject::connect(&viewer.navigator(), &PageNavigator::idle, watcher, look);
-            QObject::connect(&viewer, &BookViewer::pageChanged, watcher, look);
+            QObject::connect(&viewer, &BookViewer::viewShown, watcher, look);
         });
 }
 

@@ -892,7 +892,7 @@ private slots:
         }
         QCOMPARE(suggested, folder.path("book.pdf"));
         QFile written(pdf);
-        WAIT_VERIFY_WITH_TIMEOUT(written.size() > 5, 60000);
+        WAIT_VERIFY_WITH_TIMEOUT(!w.htmlView()->isPrinting(), 60000);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.read(5) == "%PDF-");
     }

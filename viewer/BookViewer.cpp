@@ -242,6 +242,8 @@ void BookViewer::noteSettled() {
     m_settledNoted = true;
     QTimer::singleShot(0, this, [this] {
         m_settledNoted = false;
+        if (!isShowing())
+            emit viewShown();
         if (isSettled())
             emit settled();
     });

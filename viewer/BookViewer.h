@@ -213,6 +213,8 @@ signals:
     /// The process of the engine that drew the page stopped; `message` says whether the page
     /// was loaded again at the reader's place.
     void rendererRestarted(const QString& message);
+    /// The view shows the page asked for last (see isShowing()).
+    void viewShown();
     /// The book is counted and the view shows what was asked last (see isSettled()).
     void settled();
     /// The places of the text of the pages of more documents are in the page table.

@@ -103,6 +103,7 @@ HtmlView::HtmlView(QWebEngineProfile* profile, QWidget* parent)
     connect(m_view, &QWebEngineView::printFinished, this, [this](bool ok) {
         m_printing = false;
         emit printFinished(ok);
+        emit printingEnded();
     });
 }
 
@@ -412,6 +413,7 @@ void HtmlView::printToPdf(const QString& path, std::function<void(bool)> done) {
         printing->setProperty("finished", true);
         printing->deleteLater();
         m_printing = false;
+        emit printingEnded();
         done(ok);
     };
     connect(m_view, &QWebEngineView::pdfPrintingFinished, printing,

@@ -96,6 +96,8 @@ public:
     /// another print runs).
     void printToPdf(const QString& path, std::function<void(bool)> done);
 
+    /// True while a print or a PDF file is being written: the view must stay until it ends.
+    bool isPrinting() const { return m_printing; }
     /// Replaces the opener of web addresses (QDesktopServices::openUrl by default).
     void setLinkOpener(LinkOpener opener);
     /// The URL schemes that belong to the book ("epub" by default); links within them navigate.
@@ -115,6 +117,8 @@ signals:
     void documentComplete();
     /// A print started with print() has ended.
     void printFinished(bool ok);
+    /// A print or a PDF file being written has ended; isPrinting() is false again.
+    void printingEnded();
     /// One of the reader's own scripts in the document reported `message` ("pagolin:" and what
     /// follows). Emitted from the event loop.
     void scriptMessage(const QString& message);
