@@ -84,6 +84,12 @@ QString paragraphsText(const QDomElement& element) {
     return lines.join(u'\n');
 }
 
+/// True when `element` shows nothing: no text and no picture.
+bool isBlank(const QDomElement& element) {
+    return element.text().trimmed().isEmpty() &&
+           element.elementsByTagName(QStringLiteral("image")).isEmpty();
+}
+
 bool isNotesBody(const QDomElement& body) {
     const QString name = Ascii::lower(body.attribute(QStringLiteral("name")));
     return name == QStringLiteral("notes") || name == QStringLiteral("comments") ||
@@ -198,6 +204,9 @@ void Fb2Writer::writeBody(const QDomElement& body) {
 
 void Fb2Writer::section(const QDomElement& section, int depth,
                         std::vector<ConvertedBook::TocPoint>& toc) {
+    // An empty section would be an empty page.
+    if (isBlank(section))
+        return;
     const QDomElement sectionTitle = child(section, QStringLiteral("title"));
     const QString label = titleText(sectionTitle);
     QString id = section.attribute(QStringLiteral("id"));

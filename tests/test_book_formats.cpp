@@ -95,6 +95,7 @@ const QByteArray Fb2Description =
 const QByteArray Fb2Bodies =
     "<body><title><p>Night Train</p><p>A novel</p></title>"
     "<epigraph><p>Go west.</p><text-author>Someone</text-author></epigraph>"
+    "<section><p/><empty-line/></section>"
     "<section id=\"one\"><title><p>Part One</p></title>"
     "<section><title><p>Chapter 1</p></title><p>It was <emphasis>late</emphasis>."
     "<a l:href=\"#n1\" type=\"note\">[1]</a></p>"
@@ -422,7 +423,7 @@ private slots:
         QCOMPARE(book.identifier(), QStringLiteral("978-3"));
         QCOMPARE(entryOf(book, coverPictureName(book)), QByteArray("cover bytes"));
 
-        // The title page, the parts and chapters, the notes.
+        // The title page, the parts and chapters, the notes; no page for an empty section.
         QCOMPARE(book.readingOrder().documents().size(), size_t(6));
         QCOMPARE(tocCaptions(book),
                  QStringList({"Night Train A novel", "Part One", "Part Two", "Notes"}));
