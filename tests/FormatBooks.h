@@ -63,10 +63,11 @@ inline void putBigEndian(QByteArray& data, qsizetype offset, quint32 value, int 
         data[offset + i] = char((value >> (8 * (bytes - 1 - i))) & 0xFF);
 }
 
-/// A Mobipocket book (the old format, not KF8) holding `html` uncompressed, titled `title`.
-/// `encryption` is the header's encryption type: 0 for none, 2 for a book sold with DRM.
+/// A Mobipocket book (the old format, not KF8) holding `html` uncompressed, titled `title`,
+/// with `pictures` after the text (the HTML names them `recindex="00001"`, ...). `encryption` is
+/// the header's encryption type: 0 for none, 2 for a book sold with DRM.
 inline QByteArray mobiFile(const QByteArray& html, const QByteArray& title,
-                           quint16 encryption = 0) {
+                           quint16 encryption = 0, const std::vector<QByteArray>& pictures = {}) {
     constexpr int RecordSize = 4096;
     constexpr int MobiHeaderLength = 232;
     std::vector<QByteArray> records;
@@ -89,7 +90,7 @@ inline QByteArray mobiFile(const QByteArray& html, const QByteArray& title,
     putBigEndian(record0, 88, quint32(title.size()), 4);
     putBigEndian(record0, 92, 9, 4); // English
     putBigEndian(record0, 104, 6, 4);
-    putBigEndian(record0, 108, 0xFFFFFFFF, 4); // no pictures
+    putBigEndian(record0, 108, pictures.empty() ? 0xFFFFFFFF : quint32(textRecords + 1), 4);
     putBigEndian(record0, 164, 0xFFFFFFFF, 4);
     putBigEndian(record0, 168, 0xFFFFFFFF, 4); // no DRM keys
     putBigEndian(record0, 192, 1, 2);
@@ -99,6 +100,8 @@ inline QByteArray mobiFile(const QByteArray& html, const QByteArray& title,
     records.push_back(record0);
     for (int i = 0; i < textRecords; ++i)
         records.push_back(html.mid(qsizetype(i) * RecordSize, RecordSize));
+    for (const QByteArray& picture : pictures)
+        records.push_back(picture);
 
     QByteArray file = palmHeader("BOOKMOBI");
     file.replace(0, std::min<qsizetype>(title.size(), 31), title.left(31));

@@ -495,12 +495,14 @@ private slots:
                           "<h1>Chapter One</h1><p>It was <b>late</b>.<br>See "
                           "<a filepos=TARGET____>the end</a>.</p>"
                           "<mbp:pagebreak/><h2>Part A</h2><p>More words &amp; more.</p>"
+                          "<img recindex=\"00001\">"
                           "<mbp:pagebreak/><h1>Chapter Two</h1><p>The end.</p></body></html>";
         const QByteArray target =
             QByteArray::number(html.lastIndexOf("<h1>")).rightJustified(10, '0');
         html.replace("TARGET____", target);
         Book book;
-        QCOMPARE(book.openBook(folder.writeRaw(mobiFile(html, "The Sea"), "sea.mobi")),
+        const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + "picture";
+        QCOMPARE(book.openBook(folder.writeRaw(mobiFile(html, "The Sea", 0, {png}), "sea.mobi")),
                  OpenResult::Opened);
         QCOMPARE(book.format(), QStringLiteral("mobi"));
         QCOMPARE(book.title(), QStringLiteral("The Sea"));
@@ -516,6 +518,7 @@ private slots:
             QRegularExpression("<a href=\"([^\"]*)\">the end</a>").match(first);
         QVERIFY2(link.hasMatch(), qPrintable(first));
         QVERIFY2(link.captured(1).startsWith("part00000-2.xhtml#"), qPrintable(link.captured(1)));
+        QCOMPARE(pictureOfPage(book, 1), png);
     }
 
     // A book sold with DRM is refused with the one message, whatever else it holds.
