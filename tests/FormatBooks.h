@@ -45,6 +45,7 @@ inline QString writeArchive(BookFolder& folder, const ArchiveFiles& files, const
     }
     archive_write_close(out);
     archive_write_free(out);
+    BookFolder::keepAsSeed(path);
     return path;
 }
 
@@ -66,8 +67,8 @@ inline void putBigEndian(QByteArray& data, qsizetype offset, quint32 value, int 
 /// A Mobipocket book (the old format, not KF8) holding `html` uncompressed, titled `title`,
 /// with `pictures` after the text (the HTML names them `recindex="00001"`, ...). `encryption` is
 /// the header's encryption type: 0 for none, 2 for a book sold with DRM.
-inline QByteArray mobiFile(const QByteArray& html, const QByteArray& title,
-                           quint16 encryption = 0, const std::vector<QByteArray>& pictures = {}) {
+inline QByteArray mobiFile(const QByteArray& html, const QByteArray& title, quint16 encryption = 0,
+                           const std::vector<QByteArray>& pictures = {}) {
     constexpr int RecordSize = 4096;
     constexpr int MobiHeaderLength = 232;
     std::vector<QByteArray> records;

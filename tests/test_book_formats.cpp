@@ -180,19 +180,19 @@ private slots:
         else if (kind == "pictures-7z")
             path = writeArchive(folder, pictures, "7z", name);
         else if (kind == "rar")
-            path = folder.writeRaw(QByteArray("Rar!\x1A\x07\x01\x00", 8) + "rest", name);
+            path = folder.writeBook(QByteArray("Rar!\x1A\x07\x01\x00", 8) + "rest", name);
         else if (kind == "mobi")
-            path = folder.writeRaw(palmHeader("BOOKMOBI"), name);
+            path = folder.writeBook(palmHeader("BOOKMOBI"), name);
         else if (kind == "palmdoc")
-            path = folder.writeRaw(palmHeader("TEXtREAd"), name);
+            path = folder.writeBook(palmHeader("TEXtREAd"), name);
         else if (kind == "fb2")
-            path = folder.writeRaw(fb2, name);
+            path = folder.writeBook(fb2, name);
         else if (kind == "fb2-bom")
-            path = folder.writeRaw("\xEF\xBB\xBF" + fb2, name);
+            path = folder.writeBook("\xEF\xBB\xBF" + fb2, name);
         else if (kind == "text")
-            path = folder.writeRaw("Just some words.\n", name);
+            path = folder.writeBook("Just some words.\n", name);
         else if (kind == "utf16")
-            path = folder.writeRaw(QByteArray("\xFF\xFEh\0i\0", 6), name);
+            path = folder.writeBook(QByteArray("\xFF\xFEh\0i\0", 6), name);
         QCOMPARE(bookFormatName(detectBookFormat(path)), format);
     }
 
@@ -200,7 +200,7 @@ private slots:
     void unknownFormat() {
         BookFolder folder;
         Book book;
-        QCOMPARE(book.openBook(folder.writeRaw("\x01\x02\x03 binary", "data.doc")),
+        QCOMPARE(book.openBook(folder.writeBook("\x01\x02\x03 binary", "data.doc")),
                  OpenResult::UnknownFormat);
         QCOMPARE(book.unknownFormatMessage(), QStringLiteral("Unknown ebook format."));
         QCOMPARE(book.format(), QString());
@@ -253,7 +253,7 @@ private slots:
                                 "Chapter 1\n\nIt was a caf\xE9 by the sea.\nThe end of a line.\n\n"
                                 "Second paragraph.\n\n\n"
                                 "CHAPTER II. The Return\n\nNa\xEFve words.\n";
-        const QString path = folder.writeRaw(text, "My Story.txt");
+        const QString path = folder.writeBook(text, "My Story.txt");
         Book book;
         QCOMPARE(book.openBook(path), OpenResult::Opened);
         QCOMPARE(book.format(), QStringLiteral("txt"));
@@ -282,7 +282,7 @@ private slots:
         for (int i = 0; i < 5000; ++i)
             text += "Paragraph " + QByteArray::number(i) + " " + QByteArray(40, 'x') + "\n";
         Book book;
-        QCOMPARE(book.openBook(folder.writeRaw(text, "long.txt")), OpenResult::Opened);
+        QCOMPARE(book.openBook(folder.writeBook(text, "long.txt")), OpenResult::Opened);
         const auto& documents = book.readingOrder().documents();
         QCOMPARE(documents.size(), size_t(3));
         QString all;
@@ -410,7 +410,7 @@ private slots:
         QFETCH(QString, name);
         BookFolder folder;
         const QByteArray fb2 = fb2Xml(Fb2Description, Fb2Bodies);
-        const QString path = name.endsWith(".fb2") ? folder.writeRaw(fb2, name)
+        const QString path = name.endsWith(".fb2") ? folder.writeBook(fb2, name)
                                                    : writeZip(folder, {{"book.fb2", fb2}}, name);
         Book book;
         QCOMPARE(book.openBook(path), OpenResult::Opened);
@@ -457,7 +457,7 @@ private slots:
                                 "</body>",
                                 "windows-1251");
         Book book;
-        QCOMPARE(book.openBook(folder.writeRaw(fb2, "b.fb2")), OpenResult::Opened);
+        QCOMPARE(book.openBook(folder.writeBook(fb2, "b.fb2")), OpenResult::Opened);
         QCOMPARE(book.title(), QString::fromUtf8("Ночь"));
         QCOMPARE(documentText(book, 0), QString::fromUtf8("Текст"));
     }
@@ -480,7 +480,7 @@ private slots:
         BookFolder folder;
         Book book;
         try {
-            book.openBook(folder.writeRaw(bytes, "broken.fb2"));
+            book.openBook(folder.writeBook(bytes, "broken.fb2"));
             QFAIL("the open did not fail");
         } catch (const Error& e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
@@ -502,7 +502,7 @@ private slots:
         html.replace("TARGET____", target);
         Book book;
         const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + "picture";
-        QCOMPARE(book.openBook(folder.writeRaw(mobiFile(html, "The Sea", 0, {png}), "sea.mobi")),
+        QCOMPARE(book.openBook(folder.writeBook(mobiFile(html, "The Sea", 0, {png}), "sea.mobi")),
                  OpenResult::Opened);
         QCOMPARE(book.format(), QStringLiteral("mobi"));
         QCOMPARE(book.title(), QStringLiteral("The Sea"));
@@ -526,7 +526,7 @@ private slots:
         BookFolder folder;
         Book book;
         try {
-            book.openBook(folder.writeRaw(mobiFile("<p>secret</p>", "Locked", 2), "l.azw3"));
+            book.openBook(folder.writeBook(mobiFile("<p>secret</p>", "Locked", 2), "l.azw3"));
             QFAIL("the open did not fail");
         } catch (const Error& e) {
             QCOMPARE(
@@ -541,7 +541,7 @@ private slots:
         BookFolder folder;
         Book book;
         try {
-            book.openBook(folder.writeRaw(palmHeader("BOOKMOBI") + "xx", "d.mobi"));
+            book.openBook(folder.writeBook(palmHeader("BOOKMOBI") + "xx", "d.mobi"));
             QFAIL("the open did not fail");
         } catch (const Error& e) {
             QVERIFY2(e.message().startsWith("Cannot open"), qPrintable(e.message()));
@@ -567,14 +567,14 @@ private slots:
         if (kind == "empty")
             path = writeArchive(folder, {{"readme.txt", "words"}}, "tar", "e.cbt");
         else if (kind == "rar")
-            path = folder.writeRaw(QByteArray("Rar!\x1A\x07\x01\x00", 8) + QByteArray(50, 'z'),
-                                   "r.cbr");
+            path = folder.writeBook(QByteArray("Rar!\x1A\x07\x01\x00", 8) + QByteArray(50, 'z'),
+                                    "r.cbr");
         else {
             const QString whole =
                 writeArchive(folder, {{"a.png", QByteArray(4000, 'a')}}, "tar", "w.cbt");
             QFile file(whole);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            path = folder.writeRaw(file.read(1024), "cut.cbt");
+            path = folder.writeBook(file.read(1024), "cut.cbt");
         }
         Book book;
         try {
