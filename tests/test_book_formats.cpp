@@ -295,6 +295,35 @@ private slots:
         QVERIFY(all.contains(QStringLiteral("<p>Paragraph 4999 ")));
     }
 
+    // Text files are read within bounds: a file past MaxTextBytes is refused before it is read,
+    // and the headings of a file of nothing but headings start at most 5,000 documents (past
+    // them, the text is cut every 100 KB only).
+    void textLimits() {
+        BookFolder folder;
+        {
+            const QString path = folder.path("huge.txt");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(MaxTextBytes + 1));
+            file.close();
+            Book book;
+            try {
+                book.openBook(path);
+                QFAIL("the open did not fail");
+            } catch (const Error& e) {
+                QVERIFY2(e.message().contains("is too large"), qPrintable(e.message()));
+            }
+        }
+        QByteArray headings;
+        for (int i = 0; i < 20000; ++i)
+            headings += "Chapter " + QByteArray::number(i) + "\n\n";
+        Book book;
+        QCOMPARE(book.openBook(folder.writeBook(headings, "headings.txt")), OpenResult::Opened);
+        QCOMPARE(book.readingOrder().documents().size(), size_t(5001));
+        QVERIFY(documentText(book, 4999).startsWith("Chapter 4999 Chapter 5000"));
+        QVERIFY(documentText(book, 5000).endsWith("Chapter 19999"));
+    }
+
     // Every kind of comic archive: the pages in natural order, one fixed-layout document each,
     // the first standing alone; pictures served from the archive; what is not a page left out.
     void comicPagesInNaturalOrder_data() {
