@@ -122,9 +122,15 @@ private:
         QString id;
         for (const xmlAttr* a = node->properties; a; a = a->next) {
             QString name = QString::fromUtf8(reinterpret_cast<const char*>(a->name)).toLower();
+            QString value = attribute(node, reinterpret_cast<const char*>(a->name));
+            // Prefixed names have no namespace here: those a page needs keep their meaning
+            // without one.
+            if (name == QStringLiteral("xlink:href"))
+                name = QStringLiteral("href");
+            else if (name == QStringLiteral("xml:lang"))
+                name = QStringLiteral("lang");
             if (!isPlainName(name) || name.startsWith(QStringLiteral("on")))
                 continue;
-            QString value = attribute(node, reinterpret_cast<const char*>(a->name));
             if (name == QStringLiteral("href") || name == QStringLiteral("src"))
                 value = m_links(value);
             // An anchor's name is its id in XHTML.
