@@ -31,7 +31,7 @@ const QByteArray Paragraph =
     "The train ran on through the night, past sleeping towns and the dark water of the lakes, "
     "and nobody on board could have said how far it still had to go before the morning came. ";
 
-/// One paragraph of chapter `chapter`: the sentence twice over, so a paragraph is ~250 bytes.
+/// One paragraph: the sentence twice over, about 250 bytes.
 QByteArray paragraphText() {
     return Paragraph + Paragraph;
 }

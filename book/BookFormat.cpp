@@ -121,6 +121,13 @@ QStringList bookFileExtensions() {
             QStringLiteral("cb7"),     QStringLiteral("cbt"),  QStringLiteral("txt")};
 }
 
+QString bookFileNamePatterns() {
+    QStringList patterns;
+    for (const QString& extension : bookFileExtensions())
+        patterns << QStringLiteral("*.") + extension;
+    return patterns.join(u' ');
+}
+
 bool hasBookFileExtension(const QString& path) {
     const QString lower = Ascii::lower(path);
     const QStringList extensions = bookFileExtensions();

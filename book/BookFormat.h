@@ -30,5 +30,7 @@ QString bookFormatName(BookFormat format);
 /// The extensions (without the dot, in lower case) of the files the reader opens, for a file
 /// dialog's filter and for files dropped on the window.
 QStringList bookFileExtensions();
+/// The patterns of bookFileExtensions() for a file dialog's filter: "*.epub *.mobi ...".
+QString bookFileNamePatterns();
 /// True when the name of `path` ends with one of bookFileExtensions() (any case).
 bool hasBookFileExtension(const QString& path);

@@ -1,6 +1,7 @@
 #include "book/MobiBook.h"
 
 #include "book/HtmlTree.h"
+#include "book/TextBook.h"
 #include "util/Error.h"
 
 #include <QFile>
@@ -212,8 +213,25 @@ private:
 
 } // namespace
 
+/// A Palm document of plain text, without the Mobipocket header: read as a text file is.
+ConvertedBook palmTextBook(const QString& path, const MOBIData* m) {
+    size_t length = mobi_get_text_maxsize(m);
+    QByteArray text(qsizetype(length), '\0');
+    const MOBI_RET result = mobi_get_rawml(m, text.data(), &length);
+    if (result != MOBI_SUCCESS)
+        throw ArchiveError(failure(path, result));
+    text.truncate(qsizetype(length));
+    const QString title = takeString(mobi_meta_get_title(m));
+    ConvertedBook book =
+        textBook(decodeText(text), title.isEmpty() ? QFileInfo(path).completeBaseName() : title);
+    book.format = QStringLiteral("mobi");
+    return book;
+}
+
 ConvertedBook readMobiBook(const QString& path) {
     const auto m = loadMobi(path);
+    if (!mobi_is_mobipocket(m.get()))
+        return palmTextBook(path, m.get());
     std::unique_ptr<MOBIRawml, MobiFree> rawml(mobi_init_rawml(m.get()));
     if (!rawml)
         throw ArchiveError(failure(path, MOBI_MALLOC_FAILED));

@@ -180,10 +180,13 @@ QString decodeText(const QByteArray& data, const QLocale& locale) {
 }
 
 ConvertedBook readTextBook(const QString& path, const QLocale& locale) {
+    return textBook(decodeText(readFile(path), locale), QFileInfo(path).completeBaseName());
+}
+
+ConvertedBook textBook(const QString& text, const QString& title) {
     ConvertedBook book;
-    book.title = QFileInfo(path).completeBaseName();
-    const std::vector<TextDocument> documents =
-        documentsOf(paragraphsOf(decodeText(readFile(path), locale)));
+    book.title = title;
+    const std::vector<TextDocument> documents = documentsOf(paragraphsOf(text));
     for (size_t i = 0; i < documents.size(); ++i) {
         const TextDocument& document = documents[i];
         const QString name = QStringLiteral("text/part%1.xhtml").arg(i + 1, 4, 10, QChar(u'0'));

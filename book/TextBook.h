@@ -10,6 +10,9 @@
 /// its title. Throws Error for a file that cannot be read or is larger than MaxTextBytes.
 ConvertedBook readTextBook(const QString& path, const QLocale& locale = QLocale::system());
 
+/// `text` read as readTextBook reads a file's text, titled `title`.
+ConvertedBook textBook(const QString& text, const QString& title);
+
 /// A text file larger than this is not read.
 constexpr qint64 MaxTextBytes = 64 * 1024 * 1024;
 

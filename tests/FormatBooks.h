@@ -105,7 +105,7 @@ inline QByteArray mobiFile(const QByteArray& html, const QByteArray& title, quin
         records.push_back(picture);
 
     QByteArray file = palmHeader("BOOKMOBI");
-    file.replace(0, std::min<qsizetype>(title.size(), 31), title.left(31));
+    file.replace(0, 32, title.left(31).leftJustified(32, '\0'));
     putBigEndian(file, 76, quint32(records.size()), 2);
     qsizetype offset = file.size() + qsizetype(records.size()) * 8 + 2;
     QByteArray list;
@@ -117,6 +117,36 @@ inline QByteArray mobiFile(const QByteArray& html, const QByteArray& title, quin
         offset += records[i].size();
     }
     file += list + QByteArray(2, '\0');
+    for (const QByteArray& record : records)
+        file += record;
+    return file;
+}
+
+/// A Palm document of plain text (no Mobipocket header) holding `text` uncompressed.
+inline QByteArray palmTextFile(const QByteArray& text, const QByteArray& title) {
+    constexpr int RecordSize = 4096;
+    const int textRecords = int((text.size() + RecordSize - 1) / RecordSize);
+    QByteArray record0(16, '\0');
+    putBigEndian(record0, 0, 1, 2); // no compression
+    putBigEndian(record0, 4, quint32(text.size()), 4);
+    putBigEndian(record0, 8, quint32(textRecords), 2);
+    putBigEndian(record0, 10, RecordSize, 2);
+    std::vector<QByteArray> records{record0};
+    for (int i = 0; i < textRecords; ++i)
+        records.push_back(text.mid(qsizetype(i) * RecordSize, RecordSize));
+    QByteArray file = palmHeader("TEXtREAd");
+    file.replace(64, 4, "REAd");
+    file.replace(0, 32, title.left(31).leftJustified(32, '\0'));
+    putBigEndian(file, 76, quint32(records.size()), 2);
+    qsizetype offset = file.size() + qsizetype(records.size()) * 8 + 2;
+    for (size_t i = 0; i < records.size(); ++i) {
+        QByteArray entry(8, '\0');
+        putBigEndian(entry, 0, quint32(offset), 4);
+        putBigEndian(entry, 4, quint32(i * 2), 4);
+        file += entry;
+        offset += records[i].size();
+    }
+    file += QByteArray(2, '\0');
     for (const QByteArray& record : records)
         file += record;
     return file;

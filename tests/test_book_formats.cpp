@@ -214,6 +214,8 @@ private slots:
             QVERIFY2(hasBookFileExtension(name), name);
         for (const char* name : {"a.pdf", "b.zip", "epub", "c.txt.gz"})
             QVERIFY2(!hasBookFileExtension(name), name);
+        QCOMPARE(bookFileNamePatterns().split(' ').size(), bookFileExtensions().size());
+        QVERIFY(bookFileNamePatterns().startsWith("*.epub *.mobi *.azw3 "));
     }
 
     // Text that is not UTF-8 is read in the legacy encoding of the reader's language.
@@ -548,6 +550,18 @@ private slots:
         QVERIFY2(link.hasMatch(), qPrintable(first));
         QVERIFY2(link.captured(1).startsWith("part00000-2.xhtml#"), qPrintable(link.captured(1)));
         QCOMPARE(pictureOfPage(book, 1), png);
+    }
+
+    // A Palm document of plain text is read as a text file is.
+    void palmTextDocument() {
+        BookFolder folder;
+        const QByteArray text = "Opening words.\n\nChapter 1\n\nCaf\xE9 by the sea.\n";
+        Book book;
+        QCOMPARE(book.openBook(folder.writeBook(palmTextFile(text, "Sea"), "sea.pdb")),
+                 OpenResult::Opened);
+        QCOMPARE(book.format(), QStringLiteral("mobi"));
+        QCOMPARE(tocCaptions(book), QStringList({"Sea", "Chapter 1"}));
+        QCOMPARE(documentText(book, 1), QString::fromUtf8("Chapter 1 Café by the sea."));
     }
 
     // A book sold with DRM is refused with the one message, whatever else it holds.
