@@ -9,6 +9,9 @@
 
 namespace {
 
+/// A piece ends before the element that follows this much text without a page break.
+constexpr qsizetype PieceText = 100 * 1024;
+
 QString nameOf(const xmlNode* node) {
     return QString::fromUtf8(reinterpret_cast<const char*>(node->name));
 }
@@ -167,12 +170,24 @@ HtmlTree::HtmlTree(const QByteArray& html, const QString& pageBreak) : m_pageBre
         return;
     // The parser may keep the element's prefix or drop it.
     const QString suffix = u':' + pageBreak;
+    qsizetype text = 0;
     for (xmlNode* child = m_body->children; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE || !child->next)
+        if (child->type != XML_ELEMENT_NODE)
             continue;
         const QString name = nameOf(child).toLower();
-        if (name == pageBreak || name.endsWith(suffix))
-            m_pieces.push_back(child->next);
+        if (name == pageBreak || name.endsWith(suffix)) {
+            if (child->next)
+                m_pieces.push_back(child->next);
+            text = 0;
+            continue;
+        }
+        // A long stretch without page breaks is cut too: one document of a whole book would be
+        // laid out slowly, and past the limit of a content document not at all.
+        if (text >= PieceText && m_pieces.back() != child) {
+            m_pieces.push_back(child);
+            text = 0;
+        }
+        text += textOf(child).size();
     }
 }
 

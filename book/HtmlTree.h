@@ -10,8 +10,9 @@ struct _xmlDoc;
 struct _xmlNode;
 
 /// An HTML document as libxml2's HTML parser reads it (forgiving, as browsers are), written out
-/// as XHTML. Its body may be cut into pieces at page-break elements that stand directly in it,
-/// each written as a document of its own.
+/// as XHTML. Its body may be cut into pieces at page-break elements that stand directly in it
+/// (and before one of its elements after about 100 KB of text without a page break), each
+/// written as a document of its own.
 class HtmlTree {
 public:
     /// A heading written, for the table of contents.

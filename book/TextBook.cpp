@@ -71,6 +71,20 @@ struct TextDocument {
     qsizetype chars = 0;
 };
 
+/// `text` in pieces of about DocumentChars, cut at blanks where there are some.
+QStringList piecesOf(const QString& text) {
+    QStringList pieces;
+    qsizetype start = 0;
+    while (text.size() - start > DocumentChars) {
+        const qsizetype blank = text.lastIndexOf(u' ', start + DocumentChars);
+        const qsizetype end = blank > start ? blank : start + DocumentChars;
+        pieces << text.mid(start, end - start);
+        start = end;
+    }
+    pieces << text.mid(start);
+    return pieces;
+}
+
 std::vector<TextDocument> documentsOf(const std::vector<Paragraph>& paragraphs) {
     std::vector<TextDocument> documents(1);
     for (const Paragraph& paragraph : paragraphs) {
@@ -82,10 +96,14 @@ std::vector<TextDocument> documentsOf(const std::vector<Paragraph>& paragraphs) 
             documents.back().heading = paragraph.text;
             continue;
         }
-        if (last.chars >= DocumentChars)
-            documents.emplace_back();
-        documents.back().paragraphs.push_back(paragraph.text);
-        documents.back().chars += paragraph.text.size();
+        // A paragraph of more than a document's text (a file without line ends) is cut.
+        const QStringList pieces = piecesOf(paragraph.text);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0 || documents.back().chars >= DocumentChars)
+                documents.emplace_back();
+            documents.back().paragraphs.push_back(pieces[i]);
+            documents.back().chars += pieces[i].size();
+        }
     }
     return documents;
 }

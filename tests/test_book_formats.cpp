@@ -295,6 +295,13 @@ private slots:
         }
         QCOMPARE(all.count(QStringLiteral("<p>")), 5000);
         QVERIFY(all.contains(QStringLiteral("<p>Paragraph 4999 ")));
+
+        // A text of one line is cut at blanks.
+        Book line;
+        QCOMPARE(line.openBook(folder.writeBook(QByteArray("word ").repeated(60000), "line.txt")),
+                 OpenResult::Opened);
+        QCOMPARE(line.readingOrder().documents().size(), size_t(3));
+        QVERIFY(documentText(line, 1).startsWith("word word"));
     }
 
     // Text files are read within bounds: a file past MaxTextBytes is refused before it is read,
@@ -562,6 +569,22 @@ private slots:
         QCOMPARE(book.format(), QStringLiteral("mobi"));
         QCOMPARE(tocCaptions(book), QStringList({"Sea", "Chapter 1"}));
         QCOMPARE(documentText(book, 1), QString::fromUtf8("Chapter 1 Café by the sea."));
+    }
+
+    // An old Mobipocket book without page breaks is cut after about 100 KB of text.
+    void longMobipocketBook() {
+        BookFolder folder;
+        QByteArray html = "<html><body>";
+        for (int i = 0; i < 3000; ++i)
+            html += "<p>Paragraph " + QByteArray::number(i) + " " + QByteArray(80, 'x') + "</p>";
+        Book book;
+        QCOMPARE(
+            book.openBook(folder.writeBook(mobiFile(html + "</body></html>", "Long"), "long.mobi")),
+            OpenResult::Opened);
+        const auto& documents = book.readingOrder().documents();
+        QCOMPARE(documents.size(), size_t(3));
+        QVERIFY(documentText(book, 0).startsWith("Paragraph 0 "));
+        QVERIFY(documentText(book, 2).endsWith(QByteArray(80, 'x')));
     }
 
     // A book sold with DRM is refused with the one message, whatever else it holds.
