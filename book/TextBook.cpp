@@ -23,13 +23,23 @@ struct Paragraph {
     bool heading = false;
 };
 
+/// A heading is a line of its own: a word for a numbered part followed by its number ("Chapter
+/// 12", "Part Two: The Return", "Глава первая"), a word for a part that comes once, alone or
+/// with a title ("Prologue", "Epilogue. Years later"), or a Roman number alone ("IV.").
 bool isHeading(const QString& line) {
     static const QRegularExpression pattern(
         QStringLiteral(
-            "^(?:(?:chapter|part|book|volume|prologue|epilogue|preface|foreword|introduction|"
-            "afterword|appendix|chapitre|partie|kapitel|teil|cap[ií]tulo|capitolo|parte|"
-            "hoofdstuk|rozdzia[lł]|kapitola|глава|часть|книга|пролог|эпилог|предисловие|"
-            "послесловие)(?:\\s.*)?|[IVXLCDM]+\\.?)$"),
+            "^(?:(?:chapter|part|book|volume|chapitre|partie|livre|kapitel|teil|buch|"
+            "cap[ií]tulo|capitolo|parte|libro|hoofdstuk|rozdzia[lł]|kapitola|глава|часть|"
+            "книга|том)\\s+(?:\\d+|[IVXLCDM]+|one|two|three|four|five|six|seven|eight|nine|ten|"
+            "eleven|twelve|thirteen|fourteen|fifteen|sixteen|seventeen|eighteen|nineteen|"
+            "twenty|thirty|forty|fifty|first|second|third|fourth|fifth|sixth|seventh|eighth|"
+            "ninth|tenth|last|premier|premi[eè]re|un|deux|trois|eins|zwei|drei|uno|dos|tres|"
+            "primero|primera|первая|первый|вторая|второй|третья|третий|четв[её]ртая|пятая|"
+            "шестая|седьмая|восьмая|девятая|десятая|последняя)\\b.*|"
+            "(?:prologue|epilogue|preface|foreword|introduction|afterword|appendix|prolog|"
+            "epilog|vorwort|nachwort|pr[oó]logo|ep[ií]logo|пролог|эпилог|предисловие|"
+            "послесловие)\\b.*|[IVXLCDM]+\\.?)$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return line.size() <= MaxHeadingChars && pattern.match(line).hasMatch();
 }

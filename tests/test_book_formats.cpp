@@ -276,6 +276,34 @@ private slots:
         QCOMPARE(documentText(book, 2), QString::fromUtf8("CHAPTER II. The Return Naïve words."));
     }
 
+    // Which lines are headings: a part's word with its number, a word for a part that comes
+    // once, a Roman number alone; not a sentence that begins with such a word.
+    void textHeadings_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("heading");
+        QTest::newRow("chapter and number") << "Chapter 12" << true;
+        QTest::newRow("part, number word and title") << "PART TWO: The Return" << true;
+        QTest::newRow("Roman number") << "Chapter XIV" << true;
+        QTest::newRow("Roman number alone") << "IV." << true;
+        QTest::newRow("prologue") << "Prologue" << true;
+        QTest::newRow("epilogue with a title") << "Epilogue. Years later" << true;
+        QTest::newRow("Russian chapter") << QString::fromUtf8("Глава первая") << true;
+        QTest::newRow("sentence with part") << "Part of me wanted to stay." << false;
+        QTest::newRow("sentence with book") << "Book lovers read." << false;
+        QTest::newRow("chapter in a sentence") << "The chapter 2 ends here" << false;
+        QTest::newRow("too long") << "Chapter 1 " + QString(100, u'x') << false;
+    }
+    void textHeadings() {
+        QFETCH(QString, line);
+        QFETCH(bool, heading);
+        BookFolder folder;
+        Book book;
+        QCOMPARE(
+            book.openBook(folder.writeBook("Start.\n\n" + line.toUtf8() + "\n\nEnd.\n", "h.txt")),
+            OpenResult::Opened);
+        QCOMPARE(book.readingOrder().documents().size(), size_t(heading ? 2 : 1));
+    }
+
     // A long text without headings is split into documents of about 100 KB at paragraph
     // breaks; a text without blank lines has a paragraph per line.
     void longTextIsSplit() {
