@@ -44,6 +44,11 @@ BookFormat zipFormat(const QString& path) {
     if (archive.contains(QStringLiteral("META-INF/container.xml")))
         return BookFormat::Epub;
     const QStringList names = archive.entryNames();
+    // A package document without its container is a damaged EPUB book, whose open says so.
+    if (std::any_of(names.begin(), names.end(), [](const QString& name) {
+            return endsWithAny(name, {QStringLiteral(".opf")});
+        }))
+        return BookFormat::Epub;
     if (std::any_of(names.begin(), names.end(), [](const QString& name) {
             return endsWithAny(name, {QStringLiteral(".fb2")});
         }))
