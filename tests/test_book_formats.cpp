@@ -120,6 +120,9 @@ private slots:
         QTest::newRow("EPUB with another name") << "epub"
                                                 << "book.zip"
                                                 << "epub";
+        QTest::newRow("EPUB without its container") << "epub-no-container"
+                                                    << "book.epub"
+                                                    << "epub";
         QTest::newRow("pictures in a ZIP named .epub") << "pictures-zip"
                                                        << "comic.epub"
                                                        << "cbz";
@@ -171,6 +174,8 @@ private slots:
         QString path;
         if (kind == "epub")
             path = folder.write(EpubWriter().container("c.opf"), name);
+        else if (kind == "epub-no-container")
+            path = writeZip(folder, {{"c.opf", "<package/>"}, {"a.jpg", "jpeg"}}, name);
         else if (kind == "pictures-zip")
             path = writeZip(folder, pictures, name);
         else if (kind == "fb2-zip")
