@@ -64,6 +64,14 @@ bool isFictionBook(QByteArray start) {
     return start.trimmed().startsWith('<') && start.contains("<FictionBook");
 }
 
+/// gzip, bzip2, xz or zstd: a compressed tar archive is told by its name.
+bool isCompressed(const QByteArray& start) {
+    return start.startsWith("\x1F\x8B") || start.startsWith("BZh") ||
+           start.startsWith("\xFD"
+                            "7zXZ") ||
+           start.startsWith("\x28\xB5\x2F\xFD");
+}
+
 bool hasTextByteOrderMark(const QByteArray& start) {
     return start.startsWith("\xEF\xBB\xBF") || start.startsWith("\xFF\xFE") ||
            start.startsWith("\xFE\xFF");
@@ -80,7 +88,8 @@ BookFormat detectBookFormat(const QString& path) {
         return BookFormat::ComicRar;
     if (start.startsWith(QByteArray("7z\xBC\xAF\x27\x1C", 6)))
         return BookFormat::Comic7z;
-    if (start.mid(257, 5) == "ustar")
+    if (start.mid(257, 5) == "ustar" ||
+        (isCompressed(start) && endsWithAny(path, {QStringLiteral(".cbt")})))
         return BookFormat::ComicTar;
     const QByteArray palmType = start.mid(60, 8);
     if (palmType == "BOOKMOBI" || palmType == "TEXtREAd")

@@ -46,7 +46,12 @@ ComicArchive::~ComicArchive() {
 
 ::archive* ComicArchive::open() const {
     ::archive* reader = archive_read_new();
-    archive_read_support_filter_all(reader);
+    // The compressions libarchive decodes itself: "all" would also start other programs for
+    // some.
+    archive_read_support_filter_gzip(reader);
+    archive_read_support_filter_bzip2(reader);
+    archive_read_support_filter_xz(reader);
+    archive_read_support_filter_zstd(reader);
     archive_read_support_format_zip(reader);
     archive_read_support_format_rar(reader);
     archive_read_support_format_rar5(reader);

@@ -132,6 +132,12 @@ private slots:
         QTest::newRow("tar of pictures") << "pictures-tar"
                                          << "comic.bin"
                                          << "cbt";
+        QTest::newRow("compressed tar named .cbt") << "gzip"
+                                                   << "comic.cbt"
+                                                   << "cbt";
+        QTest::newRow("compressed file of another name") << "gzip"
+                                                         << "comic.gz"
+                                                         << "";
         QTest::newRow("7z of pictures") << "pictures-7z"
                                         << "comic"
                                         << "cb7";
@@ -182,6 +188,8 @@ private slots:
             path = writeZip(folder, {{"book.fb2", fb2}}, name);
         else if (kind == "pictures-tar")
             path = writeArchive(folder, pictures, "tar", name);
+        else if (kind == "gzip")
+            path = folder.writeBook(QByteArray("\x1F\x8B\x08\x00", 4) + "rest", name);
         else if (kind == "pictures-7z")
             path = writeArchive(folder, pictures, "7z", name);
         else if (kind == "rar")
