@@ -49,12 +49,45 @@ QString failure(const QString& path, MOBI_RET result) {
     }
 }
 
+quint32 bigEndian(const QByteArray& data, qsizetype offset, int bytes) {
+    quint32 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | quint8(data.at(offset + i));
+    return value;
+}
+
+/// Throws ArchiveError unless every record the Palm database's table lists lies in the file, in
+/// order. libmobi takes a record's size from the next one's start, and would take a table that
+/// goes back for records of gigabytes.
+void checkRecordTable(const QString& path) {
+    constexpr qsizetype HeaderBytes = 78;
+    constexpr qsizetype EntryBytes = 8;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ArchiveError(QStringLiteral("Cannot open \"%1\": the file cannot be read").arg(path));
+    const QByteArray header = file.read(HeaderBytes);
+    if (header.size() < HeaderBytes)
+        throw ArchiveError(failure(path, MOBI_DATA_CORRUPT));
+    const quint32 records = bigEndian(header, 76, 2);
+    const QByteArray table = file.read(records * EntryBytes);
+    if (table.size() < qsizetype(records) * EntryBytes)
+        throw ArchiveError(failure(path, MOBI_DATA_CORRUPT));
+    quint32 last = 0;
+    for (quint32 i = 0; i < records; ++i) {
+        const quint32 offset = bigEndian(table, i * EntryBytes, 4);
+        if (offset < last || offset > file.size())
+            throw ArchiveError(failure(path, MOBI_DATA_CORRUPT));
+        last = offset;
+    }
+}
+
 std::unique_ptr<MOBIData, MobiFree> loadMobi(const QString& path) {
     if (QFileInfo(path).size() > MaxMobiBytes)
         throw ArchiveError(QStringLiteral("Cannot open \"%1\": the book is too large (at most %2 "
                                           "bytes are read)")
                                .arg(path)
                                .arg(MaxMobiBytes));
+    checkRecordTable(path);
     std::unique_ptr<MOBIData, MobiFree> data(mobi_init());
     if (!data)
         throw ArchiveError(failure(path, MOBI_MALLOC_FAILED));

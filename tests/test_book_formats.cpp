@@ -643,15 +643,34 @@ private slots:
         QVERIFY(book.readingOrder().documents().empty());
     }
 
-    // A file with a Mobipocket signature that libmobi cannot read says so.
+    // A file with a Mobipocket signature that cannot be read says so, before libmobi reads
+    // records that the table of records makes gigabytes long.
+    void damagedMobipocket_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("header alone") << palmHeader("BOOKMOBI") + "xx"
+                                      << "Cannot open";
+        QByteArray table = palmHeader("BOOKMOBI");
+        table[77] = 3;
+        table += QByteArray::fromHex("00000100 00000000 00000050 00000002 00000200 00000004");
+        QTest::newRow("records out of order")
+            << table + QByteArray(0x300, 'x') << "the book is damaged";
+        QByteArray past = palmHeader("BOOKMOBI");
+        past[77] = 1;
+        past += QByteArray::fromHex("7FFFFFF0 00000000");
+        QTest::newRow("record past the end") << past + "xx"
+                                             << "the book is damaged";
+    }
     void damagedMobipocket() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
         BookFolder folder;
         Book book;
         try {
-            book.openBook(folder.writeBook(palmHeader("BOOKMOBI") + "xx", "d.mobi"));
+            book.openBook(folder.writeBook(bytes, "d.mobi"));
             QFAIL("the open did not fail");
         } catch (const Error& e) {
-            QVERIFY2(e.message().startsWith("Cannot open"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
     }
 
