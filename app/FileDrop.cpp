@@ -1,5 +1,7 @@
 #include "app/FileDrop.h"
 
+#include "book/BookFormat.h"
+
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
@@ -30,7 +32,7 @@ QString droppedBookFile(const QList<QUrl>& urls) {
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return {};
     const QFileInfo file(urls.first().toLocalFile());
-    if (!file.isFile() || file.suffix().compare(QStringLiteral("epub"), Qt::CaseInsensitive) != 0)
+    if (!file.isFile() || !hasBookFileExtension(file.fileName()))
         return {};
     return file.absoluteFilePath();
 }

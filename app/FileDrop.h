@@ -26,7 +26,7 @@ private:
     Dropped m_dropped;
 };
 
-/// The book file a drop of `urls` opens: the first address, when it names an .epub file on
-/// this computer; empty when the first thing dropped is no such file (a folder, another kind
-/// of file, a web address).
+/// The book file a drop of `urls` opens: the first address, when it names a book file on this
+/// computer (an extension of bookFileExtensions()); empty when the first thing dropped is no
+/// such file (a folder, another kind of file, a web address).
 QString droppedBookFile(const QList<QUrl>& urls);

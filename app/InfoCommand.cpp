@@ -37,7 +37,8 @@ int runInfoCommand(const QString& path) {
         .add(QStringLiteral("missing"), missingJson(book))
         .add(QStringLiteral("pageProgression"),
              Rendition::progressionName(book.rendition().progression()))
-        .add(QStringLiteral("fixedLayout"), fixedLayoutJson(book));
+        .add(QStringLiteral("fixedLayout"), fixedLayoutJson(book))
+        .add(QStringLiteral("format"), book.format());
     printJson(json);
     return exitCode;
 }

@@ -1,5 +1,7 @@
 #include "book/ArchiveReader.h"
 
+#include "book/EntrySource.h"
+
 #include "util/Ascii.h"
 #include "util/Error.h"
 
@@ -45,15 +47,33 @@ void ArchiveReader::close() {
         zip_discard(m_zip);
         m_zip = nullptr;
     }
+    m_source.reset();
     m_index.clear();
 }
 
-void ArchiveReader::setFileName(const QString& path) {
+void ArchiveReader::requireFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir())
         throw ArchiveError(QStringLiteral("Cannot open \"%1\": the file does not exist").arg(path));
     if (info.size() == 0)
         throw ArchiveError(QStringLiteral("Cannot open \"%1\": the file is empty").arg(path));
+}
+
+void ArchiveReader::setEntries(const QString& path, std::unique_ptr<EntrySource> source) {
+    close();
+    m_fileName = path;
+    m_source = std::move(source);
+    const int count = m_source->count();
+    m_index.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString key = Ascii::lower(m_source->name(i));
+        if (!m_index.contains(key))
+            m_index.insert(key, i);
+    }
+}
+
+void ArchiveReader::setFileName(const QString& path) {
+    requireFile(path);
 
     close();
     m_fileName = path;
@@ -77,19 +97,23 @@ void ArchiveReader::setFileName(const QString& path) {
 }
 
 qint64 ArchiveReader::indexOf(const QString& name) const {
-    if (!m_zip || name.isEmpty())
+    if (!isOpen() || name.isEmpty())
         return -1;
     return m_index.value(Ascii::lower(name), -1);
 }
 
 QString ArchiveReader::storedName(const QString& name) const {
     const qint64 index = indexOf(name);
+    if (m_source)
+        return index < 0 ? QString() : m_source->name(int(index));
     const char* stored = index < 0 ? nullptr : zip_get_name(m_zip, zip_uint64_t(index), 0);
     return stored ? QString::fromUtf8(stored) : QString();
 }
 
 qint64 ArchiveReader::entrySize(const QString& name) const {
     const qint64 index = indexOf(name);
+    if (m_source)
+        return index < 0 ? -1 : m_source->size(int(index));
     zip_stat_t st;
     zip_stat_init(&st);
     if (index < 0 || zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
@@ -99,6 +123,8 @@ qint64 ArchiveReader::entrySize(const QString& name) const {
 
 bool ArchiveReader::isEncrypted(const QString& name) const {
     const qint64 index = indexOf(name);
+    if (m_source)
+        return false;
     zip_stat_t st;
     zip_stat_init(&st);
     return index >= 0 && zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0 &&
@@ -107,6 +133,11 @@ bool ArchiveReader::isEncrypted(const QString& name) const {
 
 QStringList ArchiveReader::entryNames() const {
     QStringList names;
+    if (m_source) {
+        for (int i = 0; i < m_source->count(); ++i)
+            names << m_source->name(i);
+        return names;
+    }
     const zip_int64_t count = m_zip ? zip_get_num_entries(m_zip, 0) : 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         if (const char* name = zip_get_name(m_zip, zip_uint64_t(i), 0))
@@ -129,11 +160,15 @@ QByteArray ArchiveReader::extractStart(const QString& name, qint64 maxBytes) con
 
 void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit,
                             bool truncate) const {
-    if (!m_zip)
+    if (!isOpen())
         throw ArchiveError(QStringLiteral("No readable book archive is open"));
     const qint64 index = indexOf(name);
     if (index < 0)
         return;
+    if (m_source) {
+        extractFromSource(name, index, stream, limit, truncate);
+        return;
+    }
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0)
@@ -166,6 +201,18 @@ void ArchiveReader::extract(const QString& name, QIODevice& stream, qint64 limit
         total += n;
     }
     zip_fclose(file);
+}
+
+void ArchiveReader::extractFromSource(const QString& name, qint64 index, QIODevice& stream,
+                                      qint64 limit, bool truncate) const {
+    const qint64 size = m_source->size(int(index));
+    if (!truncate && size > limit)
+        throw ArchiveError(tooLarge(name, QString::number(size), limit));
+    // One byte more than the limit tells an entry that is larger than it said.
+    const QByteArray data = m_source->read(int(index), truncate ? limit : limit + 1);
+    if (data.size() > limit)
+        throw ArchiveError(tooLarge(name, QStringLiteral("more than %1").arg(limit), limit));
+    stream.write(data);
 }
 
 QString ArchiveReader::tooLarge(const QString& name, const QString& size, qint64 limit) const {

@@ -1,7 +1,12 @@
 #include "book/Book.h"
 
 #include "book/BookPaths.h"
+#include "book/ComicBook.h"
+#include "book/ConvertedBook.h"
 #include "book/DocumentText.h"
+#include "book/FictionBook.h"
+#include "book/MobiBook.h"
+#include "book/TextBook.h"
 #include "book/XmlPath.h"
 #include "util/Ascii.h"
 #include "util/Error.h"
@@ -134,6 +139,7 @@ void Book::resetForOpen() {
     m_entries.clear();
     m_docRoot.clear();
     m_filePath.clear();
+    m_format.clear();
     m_fileFingerprint.clear();
     m_spine.clear();
     m_rendition.clear();
@@ -180,8 +186,15 @@ OpenResult Book::openBook(const QString& path) {
     resetForOpen();
     setCaptionFrom(QFileInfo(path).fileName());
 
+    const BookFormat format = detectBookFormat(path);
+    if (format == BookFormat::Unknown)
+        return unknownFormat(UnknownFormatMessage);
+    m_format = bookFormatName(format);
     m_archive = std::make_unique<ArchiveReader>();
-    m_archive->setFileName(path);
+    if (format == BookFormat::Epub)
+        m_archive->setFileName(path);
+    else
+        convertBook(path, format);
 
     if (!m_archive->contains(ContainerName))
         throw ArchiveError(
@@ -211,6 +224,34 @@ OpenResult Book::openBook(const QString& path) {
 
     m_filePath = path;
     return OpenResult::Opened;
+}
+
+void Book::convertBook(const QString& path, BookFormat format) {
+    ConvertedBook book;
+    switch (format) {
+    case BookFormat::Text:
+        book = readTextBook(path);
+        break;
+    case BookFormat::ComicZip:
+    case BookFormat::ComicRar:
+    case BookFormat::Comic7z:
+    case BookFormat::ComicTar:
+        book = readComicBook(path);
+        break;
+    case BookFormat::FictionBook:
+    case BookFormat::FictionBookZip:
+        book = readFictionBook(path, format == BookFormat::FictionBookZip);
+        break;
+    case BookFormat::Mobi:
+        book = readMobiBook(path);
+        break;
+    case BookFormat::Epub:
+    case BookFormat::Unknown:
+        return;
+    }
+    if (!book.format.isEmpty())
+        m_format = book.format;
+    m_archive->setEntries(path, packageEntries(std::move(book)));
 }
 
 QString Book::readContainer() {

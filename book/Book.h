@@ -2,6 +2,7 @@
 
 #include "book/ArchiveReader.h"
 #include "book/BookEntry.h"
+#include "book/BookFormat.h"
 #include "book/Encryption.h"
 #include "book/EntryIndex.h"
 #include "book/ReadingOrder.h"
@@ -54,8 +55,9 @@ public:
     Book(const Book&) = delete;
     Book& operator=(const Book&) = delete;
 
-    /// Discards the previous book and reads the book file at `path`. Throws ArchiveError or
-    /// XmlError; the state is then left as far as the open got.
+    /// Discards the previous book and reads the book file at `path`: an EPUB book, or a book of
+    /// another format (see BookFormat), which is read into the files of an EPUB package first.
+    /// Throws ArchiveError, XmlError or Error; the state is then left as far as the open got.
     OpenResult openBook(const QString& path);
     /// Puts the book read into `opened` in place of this one; the generation counts on, so that
     /// waiting operations can tell the book was replaced.
@@ -67,6 +69,9 @@ public:
     quint64 generation() const { return m_generation; }
     /// The path of the book file the last open read to its end; empty before that.
     const QString& filePath() const { return m_filePath; }
+    /// The format of the book file, as `--info` names it ("epub", "azw3", "cbz", ...); empty
+    /// before an open and for a file of no known format.
+    const QString& format() const { return m_format; }
     /// The archive of the book; null before an open.
     const ArchiveReader* archive() const { return m_archive.get(); }
     /// The folder of the package document inside the archive, with a trailing slash; empty
@@ -139,6 +144,9 @@ private:
     /// Sets the caption to `text` + " - Pagolin" unless `text` is blank.
     void setCaptionFrom(const QString& text);
     OpenResult unknownFormat(const QString& message);
+    /// Reads the book file at `path`, of `format`, into the entries of an EPUB package that the
+    /// archive then serves.
+    void convertBook(const QString& path, BookFormat format);
     /// Loads the archive entry `name` as XML.
     QDomDocument loadDocument(const QString& name);
     /// Where the table of contents may come from, as the package document names it.
@@ -182,6 +190,7 @@ private:
 
     quint64 m_generation = 0;
     QString m_filePath;
+    QString m_format;
     std::vector<std::unique_ptr<BookEntry>> m_entries;
     std::unique_ptr<ArchiveReader> m_archive;
     QString m_docRoot;

@@ -51,6 +51,13 @@ XmlLimits XmlLimits::contentDocument() {
     return limits;
 }
 
+XmlLimits XmlLimits::fictionBook() {
+    XmlLimits limits = bookFile();
+    limits.maxBytes = 64 * MiB;
+    limits.maxMemory = 384 * MiB;
+    return limits;
+}
+
 XmlLimitCheck::XmlLimitCheck(const XmlLimits& limits, const QString& what, qint64 documentSize)
     : m_limits(limits), m_what(what), m_documentSize(documentSize), m_memory(limits.memoryHeld) {}
 

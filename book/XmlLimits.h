@@ -33,6 +33,8 @@ struct XmlLimits {
     /// A content document: as the web engine is given it to read as XML, and its text read to
     /// find words in it.
     static XmlLimits contentDocument();
+    /// A FictionBook: the whole book in one document, its pictures written in it as text.
+    static XmlLimits fictionBook();
 };
 
 /// Watches a QXmlStreamReader while it reads a document and stops it with an error once the

@@ -1,8 +1,10 @@
-// The book fuzzer: each input is the bytes of a book file. It is opened as a user's book is,
-// its table of contents and entries are written as --info writes them, and every entry of the
-// archive is served as the web engine would ask for it, pictures fitted to a small view and
-// documents checked for a text as search does.
+// The book fuzzer: each input is the bytes of a book file of any format. It is opened as a
+// user's book is, its table of contents and entries are written as --info writes them, and every
+// entry of the archive is served as the web engine would ask for it, pictures fitted to a small
+// view and documents checked for a text as search does. An input of no format the content tells
+// is opened once more as a ".txt" file, which the reader takes for plain text.
 #include "book/Book.h"
+#include "book/BookFormat.h"
 #include "book/BookJson.h"
 #include "book/BookSearch.h"
 #include "book/ReaderText.h"
@@ -11,9 +13,12 @@
 #include "util/Error.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QIODevice>
 #include <QSet>
 #include <cstdint>
+#include <cstdlib>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -87,8 +92,27 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
+/// A name ending in ".txt" for the input file: the reader takes such a file for plain text.
+QString textName(const QString& path) {
+    static const QString link = QDir::temp().filePath(
+        QStringLiteral("pagolin-fuzz-%1.txt").arg(QCoreApplication::applicationPid()));
+    static const bool made = [&path] {
+        QFile::remove(link);
+        std::atexit([] { QFile::remove(link); });
+        return QFile::link(path, link);
+    }();
+    return made ? link : QString();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static InputFile input;
-    readBook(input.write(data, size));
+    const QString path = input.write(data, size);
+    readBook(path);
+    try {
+        if (detectBookFormat(path) == BookFormat::Unknown && !textName(path).isEmpty())
+            readBook(textName(path));
+    } catch (const Error&) {
+        // An empty input is no book of any format.
+    }
     return 0;
 }

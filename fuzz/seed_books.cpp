@@ -1,7 +1,8 @@
 // fuzz_seed_books OUTDIR MAXBYTES BOOK...: writes each book again into OUTDIR with every entry
 // stored, not compressed, so that the fuzzer's changes land in the documents' text rather than
-// in compressed bytes. Books that come out larger than MAXBYTES, or that cannot be read, are
-// left out.
+// in compressed bytes. Books that are no ZIP archive (FictionBooks, Mobipocket books, other comic
+// archives, text) are copied as they are. Books that come out larger than MAXBYTES, or that
+// cannot be read, are left out.
 #include "book/ArchiveReader.h"
 #include "tests/EpubWriter.h"
 #include "util/Error.h"
@@ -33,6 +34,11 @@ bool storedCopy(const QString& book, EpubWriter& copy) {
     return true;
 }
 
+bool isZipArchive(const QString& book) {
+    QFile file(book);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == "PK\x03\x04";
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -46,10 +52,15 @@ int main(int argc, char* argv[]) {
     const qint64 maxBytes = args.at(2).toLongLong();
     int written = 0;
     for (const QString& book : args.mid(3)) {
+        const QString path = out.filePath(QFileInfo(book).fileName());
+        if (!isZipArchive(book)) {
+            if (QFileInfo(book).size() <= maxBytes && QFile::copy(book, path))
+                ++written;
+            continue;
+        }
         EpubWriter copy;
         if (!storedCopy(book, copy))
             continue;
-        const QString path = out.filePath(QFileInfo(book).fileName());
         if (!copy.write(path) || QFileInfo(path).size() > maxBytes) {
             QFile::remove(path);
             continue;

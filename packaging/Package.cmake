@@ -8,7 +8,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_PACKAGE_NAME pagolin)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Pagolin developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reader for EPUB e-books")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "reader for e-books and comics")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -17,7 +17,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The summary above is the first line; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Pagolin opens an EPUB book, shows its table of contents as a tree and shows
+    "Pagolin opens an e-book (EPUB, MOBI and AZW3 without DRM, FB2, comic
+archives and plain text), shows its table of contents as a tree and shows
 the book page by page, one page or two side by side. It finds text, zooms,
 prints, remembers recent books and where each was left, and shows the covers
 of books in file managers.")

@@ -30,6 +30,11 @@ EpubWriter& EpubWriter::addEncrypted(const QString& name, const QByteArray& data
     return put({name, data, false, true});
 }
 
+EpubWriter& EpubWriter::remove(const QString& name) {
+    std::erase_if(m_entries, [&name](const Entry& e) { return e.name == name; });
+    return *this;
+}
+
 EpubWriter& EpubWriter::container(const QString& fullPath) {
     return add(QStringLiteral("META-INF/container.xml"), containerXml(fullPath));
 }

@@ -18,6 +18,8 @@ public:
     EpubWriter& addStored(const QString& name, const QByteArray& data);
     /// Adds an entry encrypted with a password (the ZIP format's traditional encryption).
     EpubWriter& addEncrypted(const QString& name, const QByteArray& data);
+    /// Leaves entry `name` out (the "mimetype" entry, for a ZIP archive that is no EPUB book).
+    EpubWriter& remove(const QString& name);
     /// Adds META-INF/container.xml naming the package document `fullPath`.
     EpubWriter& container(const QString& fullPath);
 

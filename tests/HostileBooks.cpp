@@ -125,6 +125,43 @@ EpubWriter manyMissingDocuments() {
     return bookOf(opfXml(Title, ChapterItem + manifest, ChapterRef + spine));
 }
 
+/// A ZIP archive of `files`, without the "mimetype" entry of an EPUB book.
+EpubWriter plainZip(const std::vector<std::pair<QString, QByteArray>>& files) {
+    EpubWriter w;
+    w.remove(QStringLiteral("mimetype"));
+    for (const auto& [name, data] : files)
+        w.add(name, data);
+    return w;
+}
+
+/// A comic archive of 50,000 small pictures.
+EpubWriter manyPictures() {
+    std::vector<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < 50000; ++i)
+        files.emplace_back(QStringLiteral("p%1.png").arg(i), "png");
+    return plainZip(files);
+}
+
+/// A zipped FictionBook whose body is `body`, with `subset` as its internal DTD subset.
+EpubWriter fictionBook(const QByteArray& body, const QByteArray& subset = {}) {
+    QByteArray fb2 = "<?xml version=\"1.0\"?>\n<FictionBook "
+                     "xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description>"
+                     "<title-info><book-title>Hostile</book-title></title-info></description>"
+                     "<body>" +
+                     body + "</body></FictionBook>";
+    if (!subset.isEmpty())
+        fb2 = withDoctype(fb2, "FictionBook", subset);
+    return plainZip({{QStringLiteral("book.fb2"), fb2}});
+}
+
+QByteArray manySections(int count) {
+    QByteArray sections;
+    for (int i = 0; i < count; ++i)
+        sections += "<section><title><p>S" + QByteArray::number(i) + "</p></title><p>Text " +
+                    QByteArray::number(i) + "</p></section>";
+    return sections;
+}
+
 } // namespace
 
 const std::vector<HostileBook>& HostileBooks() {
@@ -148,6 +185,20 @@ const std::vector<HostileBook>& HostileBooks() {
         {"spine-20000", "20,000 spine documents and no table of contents", manySpineItems},
         {"navpoints-100000", "100,000 navigation points", manyNavPoints},
         {"missing-10000", "10,000 spine documents missing from the archive", manyMissingDocuments},
+        {"comic-50000", "a comic archive of 50,000 pictures", manyPictures},
+        {"fb2-entity", "a FictionBook that uses an entity of 4,000 characters 100,000 times",
+         [] {
+             return fictionBook("<section><p>" + entityUses() + "</p></section>", entitySubset());
+         }},
+        {"fb2-deep", "a FictionBook of sections nested 10,000 deep",
+         [] {
+             return fictionBook(QByteArray("<section>").repeated(10000) +
+                                QByteArray("</section>").repeated(10000));
+         }},
+        {"fb2-sections-20000", "a FictionBook of 20,000 sections",
+         [] { return fictionBook(manySections(20000)); }},
+        {"fb2-blanks", "a zipped FictionBook padded with 250 MiB of blanks",
+         [] { return fictionBook(QByteArray(250 * 1024 * 1024, ' ')); }},
     };
     return books;
 }

@@ -32,9 +32,16 @@ public:
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
+    /// Writes the bytes of a book file of another format than EPUB as file `name`, and keeps it
+    /// as a seed of the fuzzer as write() does.
+    QString writeBook(const QByteArray& bytes, const QString& name) {
+        const QString path = writeRaw(bytes, name);
+        keepAsSeed(path);
+        return path;
+    }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
-private:
+    /// Copies the book at `path` into the folder PAGOLIN_SEED_DIR names, when it names one.
     static void keepAsSeed(const QString& path) {
         const QString seeds = qEnvironmentVariable("PAGOLIN_SEED_DIR");
         if (seeds.isEmpty())
@@ -47,6 +54,7 @@ private:
         QFile::copy(path, QDir(seeds).filePath(QString::fromLatin1(hash) + ".epub"));
     }
 
+private:
     QTemporaryDir m_dir;
 };
 

@@ -93,6 +93,26 @@ private slots:
             << "--info"
             << "navpoints-100000"
             << "error" << QStringList{"\"OEBPS/toc.ncx\" of", "is too large"};
+        // Books of other formats: the first 10,000 pictures are pages, sections past 5,000
+        // documents stay in the last one.
+        QTest::newRow("comic of 50,000 pictures") << "--info"
+                                                  << "comic-50000"
+                                                  << "ok" << QStringList{};
+        QTest::newRow("entity in a FictionBook")
+            << "--info"
+            << "fb2-entity"
+            << "error" << QStringList{"\"fb2-entity.epub\"", entity};
+        QTest::newRow("FictionBook sections 10,000 deep")
+            << "--info"
+            << "fb2-deep"
+            << "error" << QStringList{"\"fb2-deep.epub\"", nested};
+        QTest::newRow("FictionBook of 20,000 sections") << "--info"
+                                                        << "fb2-sections-20000"
+                                                        << "ok" << QStringList{};
+        QTest::newRow("padded FictionBook")
+            << "--info"
+            << "fb2-blanks"
+            << "error" << QStringList{"\"book.fb2\" of", "is too large"};
     }
     void endsWithinBounds() {
         QFETCH(QString, command);

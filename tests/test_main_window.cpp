@@ -707,10 +707,11 @@ private slots:
         QTest::newRow("a book whose name has a space and accents") << QStringList{spaced} << spaced;
         QTest::newRow("two books: the first")
             << QStringList{"first.epub", "book.epub"} << "first.epub";
-        QTest::newRow("a text file") << QStringList{"notes.txt"} << QString();
+        QTest::newRow("a text book") << QStringList{"notes.txt"} << "notes.txt";
+        QTest::newRow("a file of no book format") << QStringList{"notes.odt"} << QString();
         QTest::newRow("a folder") << QStringList{"folder"} << QString();
-        QTest::newRow("a text file, then a book")
-            << QStringList{"notes.txt", "book.epub"} << QString();
+        QTest::newRow("a file of no book format, then a book")
+            << QStringList{"notes.odt", "book.epub"} << QString();
         QTest::newRow("a web address") << QStringList{"https://example.com/book.epub"} << QString();
     }
     void droppedFiles() {
@@ -722,7 +723,9 @@ private slots:
         sampleBook(folder, "first.epub");
         sampleBook(folder, "book.epub");
         sampleBook(folder, "Caf\u00e9 \u00fcber alles.epub");
-        folder.writeRaw("Some notes.\n", "notes.txt");
+        // Two entries in the contents, as the sample book has: the start and a chapter.
+        folder.writeRaw("Some notes.\n\nChapter 1\n\nMore notes.\n", "notes.txt");
+        folder.writeRaw("Some notes.\n", "notes.odt");
         QDir(folder.path({})).mkdir("folder");
         QList<QUrl> urls;
         for (const QString& name : dropped)

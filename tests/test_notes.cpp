@@ -138,6 +138,29 @@ private slots:
         WAIT_COMPARE(r.page(), 2);
     }
 
+    // A FictionBook's note links show their notes, as an EPUB book's note references do.
+    void aFictionBookNoteIsShown() {
+        BookFolder folder;
+        Reader& r = sharedReader<Reader>();
+        const QByteArray fb2 =
+            "<?xml version=\"1.0\"?>\n<FictionBook "
+            "xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" "
+            "xmlns:l=\"http://www.w3.org/1999/xlink\"><description><title-info>"
+            "<book-title>Notes</book-title></title-info></description>"
+            "<body><section><title><p>One</p></title><p>See <a l:href=\"#n1\" "
+            "type=\"note\">1</a> here.</p></section></body>"
+            "<body name=\"notes\"><section id=\"n1\"><title><p>1</p></title>"
+            "<p>The <emphasis>first</emphasis> note.</p></section></body></FictionBook>";
+        openCounted(r.window, folder.writeBook(fb2, "notes.fb2"));
+        QSignalSpy shown(&r.viewer(), &BookViewer::noteShown);
+        r.window.htmlView()->evaluate("document.querySelector('a[href]').click()");
+        WAIT_COMPARE(shown.count(), 1);
+        QVERIFY2(shown.at(0).at(0).toString().endsWith("The first note."),
+                 qPrintable(shown.at(0).at(0).toString()));
+        QCOMPARE(r.page(), 1);
+        QTest::keyClick(r.viewer().notePopup()->textBox(), Qt::Key_Escape);
+    }
+
     // A click of the mouse on a note reference shows the note as a script's click does.
     void aMouseClickOnANoteReference() {
         BookFolder folder;
