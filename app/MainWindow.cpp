@@ -16,6 +16,7 @@
 #include "app/UpdateChecker.h"
 #include "app/ViewSettings.h"
 #include "app/WindowPlacement.h"
+#include "book/BookFormat.h"
 #include "book/BookSearch.h"
 #include "book/Pagination.h"
 #include "viewer/BookViewer.h"
@@ -899,9 +900,10 @@ QString MainWindow::openDialogFolder() const {
 void MainWindow::chooseBookAndOpen() {
     const QString path = chooseBookFile
                              ? chooseBookFile()
-                             : QFileDialog::getOpenFileName(this, QString(), openDialogFolder(),
-                                                            tr("EPub file book (*.epub)"), nullptr,
-                                                            QFileDialog::ReadOnly);
+                             : QFileDialog::getOpenFileName(
+                                   this, QString(), openDialogFolder(),
+                                   tr("E-books (%1);;All files (*)").arg(bookFileNamePatterns()),
+                                   nullptr, QFileDialog::ReadOnly);
     if (path.isEmpty())
         return;
     m_openFolder = QFileInfo(path).absolutePath();

@@ -153,7 +153,7 @@ private slots:
             "<p>The <emphasis>first</emphasis> note.</p></section></body></FictionBook>";
         openCounted(r.window, folder.writeBook(fb2, "notes.fb2"));
         QSignalSpy shown(&r.viewer(), &BookViewer::noteShown);
-        r.window.htmlView()->evaluate("document.querySelector('a[href]').click()");
+        evaluate(*r.window.htmlView(), "document.querySelector('a[href]').click()");
         WAIT_COMPARE(shown.count(), 1);
         QVERIFY2(shown.at(0).at(0).toString().endsWith("The first note."),
                  qPrintable(shown.at(0).at(0).toString()));
