@@ -10,6 +10,7 @@
 #include "viewer/HtmlView.h"
 
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QWebEngineView>
 
 namespace {
@@ -69,6 +70,33 @@ private slots:
         QCOMPARE(again.bookViewer()->currentPage(), 2 + pageOfLine);
         QCOMPARE(scrollLeft(*again.htmlView()), pageOfLine * 400);
         QVERIFY2(!shown.contains("a.xhtml"), qPrintable(shown.join(' ')));
+    }
+
+    // A place in the first document of a book being counted is shown in place of page 1.
+    void reopeningLandsOnAPlaceInTheFirstDocument() {
+        BookFolder folder;
+        EpubWriter book;
+        book.container("content.opf")
+            .add("content.opf",
+                 opfXml("<dc:title>" + QUuid::createUuid().toByteArray() + "</dc:title>",
+                        "<item id=\"a\" href=\"a.xhtml\"/><item id=\"b\" href=\"b.xhtml\"/>",
+                        "<itemref idref=\"a\"/><itemref idref=\"b\"/>"))
+            .add("a.xhtml", linesChapter(6 * Short))
+            .add("b.xhtml", linesChapter(Short));
+        const QString path = folder.write(book);
+        {
+            MainWindow w;
+            openIn(w, QSize(400, 300), path);
+            // Page 4 begins with line 3 * Short + 1.
+            w.bookViewer()->goToPage(4);
+            WAIT_VERIFY(!w.bookViewer()->isShowing());
+            w.close();
+        }
+        MainWindow again;
+        openIn(again, QSize(400, 600), path);
+        const int pageOfLine = 3 * Short / Tall;
+        QCOMPARE(again.bookViewer()->currentPage(), 1 + pageOfLine);
+        QCOMPARE(scrollLeft(*again.htmlView()), pageOfLine * 400);
     }
 
     void openingAnotherBookKeepsThePlaceOfTheFirst() {

@@ -397,12 +397,18 @@ void BookViewer::showFirstDocumentThenCount(const QByteArray& key,
             // Page 1 goes before the count, whose measuring pages would share the processor with
             // it; but a page of its own size stands in a spread with the next document's page,
             // which the count gives at once.
+            const auto show = [this, showFirst] {
+                if (showFirst)
+                    showFirst();
+                else
+                    showPageNow(1);
+            };
             if (isFixedPage(1)) {
                 count();
-                showPageNow(1);
+                show();
                 return;
             }
-            showPageNow(1);
+            show();
             m_navigator->whenIdle(count);
         },
         [this, urls, key, table] {
@@ -562,15 +568,8 @@ void BookViewer::rendererEnded() {
 
 PageTarget BookViewer::shownPageTarget() const {
     PageTarget target;
-    if (m_currentPage >= 1 && m_currentPage <= m_pages.count()) {
-        const PageInfo& row = m_pages.row(m_currentPage);
-        target.documentUrl = row.href;
-        target.index = row.relPage - 1;
+    if (shownPosition(target.documentUrl, target.index) && m_currentPage > 0)
         spreadOf(m_currentPage, target);
-    } else if (m_uncountedPlace) {
-        target.documentUrl = m_uncountedPlace->first;
-        target.index = m_uncountedPlace->second;
-    }
     return target;
 }
 
