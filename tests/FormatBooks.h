@@ -64,6 +64,26 @@ inline void putBigEndian(QByteArray& data, qsizetype offset, quint32 value, int 
         data[offset + i] = char((value >> (8 * (bytes - 1 - i))) & 0xFF);
 }
 
+/// A Palm database: `header` (see palmHeader()) named `title`, its record list, and `records`.
+inline QByteArray palmDatabase(QByteArray header, const QByteArray& title,
+                               const std::vector<QByteArray>& records) {
+    header.replace(0, 32, title.left(31).leftJustified(32, '\0'));
+    putBigEndian(header, 76, quint32(records.size()), 2);
+    qsizetype offset = header.size() + qsizetype(records.size()) * 8 + 2;
+    QByteArray file = header;
+    for (size_t i = 0; i < records.size(); ++i) {
+        QByteArray entry(8, '\0');
+        putBigEndian(entry, 0, quint32(offset), 4);
+        putBigEndian(entry, 4, quint32(i * 2), 4);
+        file += entry;
+        offset += records[i].size();
+    }
+    file += QByteArray(2, '\0');
+    for (const QByteArray& record : records)
+        file += record;
+    return file;
+}
+
 /// A Mobipocket book (the old format, not KF8) holding `html` uncompressed, titled `title`,
 /// with `pictures` after the text (the HTML names them `recindex="00001"`, ...). `encryption` is
 /// the header's encryption type: 0 for none, 2 for a book sold with DRM.
@@ -104,22 +124,7 @@ inline QByteArray mobiFile(const QByteArray& html, const QByteArray& title, quin
     for (const QByteArray& picture : pictures)
         records.push_back(picture);
 
-    QByteArray file = palmHeader("BOOKMOBI");
-    file.replace(0, 32, title.left(31).leftJustified(32, '\0'));
-    putBigEndian(file, 76, quint32(records.size()), 2);
-    qsizetype offset = file.size() + qsizetype(records.size()) * 8 + 2;
-    QByteArray list;
-    for (size_t i = 0; i < records.size(); ++i) {
-        QByteArray entry(8, '\0');
-        putBigEndian(entry, 0, quint32(offset), 4);
-        putBigEndian(entry, 4, quint32(i * 2), 4);
-        list += entry;
-        offset += records[i].size();
-    }
-    file += list + QByteArray(2, '\0');
-    for (const QByteArray& record : records)
-        file += record;
-    return file;
+    return palmDatabase(palmHeader("BOOKMOBI"), title, records);
 }
 
 /// A Palm document of plain text (no Mobipocket header) holding `text` uncompressed.
@@ -134,20 +139,7 @@ inline QByteArray palmTextFile(const QByteArray& text, const QByteArray& title) 
     std::vector<QByteArray> records{record0};
     for (int i = 0; i < textRecords; ++i)
         records.push_back(text.mid(qsizetype(i) * RecordSize, RecordSize));
-    QByteArray file = palmHeader("TEXtREAd");
-    file.replace(64, 4, "REAd");
-    file.replace(0, 32, title.left(31).leftJustified(32, '\0'));
-    putBigEndian(file, 76, quint32(records.size()), 2);
-    qsizetype offset = file.size() + qsizetype(records.size()) * 8 + 2;
-    for (size_t i = 0; i < records.size(); ++i) {
-        QByteArray entry(8, '\0');
-        putBigEndian(entry, 0, quint32(offset), 4);
-        putBigEndian(entry, 4, quint32(i * 2), 4);
-        file += entry;
-        offset += records[i].size();
-    }
-    file += QByteArray(2, '\0');
-    for (const QByteArray& record : records)
-        file += record;
-    return file;
+    QByteArray header = palmHeader("TEXtREAd");
+    header.replace(64, 4, "REAd");
+    return palmDatabase(header, title, records);
 }

@@ -2,9 +2,8 @@
 
 #include "tests/Waits.h"
 #include "viewer/HtmlView.h"
+#include "viewer/LayoutScripts.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -47,10 +46,7 @@ inline bool scrollToElement(HtmlView& view, const QString& id) {
                                          "  e.scrollIntoView(true);"
                                          "  return true;"
                                          "})(%1)")
-                              .arg(QString::fromUtf8(
-                                       QJsonDocument(QJsonArray{id}).toJson(QJsonDocument::Compact))
-                                       .mid(1)
-                                       .chopped(1)))
+                              .arg(LayoutScripts::quoted(id)))
         .toBool();
 }
 

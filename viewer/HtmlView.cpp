@@ -80,12 +80,6 @@ protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType) override { return nullptr; }
 };
 
-// `s` as a JavaScript string literal.
-QString jsString(const QString& s) {
-    const QByteArray json = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(json.mid(1, json.size() - 2));
-}
-
 } // namespace
 
 HtmlView::HtmlView(QWebEngineProfile* profile, QWidget* parent)
@@ -298,21 +292,6 @@ void HtmlView::run(const QString& js, std::function<void(const QVariant&)> done)
 void HtmlView::selectionText(std::function<void(const QString&)> done) {
     run(u"window.getSelection().toString()"_qs,
         [done = std::move(done)](const QVariant& text) { done(text.toString()); });
-}
-
-void HtmlView::scrollTo(int y) {
-    runScript(QString(u"window.scrollTo(0, %1)"_qs).arg(y));
-}
-
-void HtmlView::setBodyStyle(const QString& property, const QString& value) {
-    runScript(u"if (document.body) document.body.style.setProperty(%1, %2)"_qs.arg(
-        jsString(property), jsString(value)));
-}
-
-void HtmlView::setRootStyle(const QString& property, const QString& value) {
-    runScript(
-        u"{ const e = document.documentElement; if (e && e.style) e.style.setProperty(%1, %2) }"_qs
-            .arg(jsString(property), jsString(value)));
 }
 
 void HtmlView::clearSelection() {

@@ -60,12 +60,6 @@ public:
 
     /// Calls `done` with the text selected in the document (empty when nothing is).
     void selectionText(std::function<void(const QString&)> done);
-    /// Scrolls the document to the vertical offset `y`.
-    void scrollTo(int y);
-    /// Sets a style property (CSS name, e.g. "overflow-x") of the body element.
-    void setBodyStyle(const QString& property, const QString& value);
-    /// Sets a style property of the root element.
-    void setRootStyle(const QString& property, const QString& value);
     /// Removes the selection.
     void clearSelection();
 

@@ -69,7 +69,6 @@ public:
     void show(const PageTarget& target, Answer answer = {});
     /// Drops the request under way and what waits for the requests to end: a new book.
     void cancel();
-    State state() const { return m_state; }
     bool isIdle() const { return m_state == State::Idle; }
     /// True while a request loads a document: a document that completes meanwhile is its own.
     bool isLoading() const { return m_state == State::Loading; }
