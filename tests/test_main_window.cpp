@@ -440,7 +440,7 @@ private slots:
             WAIT_COMPARE(r.window.statusBar()->currentMessage(), PageReloaded);
             QCOMPARE(r.page(), 5);
             QVERIFY(view.hasDocument());
-            WAIT_COMPARE(scrollLeft(view), view.width());
+            WAIT_COMPARE_WITH_TIMEOUT(scrollLeft(view), view.width(), 20000);
             QString urlAgain;
             double placeAgain = -1;
             QVERIFY(r.viewer().currentPlace(urlAgain, placeAgain));

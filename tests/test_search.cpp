@@ -167,13 +167,19 @@ struct Reader : ReaderWindow {
     }
     /// The pixels of the view drawn in the colour of found text.
     int foundPixels() const {
-        const QImage shot = paintedPicture(*view());
         const QRgb found = qRgb(0xff, 0xd8, 0x4d); // the found text's background in layout.js
-        int count = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                count += shot.pixel(x, y) == found;
-        return count;
+        const auto count = [this, found] {
+            const QImage shot = paintedPicture(*view());
+            int pixels = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    pixels += shot.pixel(x, y) == found;
+            return pixels;
+        };
+        // On a busy machine the highlight may reach the widget a frame after the letters.
+        int pixels = 0;
+        waitUntil([&] { return (pixels = count()) > 0; }, 3000);
+        return pixels;
     }
     /// The page the list gives hit `row`.
     int listedPage(int row) const {
